@@ -1,0 +1,8 @@
+// Peak resident memory of this process, for the benchmarks' reports.
+#pragma once
+#include <cstdint>
+
+// Bytes; 0 when the figure cannot be read.
+uint64_t peakResidentBytes();
+// Resets the peak so that the next reading covers only what follows.
+void resetPeakResident();

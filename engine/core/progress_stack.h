@@ -1,0 +1,29 @@
+// The process-wide nested progress stack: nested partial progress becomes
+// one overall fraction of 1,000,000 reported through the caller's callback.
+#pragma once
+#include <cstdint>
+
+#include "kv_export.h"
+
+constexpr int kProgressMaxDepth = 126;
+constexpr int kProgressLevels = 128;
+constexpr int kProgressTotal = 1000000;
+constexpr float kProgressTickWeight = 0.005f;
+
+struct ProgressStack {
+    ProgressFn callback;
+    void* user;
+    int32_t depth;
+    float weight[kProgressLevels];
+    float fraction[kProgressLevels];
+};
+
+extern ProgressStack g_progressStack;
+
+void progressStackReset(ProgressFn callback, void* user);
+void progressStackPush(float w);
+void progressStackPop();
+void progressStackTick();
+void progressStackReport();
+// The overall fraction, in single precision, as reported.
+float progressStackFraction();

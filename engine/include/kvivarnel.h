@@ -1,0 +1,4 @@
+// Everything the engine library exports.
+#pragma once
+#include "kv_export.h"
+#include "kv_setup.h"

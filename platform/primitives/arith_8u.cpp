@@ -1,0 +1,52 @@
+#include "platform/primitives/arith_8u.h"
+
+#include "platform/primitives/rounding.h"
+
+namespace kvp {
+namespace {
+
+Status checkArgs(const void* p, int step, Size roi) {
+    if (!p) return kErrNullPtr;
+    if (isEmpty(roi)) return kErrSize;
+    if (step <= 0) return kErrStep;
+    return kOk;
+}
+
+template <typename Op>
+void forEachRow(uint8_t* p, int step, Size roi, Op op) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < roi.height; ++y) op(p + ptrdiff_t(y) * step, y);
+}
+
+}  // namespace
+
+Status mulC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi, int scale) {
+    if (Status s = checkArgs(p, step, roi); s != kOk) return s;
+    forEachRow(p, step, roi, [&](uint8_t* row, int) {
+        for (int x = 0; x < roi.width; ++x)
+            row[x] = saturateTo<uint8_t>(scaleRoundHalfEven(int64_t(row[x]) * value, scale));
+    });
+    return kOk;
+}
+
+Status subC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi, int scale) {
+    if (Status s = checkArgs(p, step, roi); s != kOk) return s;
+    forEachRow(p, step, roi, [&](uint8_t* row, int) {
+        for (int x = 0; x < roi.width; ++x)
+            row[x] = saturateTo<uint8_t>(scaleRoundHalfEven(int64_t(row[x]) - value, scale));
+    });
+    return kOk;
+}
+
+Status sub8uInPlace(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi, int scale) {
+    if (Status s = checkArgs(src, srcStep, roi); s != kOk) return s;
+    if (Status s = checkArgs(dst, dstStep, roi); s != kOk) return s;
+    forEachRow(dst, dstStep, roi, [&](uint8_t* row, int y) {
+        const uint8_t* srow = src + ptrdiff_t(y) * srcStep;
+        for (int x = 0; x < roi.width; ++x)
+            row[x] = saturateTo<uint8_t>(scaleRoundHalfEven(int64_t(row[x]) - srow[x], scale));
+    });
+    return kOk;
+}
+
+}  // namespace kvp
