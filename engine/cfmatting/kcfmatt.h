@@ -1,0 +1,86 @@
+// Closed-form matting: the alpha of the unknown pixels of a plane set is the
+// minimiser of the matting Laplacian energy over all 3x3 windows touching an
+// unknown pixel, with a soft quadratic pull of every known pixel towards its
+// given alpha. One object serves one solve: construct, set the fields,
+// solveUnknown, destroy.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "core/img.h"
+
+class KCFMatt {
+public:
+    // Work arrays, plain heap arrays (new[]/delete[]); null when not held.
+    float* tripletValues = nullptr;  // affinity of each stored window entry
+    float* degree = nullptr;         // per pixel: sum of its affinities over all active windows
+    int32_t* tripletRows = nullptr;  // pixel index (y * width + x) of each entry's row
+    int32_t* tripletCols = nullptr;  // pixel index of each entry's column, never below its row
+    int32_t* pixelToVar = nullptr;   // per pixel: variable number of a band pixel
+    uint8_t* varWeight = nullptr;    // per variable: known-map value (constraint weight)
+    uint8_t* varAlpha = nullptr;     // per variable: alpha-plane value
+    bool useDirectSolver = true;     // false: conjugate gradient
+    float* result = nullptr;         // per variable (+8 slack): solved alpha, 0..255
+    double epsilon = 1e-7;           // regulariser of the window colour covariance
+    uint8_t lo = 0;
+    uint8_t hi = 255;
+    // Not read by the solve below; the level variants read it as a strength,
+    // hence a float (whole numbers here).
+    float level = 0.0f;
+
+    // Size limits of one solve: exactly at the limit is accepted.
+    static constexpr int64_t kMaxEntries = 400000000;
+    static constexpr int64_t kMaxVariables = 2000000;
+    static constexpr int kEntriesPerWindowReserved = 50;
+    static constexpr int kEntriesPerWindow = 45;
+
+    KCFMatt() = default;
+    ~KCFMatt();
+    KCFMatt(const KCFMatt&) = delete;
+    KCFMatt& operator=(const KCFMatt&) = delete;
+
+    // Solves the unknown pixels (known-map value 0) of the alpha plane.
+    // planes: three 8-bit colour planes sharing planeStep. The alpha plane
+    // is read at the band pixels and written at the unknown pixels only.
+    // Returns 0 after a solve, 4 when there is no active window (alpha
+    // untouched). Throws int -1 (too large), 121/122/123/125 (solver),
+    // 102/103 (image failures), "CProgMsg - proggress " (progress callback),
+    // std::bad_alloc.
+    int solveUnknown(const uchar* const* planes, int planeStep, int width, int height, uchar* knownMap,
+                     int knownMapStep, uchar* alpha, int alphaStep);
+
+    // In place: each pixel becomes the minimum of its in-image 3x3 neighbourhood.
+    void maskNeighbourhood3x3(IMG<uchar, 1>& mask);
+
+    // Window pass: fills the entry arrays and degree for every active window
+    // (mask 0 at an interior pixel). Returns 0, or 4 when nothing is to be
+    // done; throws int -1 above kMaxEntries.
+    int buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int planeStep, int* entryCount);
+
+    // Assembles the band system from the entries and solves it into result.
+    // Erodes mask once more (it ends 0 exactly on the band). Returns 0 or throws.
+    int solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask,
+              IMG<uchar, 1>& alpha);
+
+    // Entries reserved for a plane of width x height whose interior mask
+    // bytes sum to interiorMaskSum (50 per active window).
+    static int64_t entryCapacity(int width, int height, double interiorMaskSum);
+    // Band pixels of a plane whose eroded-twice mask bytes sum to maskSum.
+    static int64_t bandVariableCount(int width, int height, double maskSum);
+    // Throw int -1 above the limits.
+    static void checkEntryCapacity(int64_t capacity);
+    static void checkVariableCount(int64_t variables);
+
+    // Foreground/background colour extraction over the three 8-bit channels
+    // (read, then overwritten with F, or with B when background is non-zero)
+    // guided by the 8-bit alpha. Reads and writes none of the fields above.
+    // Implemented in fb_extract.cpp.
+    static int CompFBExtract(std::vector<cv::Mat>& channels, uchar background, const cv::Mat& alpha);
+
+private:
+    void releaseTriplets();
+    void releaseAll();
+};

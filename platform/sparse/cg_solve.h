@@ -1,0 +1,21 @@
+// Jacobi-preconditioned conjugate gradient over a symmetric matrix given by
+// its upper triangle in one-based compressed sparse rows (double).
+#pragma once
+
+namespace kvsparse {
+
+// Solves A x = b from the start vector in x; stops when the residual norm
+// falls to tolerance times the norm of b, or after maxIterations. tmp holds
+// 4 x n doubles of scratch. Returns the iterations performed (>= 0, x the
+// last iterate), or -1 when the set-up fails (n < 1, maxIterations < 0,
+// tolerance not positive, null arrays) or the iteration breaks down
+// (a search direction of non-positive curvature, a non-positive
+// preconditioned residual product, a non-finite value); on a breakdown x
+// holds the last sound iterate. One progress step every 21 internal steps.
+int solveCG(int n, const double* values, const int* rowStart, const int* columns, const double* b, double* x,
+            double* tmp, int maxIterations, double tolerance);
+
+// Tests only: the next solveCG calls fail their set-up (return -1) while on.
+void injectCgSetupFaultForTesting(bool on);
+
+}  // namespace kvsparse

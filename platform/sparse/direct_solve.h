@@ -1,0 +1,75 @@
+// The kit's direct sparse solver for symmetric systems in one-based
+// compressed sparse rows (upper triangle with the diagonal), driven through
+// numbered phases: 11 analysis, 22 numerical factorisation, 33 solve with
+// iterative refinement, -1 release (12, 13, 23 and 0 combine or release as
+// their digits say). Factorisation runs in double precision over the
+// caller's single-precision values; a pivot that breaks down (singular or
+// indefinite systems) is handled by refactorising with the diagonal shifted
+// by 10^-iparm[9] times the largest diagonal magnitude.
+#pragma once
+
+#include <memory>
+
+namespace kvsparse {
+
+// Parameters (zero-based, 64 of them) read by pardiso(); every other
+// element is ignored:
+//   [0]  0: use the defaults below for every element; 1: the caller's values
+//   [5]  0: the solution goes into x; 1: into b (x is work space)
+//   [6]  output: iterative refinement steps performed in the last solve
+//   [7]  at most this many iterative refinement steps (0 means 2)
+//   [9]  pivot perturbation exponent (0 means 8)
+constexpr int kDirectParamCount = 64;
+
+// Error numbers reported in pardiso()'s error argument.
+enum DirectError {
+    kDirectOk = 0,
+    kDirectInputInvalid = -1,
+    kDirectOutOfMemory = -2,
+    kDirectReorderingFailed = -3,
+    kDirectZeroPivot = -4,
+    kDirectInternal = -5,
+};
+
+// Backend factorisations. The faster on matting systems is the default.
+enum class DirectBackend { Cholmod, EigenLdlt };
+
+class DirectFactor;
+
+// Solver state living from phase 11 to phase -1 of one solve. Releases
+// whatever is left when destroyed, so an exception between phases leaks
+// nothing.
+struct PardisoHandle {
+    PardisoHandle();
+    ~PardisoHandle();
+    PardisoHandle(const PardisoHandle&) = delete;
+    PardisoHandle& operator=(const PardisoHandle&) = delete;
+    std::unique_ptr<DirectFactor> factor;
+};
+
+// One phase of the direct solver. mtype: 2 (symmetric positive definite) or
+// -2 (symmetric indefinite). maxfct and mnum must be 1; perm may be null
+// and is not used; msglvl is ignored. a, ia, ja: n x n upper triangle, one-
+// based, columns ascending, every row holding its diagonal (a missing
+// diagonal counts as 0). b, x: n x nrhs floats, read and written in phase
+// 33 only. *error receives 0 or a DirectError. Never throws.
+void pardiso(PardisoHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
+             const int* ja, const int* perm, int nrhs, int* iparm, int msglvl, float* b, float* x, int* error);
+
+// The matting solve: phases 11, 22, 33 (two refinement steps, perturbation
+// 1e-8, solution into b) and -1, one progress step after each successful
+// phase. Returns 0 when solved, 1 when a phase ran out of memory (the rest
+// skipped, memory released); throws int 121, 122 or 123 for any other
+// failure of phase 11, 22 or 33 (after the release).
+int solvePardiso(int n, const float* values, const int* rowStart, const int* columns, float* b, float* x, int nrhs,
+                 int mtype);
+
+// Which backend the next phase 11 uses (measurements and tests).
+void setDirectBackend(DirectBackend backend);
+DirectBackend directBackend();
+
+// Tests only: phase 11, 22 or 33 of the following pardiso() calls reports
+// `error` instead of running; phase 0 clears the fault.
+void injectDirectSolverFaultForTesting(int phase, int error);
+
+}  // namespace kvsparse
