@@ -2,3 +2,5 @@
 #pragma once
 #include "kv_export.h"
 #include "kv_setup.h"
+#include "kv_compute.h"
+#include "kv_convert.h"

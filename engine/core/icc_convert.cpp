@@ -1,0 +1,78 @@
+#include "core/icc_convert.h"
+
+#include <lcms2.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ProfileCloser {
+    void operator()(void* p) const { cmsCloseProfile(p); }
+};
+struct TransformDeleter {
+    void operator()(void* t) const { cmsDeleteTransform(t); }
+};
+using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
+using TransformPtr = std::unique_ptr<void, TransformDeleter>;
+
+bool profileGiven(const unsigned char* bytes, int len) { return bytes && len >= 1; }
+
+ProfilePtr openProfile(const unsigned char* bytes, int len) {
+    if (profileGiven(bytes, len)) return ProfilePtr(cmsOpenProfileFromMem(bytes, cmsUInt32Number(len)));
+    return ProfilePtr(cmsCreate_sRGBProfile());
+}
+
+// Row buffers hold R, G, B pixels, rounded to whole 16-byte blocks with 32
+// bytes to spare.
+size_t rowBufferBytes(int width) { return size_t(3 * int64_t(width) / 16) * 16 + 32; }
+
+}  // namespace
+
+bool iccPairGivesProfile(const IccProfilePair* icc) {
+    return icc && (profileGiven(icc->srcProfile, icc->srcProfileLen) ||
+                   profileGiven(icc->dstProfile, icc->dstProfileLen));
+}
+
+int iccConvertQImage(const unsigned char* srcProfile, int srcProfileLen, const unsigned char* dstProfile,
+                     int dstProfileLen, unsigned char* bgra, int step, int width, int height) {
+    if (!profileGiven(srcProfile, srcProfileLen) && !profileGiven(dstProfile, dstProfileLen)) return 1;
+    ProfilePtr source = openProfile(srcProfile, srcProfileLen);
+    if (!source) return 0;
+    ProfilePtr destination = openProfile(dstProfile, dstProfileLen);
+    if (!destination) return 0;
+    // Without the one-pixel cache the transform may serve all threads at once.
+    TransformPtr transform(cmsCreateTransform(source.get(), TYPE_RGB_8, destination.get(), TYPE_RGB_8,
+                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    if (!transform) return 0;
+    if (!bgra || width < 1 || height < 1) return 1;
+
+    // One buffer pair for every thread the loop below may run on: the team
+    // is capped at the count the pairs were made for.
+    const int threads = std::max(1, omp_get_max_threads());
+    const size_t bufferBytes = rowBufferBytes(width);
+    std::vector<unsigned char> buffers(size_t(threads) * 2 * bufferBytes);
+    cmsHTRANSFORM xform = transform.get();
+
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int y = 0; y < height; ++y) {
+        unsigned char* in = buffers.data() + size_t(omp_get_thread_num()) * 2 * bufferBytes;
+        unsigned char* outRgb = in + bufferBytes;
+        unsigned char* row = bgra + ptrdiff_t(y) * step;
+        for (int x = 0; x < width; ++x) {
+            in[3 * x + 0] = row[4 * x + 2];
+            in[3 * x + 1] = row[4 * x + 1];
+            in[3 * x + 2] = row[4 * x + 0];
+        }
+        cmsDoTransform(xform, in, outRgb, cmsUInt32Number(width));
+        for (int x = 0; x < width; ++x) {
+            row[4 * x + 0] = outRgb[3 * x + 2];
+            row[4 * x + 1] = outRgb[3 * x + 1];
+            row[4 * x + 2] = outRgb[3 * x + 0];
+        }
+    }
+    return 1;
+}

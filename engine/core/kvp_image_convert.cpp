@@ -1,0 +1,126 @@
+// The engine's own planar picture into a display buffer, optionally
+// colour-managed.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "core/convert_results.h"
+#include "core/icc_convert.h"
+#include "core/trace_log.h"
+
+namespace kvconv {
+namespace {
+
+constexpr const char* kNullArgs = "kvKVPImage2QImage - !in_p || !qImOut_p";
+constexpr const char* kBadOutType =
+    "kvKVPImage2QImage - IMTYPE_QIMAGE_8UBGRA != qImOut_p->qImType  && IMTYPE_QIMAGE_8UC1 != qImOut_p->qImType";
+constexpr const char* kBadPicture =
+    "kvKVPImage2QImage - not valid kvpimage,  please contact the engine's developer if you need other formats";
+constexpr const char* kIccFailed = "kvKVPImage2QImage - rc= iccConvertQImage";
+
+constexpr int kSampleShift = 7;  // 0..32767 shows as 0..255
+
+inline uint8_t byteFrom16s(int16_t v) { return v < 1 ? 0 : uint8_t(v >> kSampleShift); }
+
+inline int16_t load16s(const uint8_t* rowStart, int x) {
+    int16_t v;
+    std::memcpy(&v, rowStart + ptrdiff_t(x) * 2, 2);
+    return v;
+}
+
+struct Area {
+    int w, h;
+};
+
+const uint8_t* planeRow(const KVPImage& in, int plane, int y) {
+    return static_cast<const uint8_t*>(in.planes[plane]) + ptrdiff_t(y) * in.rowBytes;
+}
+
+void greyToBgra(const KVPImage& in, const QImageDesc& out, Area a) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < a.h; ++y) {
+        const uint8_t* g = planeRow(in, 0, y);
+        uint8_t* d = out.data + ptrdiff_t(y) * out.bytesPerLine;
+        for (int x = 0; x < a.w; ++x) {
+            d[4 * x + 0] = d[4 * x + 1] = d[4 * x + 2] = g[x];
+            d[4 * x + 3] = 255;
+        }
+    }
+}
+
+void colourToBgra(const KVPImage& in, const QImageDesc& out, Area a) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < a.h; ++y) {
+        const uint8_t* r = planeRow(in, 0, y);
+        const uint8_t* g = planeRow(in, 1, y);
+        const uint8_t* b = planeRow(in, 2, y);
+        uint8_t* d = out.data + ptrdiff_t(y) * out.bytesPerLine;
+        for (int x = 0; x < a.w; ++x) {
+            d[4 * x + 0] = byteFrom16s(load16s(b, x));
+            d[4 * x + 1] = byteFrom16s(load16s(g, x));
+            d[4 * x + 2] = byteFrom16s(load16s(r, x));
+            d[4 * x + 3] = 255;
+        }
+    }
+}
+
+void greyToC1(const KVPImage& in, const QImageDesc& out, Area a) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < a.h; ++y)
+        std::memcpy(out.data + ptrdiff_t(y) * out.bytesPerLine, planeRow(in, 0, y), size_t(a.w));
+}
+
+// A one-byte display takes the R plane alone.
+void colourToC1(const KVPImage& in, const QImageDesc& out, Area a) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < a.h; ++y) {
+        const uint8_t* r = planeRow(in, 0, y);
+        uint8_t* d = out.data + ptrdiff_t(y) * out.bytesPerLine;
+        for (int x = 0; x < a.w; ++x) d[x] = byteFrom16s(load16s(r, x));
+    }
+}
+
+void convertKvpImage(const IccProfilePair* icc, const KVPImage* in_p, QImageDesc* qImOut_p) {
+    if (!in_p || !qImOut_p) throw kNullArgs;
+    const QImageDesc& out = *qImOut_p;
+    if (out.qImType != IMTYPE_QIMAGE_8UBGRA && out.qImType != IMTYPE_QIMAGE_8UC1) throw kBadOutType;
+    const KVPImage& in = *in_p;
+    const bool grey = in.planeCount == 1 && in.type == IMTYPE_KVPIMAGE_8U;
+    const bool colour = in.planeCount == 3 && in.type == IMTYPE_KVPIMAGE_16S;
+    if (!grey && !colour) throw kBadPicture;
+
+    const Area a{std::max(0, std::min(out.width, in.width)), std::max(0, std::min(out.height, in.height))};
+    if (out.qImType == IMTYPE_QIMAGE_8UBGRA) {
+        if (grey)
+            greyToBgra(in, out, a);
+        else
+            colourToBgra(in, out, a);
+        if (colour && iccPairGivesProfile(icc) &&
+            iccConvertQImage(icc->srcProfile, icc->srcProfileLen, icc->dstProfile, icc->dstProfileLen, out.data,
+                             out.bytesPerLine, out.width, out.height) == 0)
+            throw kIccFailed;
+    } else {
+        if (grey)
+            greyToC1(in, out, a);
+        else
+            colourToC1(in, out, a);
+    }
+}
+
+}  // namespace
+}  // namespace kvconv
+
+KV_API int kvKVPImage2QImage(const IccProfilePair* icc, const KVPImage* in_p, QImageDesc* qImOut_p) {
+    try {
+        kvconv::convertKvpImage(icc, in_p, qImOut_p);
+        return kvconv::ENGINE_OK;
+    } catch (const char* text) {
+        appendTraceLog(text);
+        return kvconv::ENGINE_ERR_LOGGED;
+    } catch (int code) {
+        return code - 1000;
+    } catch (...) {
+        return kvconv::ENGINE_ERR_UNKNOWN;
+    }
+}

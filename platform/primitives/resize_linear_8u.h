@@ -1,0 +1,22 @@
+// Bilinear resize of one 8-bit plane by given factors. The scaled picture
+// lands at the top-left corner of the destination; destination pixels it
+// does not reach are left as they are.
+#pragma once
+#include <cstdint>
+
+#include "platform/primitives/prim_types.h"
+
+namespace kvp {
+
+// The part of a dstSize destination that a srcSize picture scaled by the
+// factors covers: the scaled size rounded to nearest (at least one pixel),
+// clipped to the destination. Empty for a factor that is not above 0.
+Size scaledCover(Size srcSize, Size dstSize, double xFactor, double yFactor);
+
+// Pixel centres map back as src = (dst + 0.5) / factor - 0.5; samples
+// beyond the picture's edge repeat the edge. Results round to nearest,
+// halves to even.
+Status resizeLinear8u(const uint8_t* src, int srcStep, Size srcSize, uint8_t* dst, int dstStep, Size dstSize,
+                      double xFactor, double yFactor);
+
+}  // namespace kvp
