@@ -4,3 +4,4 @@
 #include "kv_setup.h"
 #include "kv_compute.h"
 #include "kv_convert.h"
+#include "kv_tools.h"

@@ -1,0 +1,195 @@
+#include "tools/show_image_alpha.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/img.h"
+#include "kv_tools.h"
+#include "platform/primitives/composite_8u.h"
+#include "tools/scale_alpha.h"
+#include "tools/tool_guard.h"
+
+namespace kvtools {
+namespace {
+
+constexpr uint8_t kTintAdd = 85;
+constexpr uint8_t kDarkenFactor = 7;  // 7/8: multiply by 7, scale 3
+constexpr int kDarkenScale = 3;
+constexpr uint8_t kCheckerLight = 255;
+constexpr uint8_t kCheckerDark = 160;
+constexpr float kCheckerUnit = 8.0f;
+constexpr int kMaxCheckerSide = 1 << 30;
+
+struct View {
+    uint8_t* p;
+    int step, width, height;
+    uint8_t* row(int y) const { return p + ptrdiff_t(y) * step; }
+};
+
+struct Plane {
+    const uint8_t* p;
+    int step;
+    const uint8_t* row(int y) const { return p + ptrdiff_t(y) * step; }
+};
+
+inline uint8_t addSat(uint8_t v, uint8_t d) { return uint8_t(v + d > 255 ? 255 : v + d); }
+
+// The picture darkened to 7/8, then the marks tinted: computed pixels and
+// COMPUTE marks blue, CUT red, KEEP green, other user marks red and green.
+void renderTint(const View& v, const Plane& mask) {
+    kvp::mulC8uAC4InPlace(kDarkenFactor, v.p, v.step, {v.width, v.height}, kDarkenScale);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < v.height; ++y) {
+        uint8_t* px = v.row(y);
+        const uint8_t* m = mask.row(y);
+        for (int x = 0; x < v.width; ++x, px += 4) {
+            const uint8_t a = m[x];
+            if ((a & 1) == 0) {
+                px[0] = addSat(px[0], kTintAdd);
+            } else if (a == 1) {
+                px[2] = addSat(px[2], kTintAdd);
+            } else if (a == 255) {
+                px[1] = addSat(px[1], kTintAdd);
+            } else {
+                px[1] = addSat(px[1], kTintAdd);
+                px[2] = addSat(px[2], kTintAdd);
+            }
+        }
+    }
+}
+
+// Flat trimap colours: only 0 is red and only 255 green; a CUT mark of 1,
+// like every other value, shows blue.
+void renderTrimap(const View& v, const Plane& mask) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < v.height; ++y) {
+        uint8_t* px = v.row(y);
+        const uint8_t* m = mask.row(y);
+        for (int x = 0; x < v.width; ++x, px += 4) {
+            const uint8_t a = m[x];
+            px[0] = (a != 0 && a != 255) ? 255 : 0;
+            px[1] = a == 255 ? 255 : 0;
+            px[2] = a == 0 ? 255 : 0;
+            px[3] = 255;
+        }
+    }
+}
+
+void renderMatte(const View& v, const Plane& matte) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < v.height; ++y) {
+        uint8_t* px = v.row(y);
+        const uint8_t* m = matte.row(y);
+        for (int x = 0; x < v.width; ++x, px += 4) {
+            px[0] = px[1] = px[2] = m[x];
+            px[3] = 255;
+        }
+    }
+}
+
+// Floor division, so that squares keep their size across negative offsets.
+inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Single-precision blend with truncation, picture against the checkerboard's
+// grey; the fourth byte stays.
+void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, int side, bool pictureWhereHigh) {
+    float pictureWeight[256], greyWeight[256];
+    for (int a = 0; a < 256; ++a) {
+        const float w = float(a) / 255.0f;
+        pictureWeight[a] = pictureWhereHigh ? w : 1.0f - w;
+        greyWeight[a] = pictureWhereHigh ? 1.0f - w : w;
+    }
+    std::vector<uint8_t> columnOdd(size_t(v.width));
+    for (int x = 0; x < v.width; ++x) columnOdd[size_t(x)] = uint8_t(floorDiv(int64_t(x) + phaseX, side) & 1);
+    const uint8_t* colOdd = columnOdd.data();
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < v.height; ++y) {
+        uint8_t* px = v.row(y);
+        const uint8_t* m = matte.row(y);
+        const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY, side) & 1);
+        for (int x = 0; x < v.width; ++x, px += 4) {
+            const float grey = float(rowOdd == colOdd[x] ? kCheckerLight : kCheckerDark);
+            const float wp = pictureWeight[m[x]];
+            const float gg = grey * greyWeight[m[x]];
+            px[0] = uint8_t(int(float(px[0]) * wp + gg));
+            px[1] = uint8_t(int(float(px[1]) * wp + gg));
+            px[2] = uint8_t(int(float(px[2]) * wp + gg));
+        }
+    }
+}
+
+struct RenderArgs {
+    int phaseX, phaseY;
+    MatteAdjust adjust;
+    int mode;
+    const uint8_t* colour;  // R, G, B
+    bool checkerboard;
+    float zoom;
+};
+
+void renderComposite(const View& v, const Plane& matte, const RenderArgs& r) {
+    const bool pictureWhereHigh = r.mode != KV_VIEW_CUT;
+    if (r.checkerboard) {
+        renderChecker(v, matte, r.phaseX, r.phaseY, checkerSide(r.zoom), pictureWhereHigh);
+        return;
+    }
+    if (!r.colour) throw BadArgument{"no background colour"};
+    const uint8_t bgr[3] = {r.colour[2], r.colour[1], r.colour[0]};
+    const kvp::Status s = kvp::compositeWithColour8uC4(
+        v.p, v.step, matte.p, matte.step, {v.width, v.height}, bgr,
+        pictureWhereHigh ? kvp::WeightOn::Picture : kvp::WeightOn::Colour);
+    if (s != kvp::kOk) throw "composite failed";
+}
+
+void render(const View& v, const Plane& mask, const RenderArgs& r) {
+    switch (r.mode) {
+        case KV_VIEW_TINT: renderTint(v, mask); return;
+        case KV_VIEW_TRIMAP: renderTrimap(v, mask); return;
+        case KV_VIEW_KEEP:
+        case KV_VIEW_CUT:
+        case KV_VIEW_MATTE:
+        case KV_VIEW_KEEP_ALT: break;
+        default: return;
+    }
+    // The matte views see the adjusted matte, made on a private copy so the
+    // caller's mask is never written.
+    std::unique_ptr<GIMG<uchar>> adjusted;
+    Plane matte = mask;
+    if (!isIdentity(r.adjust)) {
+        adjusted = std::make_unique<GIMG<uchar>>(v.width, v.height);
+        adjusted->status = kvp::copy8u(mask.p, mask.step, adjusted->data, adjusted->step, {v.width, v.height});
+        scaleAlphaPlane(adjusted->data, adjusted->step, v.width, v.height, r.adjust, false);
+        matte = {adjusted->data, adjusted->step};
+    }
+    if (r.mode == KV_VIEW_MATTE)
+        renderMatte(v, matte);
+    else
+        renderComposite(v, matte, r);
+}
+
+}  // namespace
+
+int checkerSide(float zoom) {
+    if (!(zoom > 0.0f)) return kMinCheckerSide;
+    const float s = kCheckerUnit / zoom;
+    if (!(s > float(kMinCheckerSide))) return kMinCheckerSide;
+    if (s >= float(kMaxCheckerSide)) return kMaxCheckerSide;
+    return int(s);
+}
+
+}  // namespace kvtools
+
+KV_API int kvShowImageAlpha(unsigned char* view, int viewStep, int width, int height, int phaseX, int phaseY,
+                            const unsigned char* mask, int maskStep, unsigned char levelHi, unsigned char levelLo,
+                            float feather, int edgeShift, int mode, const unsigned char* colour, bool checkerboard,
+                            float zoom) {
+    using namespace kvtools;
+    return runGuarded("kvShowImageAlpha", [&] {
+        if (width <= 0 || height <= 0 || mode < KV_VIEW_TINT || mode > KV_VIEW_KEEP_ALT) return 1;
+        requirePlane(view, viewStep, width, 4);
+        requirePlane(mask, maskStep, width, 1);
+        const RenderArgs args{phaseX, phaseY, {levelHi, levelLo, feather, edgeShift}, mode, colour, checkerboard, zoom};
+        render({view, viewStep, width, height}, {mask, maskStep}, args);
+        return 1;
+    });
+}
