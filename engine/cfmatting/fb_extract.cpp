@@ -285,7 +285,7 @@ const char* const kSolutionText = "ERROR -  KCFMatt::CompFBExtract - during solu
 
 constexpr int kChannels = 3;
 
-bool isPlane8u(const cv::Mat& m) { return m.type() == CV_8UC1 && m.dims == 2; }
+bool isPlane8u(const cv::Mat& m) { return m.type() == CV_8UC1 && m.dims <= 2; }
 
 // Sizes are compared too: every plane is read over the first channel's
 // rows and columns, so a smaller one would be read out of bounds.
