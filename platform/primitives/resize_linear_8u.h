@@ -9,7 +9,7 @@
 namespace kvp {
 
 // The part of a dstSize destination that a srcSize picture scaled by the
-// factors covers: the scaled size rounded to nearest (at least one pixel),
+// factors covers: the scaled size rounded to nearest, halves to even (at least one pixel),
 // clipped to the destination. Empty for a factor that is not above 0.
 Size scaledCover(Size srcSize, Size dstSize, double xFactor, double yFactor);
 
