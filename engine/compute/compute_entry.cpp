@@ -1,0 +1,169 @@
+#include "compute/compute_entry.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "compute/phases.h"
+#include "compute/record_check.h"
+#include "core/progress_stack.h"
+#include "core/trace_log.h"
+
+uint8_t quickMode = 1;
+int decimationFactor = 0;
+
+const char* const kComputeFailureText =
+    "Out of System Memory !! \nPlease close unused applications or try smaller pictures.";
+
+namespace {
+
+enum class Phase { KDTreeHiRes, OriginalPyramid, KDTreePyramid };
+
+struct PhaseChoice {
+    Phase phase;
+    float strength;
+    const char* startLine;
+    const char* successLine;
+};
+
+PhaseChoice choosePhase(int hiRes, int regionMode, int64_t area) {
+    if (hiRes == 1) {
+        if (regionMode == 0)
+            return {Phase::KDTreeHiRes, 0.0f, "computeAlphaKDTreeHiRes start - 4", "computeAlphaKDTreeHiRes sucessful - 4"};
+        if (area >= kHiResKDTreeArea)
+            return {Phase::KDTreeHiRes, -1.0f, "computeAlphaKDTreeHiRes start- 2", "computeAlphaKDTreeHiRes sucessful - 2"};
+        return {Phase::OriginalPyramid, -1.0f, "computeAlphaOriginalPyramid start- 1",
+                "computeAlphaOriginalPyramid sucessful - 1"};
+    }
+    if (regionMode == 0)
+        return {Phase::KDTreePyramid, 0.0f, "computeAlphaKDTreePyramid start - 8", "computeAlphaKDTreePyramid sucessful - 8"};
+    if (area >= kLowResKDTreeArea)
+        return {Phase::KDTreePyramid, 0.0f, "computeAlphaKDTreePyramid start - 7", "computeAlphaKDTreePyramid sucessful - 7"};
+    return {Phase::OriginalPyramid, 0.0f, "computeAlphaOriginalPyramid start - 5",
+            "computeAlphaOriginalPyramid sucessful - 5"};
+}
+
+void runPhase(KVPSStructMsk2* rec, int hiRes) {
+    const int64_t area = int64_t(rec->roiWidth) * rec->roiHeight;
+    const PhaseChoice c = choosePhase(hiRes, rec->regionMode, area);
+    const ComputePhaseTable& phases = computePhaseTable();
+    appendTraceLog(c.startLine);
+    switch (c.phase) {
+    case Phase::KDTreeHiRes: phases.kdTreeHiRes(rec, false, c.strength); break;
+    case Phase::OriginalPyramid: phases.originalPyramid(rec, false, c.strength); break;
+    case Phase::KDTreePyramid: phases.kdTreePyramid(rec); break;
+    }
+    appendTraceLog(c.successLine);
+}
+
+// Inside a catch block: int codes pass unchanged, everything else (memory
+// exhaustion, OpenCV failures, texts such as a failing progress callback)
+// becomes -6 with the failure text.
+int failureResult() {
+    try {
+        throw;
+    } catch (int code) {
+        return code;
+    } catch (...) {
+        appendTraceLog(kComputeFailureText);
+        return ENGINE_ERR_LOGGED;
+    }
+}
+
+void growRecordRegion(KVPSStructMsk2* rec) {
+    const ComputeRegion g = growRegion(recordRegion(rec), rec->width, rec->height);
+    rec->roiX = g.x;
+    rec->roiY = g.y;
+    rec->roiWidth = g.width;
+    rec->roiHeight = g.height;
+}
+
+bool regionIsWholePicture(const KVPSStructMsk2* rec) {
+    return rec->roiX == 0 && rec->roiY == 0 && rec->roiWidth == rec->width && rec->roiHeight == rec->height;
+}
+
+// The quick compute rewrites the whole picture while the backup covers only
+// the region; the marks outside it come back from a copy taken here.
+class OutsideMarks {
+public:
+    void save(const KVPSStructMsk2* rec) {
+        if (regionIsWholePicture(rec)) return;
+        saved_.resize(size_t(rec->width) * size_t(rec->height));
+        for (int y = 0; y < rec->height; ++y)
+            std::copy_n(rec->trimap + ptrdiff_t(y) * rec->trimapStep, rec->width,
+                        saved_.data() + size_t(y) * size_t(rec->width));
+    }
+
+    void restore(KVPSStructMsk2* rec) const {
+        if (saved_.empty()) return;
+        const ComputeRegion r = recordRegion(rec);
+        const int W = rec->width, H = rec->height;
+        const uint8_t* s = saved_.data();
+        restoreMarksFrom(rec, {0, 0, W, r.y}, s, W);
+        restoreMarksFrom(rec, {0, r.y + r.height, W, H - r.y - r.height}, s, W);
+        restoreMarksFrom(rec, {0, r.y, r.x, r.height}, s, W);
+        restoreMarksFrom(rec, {r.x + r.width, r.y, W - r.x - r.width, r.height}, s, W);
+    }
+
+private:
+    std::vector<uint8_t> saved_;
+};
+
+int quickCompute(KVPSStructMsk2* rec) {
+    OutsideMarks outside;
+    try {
+        outside.save(rec);
+        decimationFactor = kEntryDecimationFactor;
+        computePhaseTable().quickCompute(rec);
+        recoverBrushInfo(rec);
+        outside.restore(rec);
+        return ENGINE_OK;
+    } catch (...) {
+        recoverBrushInfo(rec);
+        outside.restore(rec);
+        return failureResult();
+    }
+}
+
+}  // namespace
+
+int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes) {
+    decimationFactor = kEntryDecimationFactor;
+    growRecordRegion(rec);
+    try {
+        if (rec->regionMode != 0) backupMarks(rec);
+        runPhase(rec, hiRes);
+        if (rec->recoverFg) {
+            // A failed recovery must not read as success.
+            const int recovered = computePhaseTable().recoverForegroundCell(rec, rec->regionMode != 0);
+            if (recovered != ENGINE_OK) {
+                recoverBrushInfo(rec);
+                return recovered;
+            }
+        }
+        recoverBrushInfo(rec);
+        if (rec->regionMode != 0) mergeAlpha(rec);
+        return ENGINE_OK;
+    } catch (...) {
+        recoverBrushInfo(rec);
+        return failureResult();
+    }
+}
+
+KV_API int kvKeepCutToAlpha(KVPSStructMsk2* rec, int hiRes) {
+    try {
+        if (rec) progressStackReset(rec->progress, rec->progressUser);
+        // The record is checked before anything is written through it.
+        const bool needColour = !quickMode && (rec && (rec->recoverFg || hiRes != 1));
+        if (const char* problem = computeRecordProblem(rec, needColour)) {
+            appendTraceLog(problem);
+            return ENGINE_ERR_LOGGED;
+        }
+        if (!quickMode) return kvKeepCutToAlpha_imp(rec, hiRes);
+        return quickCompute(rec);
+    } catch (...) {
+        return ENGINE_ERR_LOGGED;
+    }
+}
+
+KV_API void kvSetQuickMode(int on) { quickMode = uint8_t(on & 0xFF); }
