@@ -1,23 +1,108 @@
 #include "cfmatting/kcfmatt.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
 KCFMatt::~KCFMatt() { releaseAll(); }
 
-void KCFMatt::releaseTriplets() {}
-void KCFMatt::releaseAll() {}
-
-int KCFMatt::solveUnknown(const uchar* const*, int, int, int, uchar*, int, uchar*, int) { return 4; }
-void KCFMatt::maskNeighbourhood3x3(IMG<uchar, 1>&) {}
-int KCFMatt::buildLaplacian(IMG<uchar, 1>&, const uchar* const*, int, int* entryCount) {
-    *entryCount = 0;
-    return 4;
+namespace {
+template <typename T>
+void release(T*& p) {
+    delete[] p;
+    p = nullptr;
 }
-int KCFMatt::solve(int, int, int, IMG<uchar, 1>&, IMG<uchar, 1>&, IMG<uchar, 1>&) { return 0; }
+}  // namespace
 
-int64_t KCFMatt::entryCapacity(int, int, double) { return 0; }
-int64_t KCFMatt::bandVariableCount(int, int, double) { return 0; }
-void KCFMatt::checkEntryCapacity(int64_t c) {
-    if (c > kMaxEntries) throw int(-1);
+void KCFMatt::releaseTriplets() {
+    release(tripletValues);
+    release(tripletRows);
+    release(tripletCols);
+    release(degree);
+    release(pixelToVar);
 }
-void KCFMatt::checkVariableCount(int64_t n) {
-    if (n > kMaxVariables) throw int(-1);
+
+void KCFMatt::releaseAll() {
+    releaseTriplets();
+    release(varWeight);
+    release(varAlpha);
+    release(result);
+}
+
+int64_t KCFMatt::entryCapacity(int width, int height, double interiorMaskSum) {
+    const int64_t interior = int64_t(width - 2) * int64_t(height - 2);
+    return (interior - int64_t(0.4 + interiorMaskSum / 255.0)) * kEntriesPerWindowReserved;
+}
+
+int64_t KCFMatt::bandVariableCount(int width, int height, double maskSum) {
+    return int64_t(width) * int64_t(height) - int64_t(maskSum / 255.0 + 0.4);
+}
+
+void KCFMatt::checkEntryCapacity(int64_t capacity) {
+    if (capacity > kMaxEntries) throw int(-1);
+}
+
+void KCFMatt::checkVariableCount(int64_t variables) {
+    if (variables > kMaxVariables) throw int(-1);
+}
+
+void KCFMatt::maskNeighbourhood3x3(IMG<uchar, 1>& mask) {
+    const int w = mask.roiWidth, h = mask.roiHeight;
+    if (w <= 0 || h <= 0) return;
+    // A copy one pixel larger on every side with its frame replicated, so
+    // the border pixels see only in-image values.
+    GIMG<uchar> framed(w + 2, h + 2);
+    for (int y = 0; y < h; ++y) std::memcpy(framed.roiRow(y + 1) + 1, mask.roiRow(y), size_t(w));
+    framed.replicateBorder(1, 1, 1, 1);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        const uchar* r0 = framed.roiRow(y);
+        const uchar* r1 = framed.roiRow(y + 1);
+        const uchar* r2 = framed.roiRow(y + 2);
+        uchar* out = mask.roiRow(y);
+        for (int x = 0; x < w; ++x) {
+            uchar m = r0[x];
+            for (int dx = 0; dx < 3; ++dx) {
+                m = std::min(m, r0[x + dx]);
+                m = std::min(m, r1[x + dx]);
+                m = std::min(m, r2[x + dx]);
+            }
+            out[x] = m;
+        }
+    }
+}
+
+int KCFMatt::solveUnknown(const uchar* const* planes, int planeStep, int width, int height, uchar* knownMap,
+                          int knownMapStep, uchar* alpha, int alphaStep) {
+    // No 3x3 window fits: nothing to solve (and no empty image to allocate).
+    if (width < 3 || height < 3) return 4;
+    // Pixel indices are 32-bit.
+    if (int64_t(width) * int64_t(height) > INT_MAX) throw int(-1);
+
+    GIMG<uchar> known(width, height, knownMap, knownMapStep);
+    GIMG<uchar> alphaImg(width, height, alpha, alphaStep);
+    GIMG<uchar> mask(width, height);
+    for (int y = 0; y < height; ++y) std::memcpy(mask.roiRow(y), known.roiRow(y), size_t(width));
+
+    maskNeighbourhood3x3(mask);
+    int entryCount = 0;
+    const int built = buildLaplacian(mask, planes, planeStep, &entryCount);
+    if (built != 0) return built;
+
+    solve(width, height, entryCount, known, mask, alphaImg);
+
+    // Truncating write-back into the unknown band pixels.
+    int k = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar* m = mask.roiRow(y);
+        const uchar* kn = known.roiRow(y);
+        uchar* a = alphaImg.roiRow(y);
+        for (int x = 0; x < width; ++x) {
+            if (m[x] != 0) continue;
+            if (kn[x] == 0) a[x] = uchar(int(result[k]));
+            ++k;
+        }
+    }
+    release(result);
+    return 0;
 }

@@ -5,7 +5,8 @@
 namespace kvsparse {
 
 // Solves A x = b from the start vector in x; stops when the residual norm
-// falls to tolerance times the norm of b, or after maxIterations. tmp holds
+// falls to tolerance times the start residual's norm, or after
+// maxIterations. tmp holds
 // 4 x n doubles of scratch. Returns the iterations performed (>= 0, x the
 // last iterate), or -1 when the set-up fails (n < 1, maxIterations < 0,
 // tolerance not positive, null arrays) or the iteration breaks down

@@ -1,24 +1,302 @@
 #include "platform/sparse/direct_solve.h"
 
-namespace kvsparse {
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <vector>
 
-class DirectFactor {};
+#include "core/progress_stack.h"
+#include "platform/sparse/direct_factor.h"
+
+namespace kvsparse {
 
 PardisoHandle::PardisoHandle() = default;
 PardisoHandle::~PardisoHandle() = default;
 
-void pardiso(PardisoHandle& pt, int, int, int, int phase, int, const float*, const int*, const int*, const int*,
-             int, int*, int, float*, float*, int* error) {
-    *error = kDirectInternal;
-}
-
-int solvePardiso(int, const float*, const int*, const int*, float*, float*, int, int) { throw int(121); }
-
 namespace {
-DirectBackend g_backend = DirectBackend::Cholmod;
+
+constexpr int kDefaultRefinementSteps = 2;
+constexpr int kDefaultPerturbationExponent = 8;
+
+std::atomic<DirectBackend> g_backend{DirectBackend::Cholmod};
+std::atomic<int> g_faultPhase{0};
+std::atomic<int> g_faultError{0};
+
+// Checks the one-based upper triangle and turns it into the zero-based
+// lower-triangle columns the backends take (same arrays read column-wise).
+int loadPattern(int n, const int* ia, const int* ja, LowerCsc& m) {
+    if (n < 1 || !ia || !ja || ia[0] != 1) return kDirectInputInvalid;
+    m.n = n;
+    m.colStart.resize(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        if (i > 0 && ia[i] < ia[i - 1]) return kDirectInputInvalid;
+        m.colStart[size_t(i)] = ia[i] - 1;
+    }
+    const int nnz = ia[n] - 1;
+    m.rowIndex.resize(size_t(nnz));
+    for (int i = 0; i < n; ++i) {
+        int previous = -1;
+        for (int e = ia[i] - 1; e < ia[i + 1] - 1; ++e) {
+            const int c = ja[e] - 1;
+            // Upper triangle only, columns strictly ascending.
+            if (c < i || c >= n || c <= previous) return kDirectInputInvalid;
+            previous = c;
+            m.rowIndex[size_t(e)] = c;
+        }
+    }
+    return kDirectOk;
 }
-void setDirectBackend(DirectBackend backend) { g_backend = backend; }
-DirectBackend directBackend() { return g_backend; }
-void injectDirectSolverFaultForTesting(int, int) {}
+
+int loadValues(const float* a, LowerCsc& m) {
+    if (!a) return kDirectInputInvalid;
+    m.values.resize(m.rowIndex.size());
+    for (size_t e = 0; e < m.values.size(); ++e) {
+        const double v = a[e];
+        if (!std::isfinite(v)) return kDirectInputInvalid;
+        m.values[e] = v;
+    }
+    return kDirectOk;
+}
+
+bool samePattern(int n, const int* ia, const int* ja, const LowerCsc& m) {
+    if (n != m.n || !ia || !ja) return false;
+    for (int i = 0; i <= n; ++i)
+        if (ia[i] - 1 != m.colStart[size_t(i)]) return false;
+    for (size_t e = 0; e < m.rowIndex.size(); ++e)
+        if (ja[e] - 1 != m.rowIndex[e]) return false;
+    return true;
+}
+
+double largestDiagonal(const LowerCsc& m) {
+    double d = 0.0;
+    for (int j = 0; j < m.n; ++j) {
+        const int e = m.colStart[size_t(j)];
+        if (e < m.colStart[size_t(j) + 1] && m.rowIndex[size_t(e)] == j) d = std::max(d, std::fabs(m.values[size_t(e)]));
+    }
+    return d;
+}
+
+// y = A x over the stored triangle, both halves.
+void symmetricProduct(const LowerCsc& m, const double* x, double* y) {
+    std::fill(y, y + m.n, 0.0);
+    for (int j = 0; j < m.n; ++j) {
+        for (int e = m.colStart[size_t(j)]; e < m.colStart[size_t(j) + 1]; ++e) {
+            const int i = m.rowIndex[size_t(e)];
+            const double v = m.values[size_t(e)];
+            y[i] += v * x[j];
+            if (i != j) y[j] += v * x[i];
+        }
+    }
+}
+
+bool allFinite(const double* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+double norm2(const double* v, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += v[i] * v[i];
+    return std::sqrt(s);
+}
+
+int analysePhase(PardisoHandle& pt, int mtype, int n, const int* ia, const int* ja) {
+    pt.factor = g_backend.load() == DirectBackend::Cholmod ? makeCholmodFactor() : makeEigenLdltFactor();
+    DirectFactor& f = *pt.factor;
+    f.mtype = mtype;
+    int err = loadPattern(n, ia, ja, f.matrix);
+    if (err == kDirectOk) err = f.analyse(f.matrix);
+    if (err != kDirectOk) {
+        pt.factor.reset();
+        return err;
+    }
+    f.analysed = true;
+    return kDirectOk;
+}
+
+int factorisePhase(PardisoHandle& pt, int n, const float* a, const int* ia, const int* ja, const int* iparm) {
+    if (!pt.factor || !pt.factor->analysed) return kDirectInputInvalid;
+    DirectFactor& f = *pt.factor;
+    f.factorised = false;
+    if (!samePattern(n, ia, ja, f.matrix)) return kDirectInputInvalid;
+    int err = loadValues(a, f.matrix);
+    if (err != kDirectOk) return err;
+    err = f.factorise(f.matrix, 0.0);
+    if (err == kDirectZeroPivot && f.mtype != 2) {
+        // A semi-definite or indefinite system gets a defined outcome: the
+        // factor of the slightly shifted matrix, as a pivot perturbation does.
+        int exponent = iparm[0] ? iparm[9] : kDefaultPerturbationExponent;
+        if (exponent <= 0) exponent = kDefaultPerturbationExponent;
+        const double scale = std::max(largestDiagonal(f.matrix), 1.0);
+        err = f.factorise(f.matrix, scale * std::pow(10.0, -exponent));
+    }
+    if (err != kDirectOk) return err;
+    f.factorised = true;
+    return kDirectOk;
+}
+
+// One right-hand side: solve, then refine against the unshifted matrix
+// while the residual keeps falling.
+int solveOne(DirectFactor& f, const double* b, double* x, int maxSteps, int& stepsDone, std::vector<double>& r,
+             std::vector<double>& dx) {
+    const int n = f.matrix.n;
+    int err = f.solve(b, x);
+    if (err != kDirectOk) return err;
+    if (!allFinite(x, n)) return kDirectZeroPivot;
+    symmetricProduct(f.matrix, x, r.data());
+    for (int i = 0; i < n; ++i) r[size_t(i)] = b[i] - r[size_t(i)];
+    double residual = norm2(r.data(), n);
+    for (int step = 0; step < maxSteps && residual > 0.0; ++step) {
+        err = f.solve(r.data(), dx.data());
+        if (err != kDirectOk || !allFinite(dx.data(), n)) break;
+        for (int i = 0; i < n; ++i) dx[size_t(i)] += x[i];
+        symmetricProduct(f.matrix, dx.data(), r.data());
+        for (int i = 0; i < n; ++i) r[size_t(i)] = b[i] - r[size_t(i)];
+        const double next = norm2(r.data(), n);
+        if (!(next < residual)) break;
+        residual = next;
+        std::copy(dx.begin(), dx.end(), x);
+        ++stepsDone;
+    }
+    return kDirectOk;
+}
+
+int solvePhase(PardisoHandle& pt, int n, int nrhs, int* iparm, float* b, float* x) {
+    if (!pt.factor || !pt.factor->factorised || n != pt.factor->matrix.n) return kDirectInputInvalid;
+    if (nrhs < 1 || !b || !x) return kDirectInputInvalid;
+    DirectFactor& f = *pt.factor;
+    int maxSteps = iparm[0] ? iparm[7] : kDefaultRefinementSteps;
+    if (maxSteps < 0) maxSteps = 0;
+    const bool intoB = iparm[0] ? iparm[5] == 1 : false;
+    const size_t len = static_cast<size_t>(n);
+    std::vector<double> rhs(len), sol(len), r(len), dx(len);
+    int steps = 0;
+    for (int k = 0; k < nrhs; ++k) {
+        float* bk = b + size_t(k) * size_t(n);
+        for (int i = 0; i < n; ++i) rhs[size_t(i)] = bk[i];
+        if (!allFinite(rhs.data(), n)) return kDirectInputInvalid;
+        int stepsK = 0;
+        const int err = solveOne(f, rhs.data(), sol.data(), maxSteps, stepsK, r, dx);
+        if (err != kDirectOk) return err;
+        steps = std::max(steps, stepsK);
+        float* out = (intoB ? b : x) + size_t(k) * size_t(n);
+        for (int i = 0; i < n; ++i) out[i] = float(sol[size_t(i)]);
+    }
+    iparm[6] = steps;
+    return kDirectOk;
+}
+
+int runPhase(PardisoHandle& pt, int mtype, int phase, int n, const float* a, const int* ia, const int* ja, int nrhs,
+             int* iparm, float* b, float* x) {
+    const int fault = g_faultPhase.load();
+    // Phase pq runs the stages p..q (1 analysis, 2 factorisation, 3 solve).
+    const int stage = fault / 10;
+    if (fault != 0 && phase > 0 && phase / 10 <= stage && stage <= phase % 10) return g_faultError.load();
+    switch (phase) {
+        case -1:
+        case 0:
+            pt.factor.reset();
+            return kDirectOk;
+        case 11:
+            return analysePhase(pt, mtype, n, ia, ja);
+        case 12:
+        case 13: {
+            int err = analysePhase(pt, mtype, n, ia, ja);
+            if (err == kDirectOk) err = factorisePhase(pt, n, a, ia, ja, iparm);
+            if (err == kDirectOk && phase == 13) err = solvePhase(pt, n, nrhs, iparm, b, x);
+            return err;
+        }
+        case 22:
+            return factorisePhase(pt, n, a, ia, ja, iparm);
+        case 23: {
+            int err = factorisePhase(pt, n, a, ia, ja, iparm);
+            if (err == kDirectOk) err = solvePhase(pt, n, nrhs, iparm, b, x);
+            return err;
+        }
+        case 33:
+            return solvePhase(pt, n, nrhs, iparm, b, x);
+        default:
+            return kDirectInputInvalid;
+    }
+}
+
+}  // namespace
+
+void pardiso(PardisoHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
+             const int* ja, const int* /*perm*/, int nrhs, int* iparm, int /*msglvl*/, float* b, float* x,
+             int* error) {
+    int err = kDirectOk;
+    int defaults[kDirectParamCount] = {};
+    if (!iparm) iparm = defaults;
+    if (maxfct != 1 || mnum != 1 || (mtype != 2 && mtype != -2)) {
+        err = phase == -1 || phase == 0 ? kDirectOk : kDirectInputInvalid;
+        if (phase == -1 || phase == 0) pt.factor.reset();
+    } else {
+        try {
+            err = runPhase(pt, mtype, phase, n, a, ia, ja, nrhs, iparm, b, x);
+        } catch (const std::bad_alloc&) {
+            err = kDirectOutOfMemory;
+        } catch (...) {
+            err = kDirectInternal;
+        }
+    }
+    if (error) *error = err;
+}
+
+int solvePardiso(int n, const float* values, const int* rowStart, const int* columns, float* b, float* x, int nrhs,
+                 int mtype) {
+    PardisoHandle pt;
+    int iparm[kDirectParamCount] = {};
+    iparm[0] = 1;
+    iparm[1] = 0;
+    iparm[3] = 0;
+    iparm[4] = 0;
+    iparm[5] = 1;
+    iparm[6] = 16;
+    iparm[7] = 2;
+    iparm[9] = 8;
+    iparm[20] = 1;
+    iparm[27] = 1;
+    const int perm = 0;
+    float dummy = 0.0f;
+    int error = 0;
+    bool outOfMemory = false;
+
+    auto release = [&] {
+        int ignored = 0;
+        pardiso(pt, 1, 1, mtype, -1, n, values, rowStart, columns, &perm, nrhs, iparm, 0, &dummy, &dummy, &ignored);
+    };
+    // Runs one phase; false when it ran out of memory (the rest is skipped).
+    auto phase = [&](int number, float* pb, float* px, int thrown) {
+        pardiso(pt, 1, 1, mtype, number, n, values, rowStart, columns, &perm, nrhs, iparm, 0, pb, px, &error);
+        if (error == kDirectOutOfMemory) {
+            outOfMemory = true;
+            return false;
+        }
+        if (error != kDirectOk) {
+            release();
+            throw int(thrown);
+        }
+        progressStackTick();
+        return true;
+    };
+
+    if (phase(11, &dummy, &dummy, 121) && phase(22, &dummy, &dummy, 122)) {
+        iparm[7] = 2;
+        phase(33, b, x, 123);
+    }
+    release();
+    return outOfMemory ? 1 : 0;
+}
+
+void setDirectBackend(DirectBackend backend) { g_backend.store(backend); }
+DirectBackend directBackend() { return g_backend.load(); }
+
+void injectDirectSolverFaultForTesting(int phase, int error) {
+    g_faultError.store(error);
+    g_faultPhase.store(phase == 11 || phase == 22 || phase == 33 ? phase : 0);
+}
 
 }  // namespace kvsparse

@@ -1,0 +1,209 @@
+// Assembly of the band system from the window entries and its solve.
+#include <algorithm>
+#include <vector>
+
+#include "cfmatting/kcfmatt.h"
+#include "core/progress_stack.h"
+#include "platform/sparse/cg_solve.h"
+#include "platform/sparse/direct_solve.h"
+
+namespace {
+
+constexpr int kSlack = 8;
+constexpr int kMatrixTypeSymmetricIndefinite = -2;
+constexpr int kCgIterationCap = 500;
+constexpr double kCgCoarseTolerance = 0.001;
+constexpr double kCgFineTolerance = 0.00001;
+constexpr int kSolverThrowBase = 124;
+
+// Upper-triangle rows of the band system, one-based.
+template <typename V>
+struct BandMatrix {
+    std::vector<V> values;
+    std::vector<int> rowStart;
+    std::vector<int> columns;
+};
+
+}  // namespace
+
+int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask,
+                   IMG<uchar, 1>& alpha) {
+    const int pixels = width * height;
+    const int entries = std::max(entryCount, 0);
+
+    // 1. Order by row: a stable counting sort, so equal pairs keep the
+    // order in which the windows appended them.
+    std::vector<int> rowBegin(size_t(pixels) + 1, 0);
+    for (int e = 0; e < entries; ++e) ++rowBegin[size_t(tripletRows[e]) + 1];
+    for (int p = 0; p < pixels; ++p) rowBegin[size_t(p) + 1] += rowBegin[size_t(p)];
+    {
+        int32_t* sortedCols = new int32_t[size_t(std::max(entries, 1))];
+        float* sortedValues = nullptr;
+        try {
+            sortedValues = new float[size_t(std::max(entries, 1))];
+        } catch (...) {
+            delete[] sortedCols;
+            throw;
+        }
+        std::vector<int> next(rowBegin.begin(), rowBegin.end() - 1);
+        for (int e = 0; e < entries; ++e) {
+            const int at = next[size_t(tripletRows[e])]++;
+            sortedCols[at] = tripletCols[e];
+            sortedValues[at] = tripletValues[e];
+        }
+        delete[] tripletCols;
+        tripletCols = sortedCols;
+        delete[] tripletValues;
+        tripletValues = sortedValues;
+        for (int p = 0; p < pixels; ++p)
+            for (int e = rowBegin[size_t(p)]; e < rowBegin[size_t(p) + 1]; ++e) tripletRows[e] = p;
+    }
+    progressStackTick();
+
+    // 2. Within a row, a stable insertion sort by column (a row holds at
+    // most 81 entries), then equal pairs summed in single precision.
+    int merged = 0;
+    for (int p = 0; p < pixels; ++p) {
+        const int b = rowBegin[size_t(p)], e = rowBegin[size_t(p) + 1];
+        for (int i = b + 1; i < e; ++i) {
+            const int32_t c = tripletCols[i];
+            const float v = tripletValues[i];
+            int j = i - 1;
+            while (j >= b && tripletCols[j] > c) {
+                tripletCols[j + 1] = tripletCols[j];
+                tripletValues[j + 1] = tripletValues[j];
+                --j;
+            }
+            tripletCols[j + 1] = c;
+            tripletValues[j + 1] = v;
+        }
+        rowBegin[size_t(p)] = merged;
+        for (int i = b; i < e; ++i) {
+            if (i > b && tripletCols[i] == tripletCols[merged - 1]) {
+                tripletValues[merged - 1] += tripletValues[i];
+                continue;
+            }
+            tripletRows[merged] = p;
+            tripletCols[merged] = tripletCols[i];
+            tripletValues[merged] = tripletValues[i];
+            ++merged;
+        }
+    }
+    rowBegin[size_t(pixels)] = merged;
+    progressStackTick();
+
+    // 3. The band: mask 0 after a second erosion. The exact count of zeros
+    // (equal to the sum formula for masks of 0 and 255).
+    maskNeighbourhood3x3(mask);
+    int64_t n64 = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar* m = mask.roiRow(y);
+        for (int x = 0; x < width; ++x) n64 += m[x] == 0;
+    }
+    checkVariableCount(n64);
+    const int n = int(n64);
+
+    // 4. Number the band pixels in raster order.
+    pixelToVar = new int32_t[size_t(pixels)];
+    varWeight = new uint8_t[size_t(n) + kSlack]();
+    varAlpha = new uint8_t[size_t(n) + kSlack]();
+    {
+        int k = 0;
+        for (int y = 0; y < height; ++y) {
+            const uchar* m = mask.roiRow(y);
+            const uchar* kn = knownMap.roiRow(y);
+            const uchar* al = alpha.roiRow(y);
+            int32_t* map = pixelToVar + size_t(y) * size_t(width);
+            for (int x = 0; x < width; ++x) {
+                if (m[x] != 0) {
+                    map[x] = -1;
+                    continue;
+                }
+                map[x] = k;
+                varWeight[k] = kn[x];
+                varAlpha[k] = al[x];
+                ++k;
+            }
+        }
+    }
+
+    // 5. Result.
+    result = new float[size_t(n) + kSlack]();
+
+    // 6. Rows of (L + Lambda) restricted to the band, upper triangle with the
+    // diagonal first; a variable without entries keeps only lambda.
+    auto assemble = [&](auto& matrix, auto lambdaOf) {
+        using V = typename std::decay_t<decltype(matrix.values)>::value_type;
+        matrix.rowStart.assign(size_t(n) + 1, 0);
+        matrix.values.reserve(size_t(merged) + size_t(n));
+        matrix.columns.reserve(size_t(merged) + size_t(n));
+        matrix.rowStart[0] = 1;
+        int j = 0;
+        for (int p = 0; p < pixels; ++p) {
+            if (pixelToVar[p] < 0) continue;
+            const V lambda = lambdaOf(j);
+            const int b = rowBegin[size_t(p)], e = rowBegin[size_t(p) + 1];
+            if (b == e || tripletCols[b] != p) {
+                matrix.values.push_back(lambda);
+                matrix.columns.push_back(j + 1);
+            }
+            for (int i = b; i < e; ++i) {
+                const int col = tripletCols[i];
+                if (col == p) {
+                    matrix.values.push_back(lambda - V(tripletValues[i]) + V(degree[p]));
+                    matrix.columns.push_back(j + 1);
+                } else if (pixelToVar[col] >= 0) {
+                    matrix.values.push_back(-V(tripletValues[i]));
+                    matrix.columns.push_back(pixelToVar[col] + 1);
+                }
+            }
+            ++j;
+            matrix.rowStart[size_t(j)] = int(matrix.values.size()) + 1;
+        }
+    };
+
+    if (useDirectSolver) {
+        // 7. Single precision, direct.
+        BandMatrix<float> matrix;
+        assemble(matrix, [&](int j) { return float(varWeight[j]); });
+        for (int j = 0; j < n; ++j) result[j] = float(varWeight[j]) * float(varAlpha[j]) / 255.0f;
+        releaseTriplets();
+        progressStackTick();
+        std::vector<float> scratch(size_t(n) + kSlack);
+        const int r = kvsparse::solvePardiso(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(),
+                                             result, scratch.data(), 1, kMatrixTypeSymmetricIndefinite);
+        if (r != 0) {
+            releaseAll();
+            throw int(kSolverThrowBase + r);
+        }
+    } else {
+        // 8. Double precision, conjugate gradient from the given alpha.
+        BandMatrix<double> matrix;
+        assemble(matrix, [&](int j) { return double(varWeight[j]); });
+        std::vector<double> x(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            x[size_t(j)] = varAlpha[j] / 255.0;
+            b[size_t(j)] = double(varWeight[j]) * x[size_t(j)];
+        }
+        releaseTriplets();
+        progressStackTick();
+        std::vector<double> scratch(size_t(4) * size_t(n) + kSlack);
+        const int limit = std::min(n, kCgIterationCap);
+        kvsparse::solveCG(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(), b.data(), x.data(),
+                          scratch.data(), limit, kCgCoarseTolerance);
+        const int r = kvsparse::solveCG(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(),
+                                        b.data(), x.data(), scratch.data(), limit, kCgFineTolerance);
+        if (r < 0) {
+            releaseAll();
+            throw int(kSolverThrowBase + r);
+        }
+        for (int j = 0; j < n; ++j) result[j] = float(x[size_t(j)]);
+    }
+
+    // 9. Scale to alpha levels and clamp; anything not a number becomes 0.
+    for (int j = 0; j < n; ++j) {
+        const float v = 255.0f * result[j];
+        result[j] = v > 255.0f ? 255.0f : (v >= 0.0f ? v : 0.0f);
+    }
+    return 0;
+}

@@ -1,0 +1,113 @@
+// Supernodal Cholesky from SuiteSparse CHOLMOD. Positive semi-definite
+// systems whose factor breaks down are refactorised with the diagonal
+// shifted; truly indefinite ones fall back to a simplicial LDL' factor.
+#include <cholmod.h>
+
+#include "platform/sparse/direct_factor.h"
+
+namespace kvsparse {
+namespace {
+
+class CholmodFactor final : public DirectFactor {
+public:
+    CholmodFactor() {
+        cholmod_start(&common_);
+        common_.print = 0;
+        common_.error_handler = nullptr;
+        common_.supernodal = CHOLMOD_SUPERNODAL;
+    }
+    ~CholmodFactor() override {
+        if (factor_) cholmod_free_factor(&factor_, &common_);
+        cholmod_finish(&common_);
+    }
+
+    int analyse(const LowerCsc& a) override {
+        if (factor_) cholmod_free_factor(&factor_, &common_);
+        cholmod_sparse view = wrap(a, CHOLMOD_PATTERN);
+        factor_ = cholmod_analyze(&view, &common_);
+        if (!factor_) return statusError();
+        return kDirectOk;
+    }
+
+    int factorise(const LowerCsc& a, double shift) override {
+        if (!factor_) return kDirectInputInvalid;
+        cholmod_sparse view = wrap(a, CHOLMOD_REAL);
+        double beta[2] = {shift, 0.0};
+        common_.status = CHOLMOD_OK;
+        cholmod_factorize_p(&view, beta, nullptr, 0, factor_, &common_);
+        if (common_.status == CHOLMOD_NOT_POSDEF && mtype != 2 && !simplicial_) {
+            // Indefinite: a simplicial LDL' factor copes without pivoting.
+            simplicial_ = true;
+            common_.supernodal = CHOLMOD_SIMPLICIAL;
+            common_.final_ll = 0;
+            cholmod_free_factor(&factor_, &common_);
+            cholmod_sparse pattern = wrap(a, CHOLMOD_PATTERN);
+            factor_ = cholmod_analyze(&pattern, &common_);
+            if (!factor_) return statusError();
+            common_.status = CHOLMOD_OK;
+            cholmod_factorize_p(&view, beta, nullptr, 0, factor_, &common_);
+        }
+        if (common_.status == CHOLMOD_NOT_POSDEF) return kDirectZeroPivot;
+        if (common_.status < CHOLMOD_OK) return statusError();
+        return kDirectOk;
+    }
+
+    int solve(const double* rhs, double* x) override {
+        if (!factor_) return kDirectInputInvalid;
+        const int n = matrix.n;
+        cholmod_dense b{};
+        b.nrow = size_t(n);
+        b.ncol = 1;
+        b.nzmax = size_t(n);
+        b.d = size_t(n);
+        b.x = const_cast<double*>(rhs);
+        b.xtype = CHOLMOD_REAL;
+        b.dtype = CHOLMOD_DOUBLE;
+        cholmod_dense* s = cholmod_solve(CHOLMOD_A, factor_, &b, &common_);
+        if (!s) return statusError();
+        const double* sx = static_cast<const double*>(s->x);
+        for (int i = 0; i < n; ++i) x[i] = sx[i];
+        cholmod_free_dense(&s, &common_);
+        return kDirectOk;
+    }
+
+private:
+    cholmod_sparse wrap(const LowerCsc& a, int xtype) {
+        cholmod_sparse s{};
+        s.nrow = size_t(a.n);
+        s.ncol = size_t(a.n);
+        s.nzmax = a.rowIndex.size();
+        s.p = const_cast<int*>(a.colStart.data());
+        s.i = const_cast<int*>(a.rowIndex.data());
+        s.x = xtype == CHOLMOD_PATTERN ? nullptr : const_cast<double*>(a.values.data());
+        s.stype = -1;  // lower triangle holds the matrix
+        s.itype = CHOLMOD_INT;
+        s.xtype = xtype;
+        s.dtype = CHOLMOD_DOUBLE;
+        s.sorted = 1;
+        s.packed = 1;
+        return s;
+    }
+
+    int statusError() const {
+        switch (common_.status) {
+            case CHOLMOD_OUT_OF_MEMORY:
+            case CHOLMOD_TOO_LARGE:
+                return kDirectOutOfMemory;
+            case CHOLMOD_INVALID:
+                return kDirectInputInvalid;
+            default:
+                return kDirectInternal;
+        }
+    }
+
+    cholmod_common common_{};
+    cholmod_factor* factor_ = nullptr;
+    bool simplicial_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DirectFactor> makeCholmodFactor() { return std::make_unique<CholmodFactor>(); }
+
+}  // namespace kvsparse

@@ -1,0 +1,62 @@
+// Eigen's simplicial LDL' (AMD ordering), the alternative backend.
+#include <cstring>
+
+#include <Eigen/SparseCholesky>
+
+#include "platform/sparse/direct_factor.h"
+
+namespace kvsparse {
+namespace {
+
+using SpMat = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
+
+class EigenLdltFactor final : public DirectFactor {
+public:
+    int analyse(const LowerCsc& a) override {
+        load(a);
+        solver_.analyzePattern(mat_);
+        return solver_.info() == Eigen::Success ? kDirectOk : kDirectReorderingFailed;
+    }
+
+    int factorise(const LowerCsc& a, double shift) override {
+        load(a);
+        solver_.setShift(shift, 1.0);
+        solver_.factorize(mat_);
+        if (solver_.info() != Eigen::Success) return kDirectZeroPivot;
+        if (mtype == 2) {
+            const auto& d = solver_.vectorD();
+            for (Eigen::Index i = 0; i < d.size(); ++i)
+                if (!(d[i] > 0.0)) return kDirectZeroPivot;
+        }
+        return kDirectOk;
+    }
+
+    int solve(const double* rhs, double* x) override {
+        const int n = matrix.n;
+        Eigen::Map<const Eigen::VectorXd> b(rhs, n);
+        Eigen::VectorXd s = solver_.solve(b);
+        if (solver_.info() != Eigen::Success) return kDirectInternal;
+        std::memcpy(x, s.data(), sizeof(double) * size_t(n));
+        return kDirectOk;
+    }
+
+private:
+    void load(const LowerCsc& a) {
+        if (mat_.rows() != a.n || mat_.nonZeros() != Eigen::Index(a.rowIndex.size())) {
+            mat_.resize(a.n, a.n);
+            mat_.resizeNonZeros(Eigen::Index(a.rowIndex.size()));
+            std::memcpy(mat_.outerIndexPtr(), a.colStart.data(), sizeof(int) * size_t(a.n + 1));
+            std::memcpy(mat_.innerIndexPtr(), a.rowIndex.data(), sizeof(int) * a.rowIndex.size());
+        }
+        std::memcpy(mat_.valuePtr(), a.values.data(), sizeof(double) * a.values.size());
+    }
+
+    SpMat mat_;
+    Eigen::SimplicialLDLT<SpMat, Eigen::Lower, Eigen::AMDOrdering<int>> solver_;
+};
+
+}  // namespace
+
+std::unique_ptr<DirectFactor> makeEigenLdltFactor() { return std::make_unique<EigenLdltFactor>(); }
+
+}  // namespace kvsparse

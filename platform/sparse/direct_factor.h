@@ -1,0 +1,41 @@
+// Inside the kit: one factorisation backend of the direct solver. It holds
+// the symmetric matrix as the lower triangle in zero-based compressed sparse
+// columns (the caller's upper-triangle rows read column-wise) in double.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/sparse/direct_solve.h"
+
+namespace kvsparse {
+
+struct LowerCsc {
+    int n = 0;
+    std::vector<int> colStart;  // n + 1
+    std::vector<int> rowIndex;  // row of each element, >= its column
+    std::vector<double> values;
+};
+
+class DirectFactor {
+public:
+    virtual ~DirectFactor() = default;
+    // Symbolic analysis of the pattern; returns 0 or a DirectError.
+    virtual int analyse(const LowerCsc& a) = 0;
+    // Numerical factorisation of a + shift * I. 0 on success,
+    // kDirectZeroPivot when the matrix (so shifted) has no stable factor,
+    // kDirectOutOfMemory, or another DirectError.
+    virtual int factorise(const LowerCsc& a, double shift) = 0;
+    // x = factor^-1 rhs for one vector of n; in place allowed.
+    virtual int solve(const double* rhs, double* x) = 0;
+
+    LowerCsc matrix;
+    int mtype = -2;
+    bool analysed = false;
+    bool factorised = false;
+};
+
+std::unique_ptr<DirectFactor> makeCholmodFactor();
+std::unique_ptr<DirectFactor> makeEigenLdltFactor();
+
+}  // namespace kvsparse
