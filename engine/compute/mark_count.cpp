@@ -1,9 +1,15 @@
 #include "compute/mark_count.h"
 
+namespace {
+// Small windows are counted on the calling thread: waking the workers costs
+// more than the count.
+constexpr int64_t kParallelFrom = 16384;
+}  // namespace
+
 int64_t countMarkedBytes(const uchar* origin, int step, int width, int height) {
     if (!origin || width <= 0 || height <= 0) return 0;
     int64_t marked = 0;
-#pragma omp parallel for schedule(static) reduction(+ : marked)
+#pragma omp parallel for schedule(static) reduction(+ : marked) if (int64_t(width) * height >= kParallelFrom)
     for (int y = 0; y < height; ++y) {
         const uchar* row = origin + ptrdiff_t(y) * step;
         int64_t n = 0;

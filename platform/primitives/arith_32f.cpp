@@ -14,6 +14,9 @@ Status checkPlane(const void* p, int step, Size roi) {
     return kOk;
 }
 
+// Small planes run on the calling thread: waking the workers costs more.
+inline bool worthParallel(Size roi) { return int64_t(roi.width) * roi.height >= 16384; }
+
 template <typename T>
 T* rowAt(T* base, int step, int y) {
     using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
@@ -25,7 +28,7 @@ template <typename Op>
 Status binaryInPlace(const float* src, int srcStep, float* p, int step, Size roi, Op op) {
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(p, step, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const float* rs = rowAt(src, srcStep, y);
         float* rp = rowAt(p, step, y);
@@ -50,7 +53,7 @@ Status div32fInPlace(const float* src, int srcStep, float* p, int step, Size roi
 
 Status mulC32fInPlace(float value, float* p, int step, Size roi) {
     if (Status s = checkPlane(p, step, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         float* rp = rowAt(p, step, y);
         for (int x = 0; x < roi.width; ++x) rp[x] *= value;
@@ -62,7 +65,7 @@ Status addProduct8u32f(const uint8_t* a, int aStep, const uint8_t* b, int bStep,
     if (Status s = checkPlane(a, aStep, roi); s != kOk) return s;
     if (Status s = checkPlane(b, bStep, roi); s != kOk) return s;
     if (Status s = checkPlane(p, step, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* ra = rowAt(a, aStep, y);
         const uint8_t* rb = rowAt(b, bStep, y);
@@ -75,7 +78,7 @@ Status addProduct8u32f(const uint8_t* a, int aStep, const uint8_t* b, int bStep,
 Status convert8u32f(const uint8_t* src, int srcStep, float* dst, int dstStep, Size roi) {
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* rs = rowAt(src, srcStep, y);
         float* rd = rowAt(dst, dstStep, y);
@@ -87,7 +90,7 @@ Status convert8u32f(const uint8_t* src, int srcStep, float* dst, int dstStep, Si
 Status convert32f8u(const float* src, int srcStep, uint8_t* dst, int dstStep, Size roi) {
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const float* rs = rowAt(src, srcStep, y);
         uint8_t* rd = rowAt(dst, dstStep, y);

@@ -15,6 +15,9 @@ Status checkPlane(const void* p, int step, Size roi) {
     return kOk;
 }
 
+// Small planes run on the calling thread: waking the workers costs more.
+inline bool worthParallel(Size roi) { return int64_t(roi.width) * roi.height >= 16384; }
+
 template <typename T>
 T* rowAt(T* base, int step, int y) {
     using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
@@ -27,7 +30,7 @@ Status absDiff8u(const uint8_t* a, int aStep, const uint8_t* b, int bStep, uint8
     if (Status s = checkPlane(a, aStep, roi); s != kOk) return s;
     if (Status s = checkPlane(b, bStep, roi); s != kOk) return s;
     if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* ra = rowAt(a, aStep, y);
         const uint8_t* rb = rowAt(b, bStep, y);
@@ -40,7 +43,7 @@ Status absDiff8u(const uint8_t* a, int aStep, const uint8_t* b, int bStep, uint8
 Status add8uInPlace(const uint8_t* src, int srcStep, uint8_t* p, int step, Size roi, int scale) {
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(p, step, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* rs = rowAt(src, srcStep, y);
         uint8_t* rp = rowAt(p, step, y);
@@ -54,7 +57,7 @@ Status lut8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, const u
     if (!table) return kErrNullPtr;
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* rs = rowAt(src, srcStep, y);
         uint8_t* rd = rowAt(dst, dstStep, y);
@@ -67,7 +70,7 @@ Status lut8uInPlace(const uint8_t* table, uint8_t* p, int step, Size roi) { retu
 
 Status andC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi) {
     if (Status s = checkPlane(p, step, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         uint8_t* rp = rowAt(p, step, y);
         for (int x = 0; x < roi.width; ++x) rp[x] &= value;
@@ -80,7 +83,7 @@ Status copy8uMasked(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, 
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
     if (Status s = checkPlane(mask, maskStep, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* rs = rowAt(src, srcStep, y);
         const uint8_t* rm = rowAt(mask, maskStep, y);
@@ -95,7 +98,7 @@ Status copyChannelC4C1(const uint8_t* src, int srcStep, int channel, uint8_t* ds
     if (channel < 0 || channel > 3) return kErrBadArg;
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* rs = rowAt(src, srcStep, y) + channel;
         uint8_t* rd = rowAt(dst, dstStep, y);
