@@ -1,0 +1,192 @@
+#include "compute/kdtree_tiler.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include <opencv2/imgproc.hpp>
+
+#include "compute/tile_solve.h"
+#include "core/progress_stack.h"
+#include "core/trace_log.h"
+#include "kv_compute.h"
+
+namespace {
+
+uchar* pixelAt(uchar* plane, int step, int x, int y) { return plane + ptrdiff_t(y) * step + x; }
+
+// Corner of the filled rectangle in tile coordinates: one pixel outside a
+// leaf whose tile border was not clipped.
+constexpr int kFillInset = 9;
+
+}  // namespace
+
+KDTreeTiler::KDTreeTiler(uchar* knownMap_, int knownMapStep_, uchar* const* planes_, int planeStep_, uchar* alpha_,
+                         int alphaStep_, int width_, int height_)
+    : knownMap(knownMap_),
+      knownMapStep(knownMapStep_),
+      alpha(alpha_),
+      alphaStep(alphaStep_),
+      planes{planes_[0], planes_[1], planes_[2]},
+      planeStep(planeStep_),
+      width(width_),
+      height(height_),
+      root(nullptr),
+      tileSolve(&solveTileAlpha) {
+    root = newNode(0, width - 1, 0, height - 1);
+}
+
+KDTreeTiler::~KDTreeTiler() { freeNode(root); }
+
+void KDTreeTiler::freeNode(KDNode* node) {
+    if (!node) return;
+    freeNode(node->left);
+    freeNode(node->right);
+    delete node;
+}
+
+KDNode* KDTreeTiler::newNode(int x0, int x1, int y0, int y1) const {
+    auto* n = new KDNode;
+    n->x0 = x0;
+    n->x1 = x1;
+    n->y0 = y0;
+    n->y1 = y1;
+    n->pass = 0;
+    for (int c = 0; c < 3; ++c) n->planes[c] = pixelAt(planes[c], planeStep, x0, y0);
+    n->knownMap = pixelAt(knownMap, knownMapStep, x0, y0);
+    n->alpha = pixelAt(alpha, alphaStep, x0, y0);
+    return n;
+}
+
+KDTreeTiler::HalfClass KDTreeTiler::classify(const KDNode* n) const {
+    if (n->x1 - n->x0 + 1 < kMinSide || n->y1 - n->y0 + 1 < kMinSide) return kTooSmall;
+    bool background = false, foreground = false;
+    for (int y = n->y0; y <= n->y1 && !(background && foreground); ++y) {
+        const uchar* k = knownMap + ptrdiff_t(y) * knownMapStep;
+        const uchar* a = alpha + ptrdiff_t(y) * alphaStep;
+        for (int x = n->x0; x <= n->x1; ++x) {
+            if (k[x] == 0) continue;
+            if (a[x] <= kBackgroundAlphaMax)
+                background = true;
+            else
+                foreground = true;
+        }
+    }
+    if (!foreground) return kNoForeground;
+    if (!background) return kForegroundOnly;
+    return kMixedMarks;
+}
+
+void KDTreeTiler::split(KDNode* n) {
+    double sumX = 0.0, sumY = 0.0, count = 0.0;
+    for (int y = n->y0; y <= n->y1; ++y) {
+        const uchar* k = knownMap + ptrdiff_t(y) * knownMapStep;
+        for (int x = n->x0; x <= n->x1; ++x)
+            if (k[x] == 0) {
+                sumX += x;
+                sumY += y;
+                count += 1.0;
+            }
+    }
+    if (count == 0.0) {
+        n->pass = 1;
+        return;
+    }
+    n->cx = int(sumX / count);
+    n->cy = int(sumY / count);
+
+    // Squares in 64 bits: a distance above 46,340 pixels overflows an int.
+    double spreadX = 0.0, spreadY = 0.0;
+    for (int y = n->y0; y <= n->y1; ++y) {
+        const uchar* k = knownMap + ptrdiff_t(y) * knownMapStep;
+        const int64_t dy = y - n->cy;
+        for (int x = n->x0; x <= n->x1; ++x)
+            if (k[x] == 0) {
+                const int64_t dx = x - n->cx;
+                spreadX += double(dx * dx);
+                spreadY += double(dy * dy);
+            }
+    }
+    n->axis = spreadX > spreadY ? 0 : 1;
+
+    // The cut row (column) belongs to both halves.
+    std::unique_ptr<KDNode> first, second;
+    if (n->axis == 1) {
+        first.reset(newNode(n->x0, n->x1, n->y0, n->cy));
+        second.reset(newNode(n->x0, n->x1, n->cy, n->y1));
+    } else {
+        first.reset(newNode(n->x0, n->cx, n->y0, n->y1));
+        second.reset(newNode(n->cx, n->x1, n->y0, n->y1));
+    }
+    const HalfClass firstClass = classify(first.get());
+    const HalfClass secondClass = classify(second.get());
+    if (firstClass == kTooSmall || secondClass == kTooSmall || firstClass + secondClass == 3) {
+        n->pass = 1;
+        return;
+    }
+    n->left = first.release();
+    n->right = second.release();
+    if (firstClass == kMixedMarks) split(n->left);
+    if (secondClass == kMixedMarks) split(n->right);
+}
+
+int64_t KDTreeTiler::unknownPixels(const KDNode* n) const {
+    const int x0 = n->x0, w = n->x1 - n->x0 + 1, rows = n->y1 - n->y0 + 1;
+    int64_t unknown = 0;
+#pragma omp parallel for schedule(static) reduction(+ : unknown)
+    for (int r = 0; r < rows; ++r) {
+        const uchar* k = knownMap + ptrdiff_t(n->y0 + r) * knownMapStep + x0;
+        int64_t u = 0;
+        for (int x = 0; x < w; ++x) u += (k[x] & 1) == 0;
+        unknown += u;
+    }
+    return unknown;
+}
+
+void KDTreeTiler::checkMemoryUsage(KDNode* n) {
+    if (!n) return;
+    if (n->left) {
+        checkMemoryUsage(n->left);
+        checkMemoryUsage(n->right);
+        return;
+    }
+    if (unknownPixels(n) > kMaxLeafUnknownPixels) throw int(ENGINE_ERR_TOO_LARGE);
+}
+
+void KDTreeTiler::compAlphaKDTree(KDNode* n, int pass) {
+    if (!n) return;
+    if (n->left) {
+        compAlphaKDTree(n->left, pass);
+        compAlphaKDTree(n->right, pass);
+        return;
+    }
+    const bool inside = n->x0 >= 0 && n->x1 >= 0 && n->y0 >= 0 && n->y1 >= 0 && n->x0 < width && n->x1 < width &&
+                        n->y0 < height && n->y1 < height;
+    if (!inside || n->pass != pass) return;
+    solveLeaf(n);
+}
+
+void KDTreeTiler::solveLeaf(const KDNode* n) {
+    const int bx0 = std::max(n->x0 - kTileMargin, 0);
+    const int by0 = std::max(n->y0 - kTileMargin, 0);
+    const int bx1 = std::min(n->x1 + kTileMargin, width - 1);
+    const int by1 = std::min(n->y1 + kTileMargin, height - 1);
+    const int tw = bx1 - bx0 + 1, th = by1 - by0 + 1;
+
+    GIMG<uchar> blue(tw, th, pixelAt(planes[0], planeStep, bx0, by0), planeStep);
+    GIMG<uchar> green(tw, th, pixelAt(planes[1], planeStep, bx0, by0), planeStep);
+    GIMG<uchar> red(tw, th, pixelAt(planes[2], planeStep, bx0, by0), planeStep);
+    GIMG<uchar> known(tw, th, pixelAt(knownMap, knownMapStep, bx0, by0), knownMapStep);
+    GIMG<uchar> tileAlpha(tw, th, pixelAt(alpha, alphaStep, bx0, by0), alphaStep);
+    GIMG<uchar>* const colour[3] = {&blue, &green, &red};
+
+    appendTraceLog(" start ");
+    const int r = tileSolve(colour, &known, &tileAlpha);
+    appendTraceLog(r == ENGINE_OK ? " compAlphaKDTree good \n" : " compAlphaKDTree problem \n");
+    progressStackTick();
+
+    // Whatever the solve found, the leaf now counts as known.
+    cv::Mat knownTile(th, tw, CV_8UC1, known.roi, size_t(knownMapStep));
+    cv::rectangle(knownTile, cv::Point(kFillInset, kFillInset), cv::Point(tw - 1 - kFillInset, th - 1 - kFillInset),
+                  cv::Scalar(255), -1, cv::LINE_8, 0);
+}

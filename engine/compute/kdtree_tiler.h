@@ -1,0 +1,73 @@
+// KD-tree tiling of the unknown region of a work image: cuts through the
+// centroid of the unknown pixels, then a closed-form solve of each leaf on
+// a tile 10 pixels larger, leaf after leaf, each solved leaf becoming known
+// for the ones after it.
+#pragma once
+#include "core/img.h"
+
+struct KDNode {
+    uchar* planes[3] = {nullptr, nullptr, nullptr};  // top-left pixel in each colour plane
+    uchar* knownMap = nullptr;                       // top-left pixel in the known map
+    uchar* alpha = nullptr;                          // top-left pixel in the alpha plane
+    int cx = -1;    // centroid of the unknown pixels (integer parts)
+    int cy = -1;
+    int axis = -1;  // 1: cut across rows at cy; 0: across columns at cx
+    int x0 = -1;    // rectangle, both ends inclusive
+    int x1 = -1;
+    int y0 = -1;
+    int y1 = -1;
+    KDNode* left = nullptr;   // owned; both null for a leaf
+    KDNode* right = nullptr;
+    int pass = 0;   // 1: a leaf whose cut was undone, solved first
+};
+
+class KDTreeTiler {
+public:
+    // The solve of one tile: 1 when solved, anything else when not.
+    using TileSolveFn = int (*)(GIMG<uchar>* const colour[3], GIMG<uchar>* knownMap, GIMG<uchar>* alpha);
+
+    // Limits of the tiling.
+    static constexpr int kMinSide = 12;
+    static constexpr int kTileMargin = 10;
+    static constexpr int kMaxLeafUnknownPixels = 2000000;
+    static constexpr uchar kBackgroundAlphaMax = 5;
+
+    uchar* knownMap;    // 0: unknown pixel; any other value known
+    int knownMapStep;
+    uchar* alpha;       // fixed alpha at known pixels, solved alpha at unknown ones
+    int alphaStep;
+    uchar* planes[3];   // blue, green, red, one common step
+    int planeStep;
+    int width;
+    int height;
+    KDNode* root;
+    // Tests put a recording solve here; the phases keep the closed-form one.
+    TileSolveFn tileSolve;
+
+    // The planes are borrowed and must outlive the tiler; the first three
+    // entries of planes are taken.
+    KDTreeTiler(uchar* knownMap, int knownMapStep, uchar* const* planes, int planeStep, uchar* alpha, int alphaStep,
+                int width, int height);
+    ~KDTreeTiler();
+    KDTreeTiler(const KDTreeTiler&) = delete;
+    KDTreeTiler& operator=(const KDTreeTiler&) = delete;
+
+    // Cuts the node recursively; called once on the root.
+    void split(KDNode* node);
+    // Throws int -1 when a leaf below the node holds more than 2,000,000
+    // unknown pixels; called on the root before any solve.
+    void checkMemoryUsage(KDNode* node);
+    // Solves the leaves of the given pass below the node, depth first, left
+    // before right.
+    void compAlphaKDTree(KDNode* node, int pass);
+    // Deletes the subtree, children before their parent; null does nothing.
+    static void freeNode(KDNode* node);
+
+private:
+    enum HalfClass { kMixedMarks = 0, kForegroundOnly = 1, kNoForeground = 2, kTooSmall = 4 };
+
+    KDNode* newNode(int x0, int x1, int y0, int y1) const;
+    HalfClass classify(const KDNode* node) const;
+    int64_t unknownPixels(const KDNode* node) const;
+    void solveLeaf(const KDNode* node);
+};
