@@ -14,9 +14,8 @@ constexpr int kSaturationByte = 2;  // H, L, S, unused
 // Truncates like the integer part of a float, held inside 0..255 for weights
 // outside 0..1 (and 0 for a weight that is not a number).
 inline uint8_t truncateToByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return 255;
-    return uint8_t(int(v));
+    const float held = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
+    return uint8_t(int(held));
 }
 
 }  // namespace
@@ -33,10 +32,11 @@ void blendKeep(uint8_t* view, int viewStep, int width, int height, const uint8_t
     for (int y = 0; y < height; ++y) {
         uint8_t* v = view + ptrdiff_t(y) * viewStep;
         const uint8_t* s = second + ptrdiff_t(y) * secondStep;
-        for (int x = 0; x < width; ++x, v += 4, s += 4) {
-            v[0] = truncateToByte(float(s[0]) * opacity + float(v[0]) * keep);
-            v[1] = truncateToByte(float(s[1]) * opacity + float(v[1]) * keep);
-            v[2] = truncateToByte(float(s[2]) * opacity + float(v[2]) * keep);
+#pragma omp simd
+        for (int x = 0; x < width; ++x) {
+            v[4 * x + 0] = truncateToByte(float(s[4 * x + 0]) * opacity + float(v[4 * x + 0]) * keep);
+            v[4 * x + 1] = truncateToByte(float(s[4 * x + 1]) * opacity + float(v[4 * x + 1]) * keep);
+            v[4 * x + 2] = truncateToByte(float(s[4 * x + 2]) * opacity + float(v[4 * x + 2]) * keep);
         }
     }
 }

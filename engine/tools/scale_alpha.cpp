@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+#include <omp.h>
 
 #include <opencv2/imgproc.hpp>
 
@@ -25,9 +28,41 @@ constexpr int kMaxFeatherRadius = 200;
 // Keeps 2k + 1 inside int for absurd feathers; far beyond any picture.
 constexpr float kFeatherRadiusCeiling = float(1 << 24);
 
-void applyLevels(GIMG<uchar>& plane, uint8_t high, uint8_t low) {
-    plane.imgSubC(low, plane, 0);
-    plane.imgMulC(uint8_t(levelsGain(high, low)), plane, kGainScale);
+// The kit's scaled subtract and multiply depend only on the byte, so they run
+// once over the 256 possible values and the plane takes the result by table.
+void applyLevels(uint8_t* matte, int step, int width, int height, uint8_t high, uint8_t low) {
+    GIMG<uchar> table(256, 1);
+    for (int v = 0; v < 256; ++v) table.data[v] = uchar(v);
+    table.imgSubC(low, table, 0);
+    table.imgMulC(uchar(levelsGain(high, low)), table, kGainScale);
+    const uchar* lut = table.data;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y) {
+        uint8_t* m = matte + ptrdiff_t(y) * step;
+        for (int x = 0; x < width; ++x) m[x] = lut[m[x]];
+    }
+}
+
+// The box filter runs on horizontal strips in parallel. Each strip is a view
+// into the whole source, so the library reads its real neighbour rows and
+// replicates only at the plane's edges: the result equals one whole-plane
+// filter.
+void boxFilterStrips(const cv::Mat& src, cv::Mat& dst, int k) {
+    const int strips = std::max(1, std::min(omp_get_max_threads(), src.rows));
+    bool failed = false;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < strips; ++i) {
+        const int y0 = int(int64_t(src.rows) * i / strips), y1 = int(int64_t(src.rows) * (i + 1) / strips);
+        if (y0 == y1) continue;
+        try {
+            cv::Mat out = dst.rowRange(y0, y1);
+            cv::boxFilter(src.rowRange(y0, y1), out, -1, cv::Size(2 * k + 1, 2 * k + 1), cv::Point(-1, -1), true,
+                          cv::BORDER_REPLICATE);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (failed) throw "box filter failed";
 }
 
 void applyEdgeShift(cv::Mat& plane, int shift) {
@@ -42,14 +77,22 @@ void applyEdgeShift(cv::Mat& plane, int shift) {
         cv::erode(plane, plane, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
 }
 
-// A pixel marked before the change gets its mark back; every other pixel
-// keeps its new value as a computed one (bit 0 clear).
-void restoreMarks(uint8_t* matte, int step, const GIMG<uchar>& before, int width, int height) {
+// The plane takes the result; with the marks protected, a pixel marked
+// before the change gets its mark back and every other pixel keeps its new
+// value as a computed one (bit 0 clear).
+void storeResult(uint8_t* matte, int step, const uint8_t* result, int resultStep, const GIMG<uchar>* before, int width,
+                 int height) {
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < height; ++y) {
         uint8_t* m = matte + ptrdiff_t(y) * step;
-        const uint8_t* b = before.row(y);
-        for (int x = 0; x < width; ++x) m[x] = (b[x] & 1) ? b[x] : uint8_t(m[x] & 0xFE);
+        const uint8_t* r = result + ptrdiff_t(y) * resultStep;
+        if (!before) {
+            if (r != m) std::memcpy(m, r, size_t(width));
+            continue;
+        }
+        const uint8_t* b = before->row(y);
+#pragma omp simd
+        for (int x = 0; x < width; ++x) m[x] = (b[x] & 1) ? b[x] : uint8_t(r[x] & 0xFE);
     }
 }
 
@@ -81,20 +124,25 @@ int featherRadius(const MatteAdjust& a, int width, int height, bool onlyComputed
 
 void scaleAlphaPlane(uint8_t* matte, int step, int width, int height, const MatteAdjust& a, bool onlyComputed) {
     if (width <= 0 || height <= 0 || isIdentity(a)) return;
-    GIMG<uchar> plane(width, height, matte, step);
     std::unique_ptr<GIMG<uchar>> before;
     if (onlyComputed) {
         before = std::make_unique<GIMG<uchar>>(width, height);
         before->status = kvp::copy8u(matte, step, before->data, before->step, {width, height});
     }
-    {
-        if (levelsApply(a)) applyLevels(plane, a.levelHigh, a.levelLow);
-        cv::Mat m(height, width, CV_8UC1, matte, size_t(step));
-        if (a.edgeShift != 0) applyEdgeShift(m, a.edgeShift);
-        if (const int k = featherRadius(a, width, height, onlyComputed); k > 0)
-            cv::boxFilter(m, m, -1, cv::Size(2 * k + 1, 2 * k + 1), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
-        if (before) restoreMarks(matte, step, *before, width, height);
+    if (levelsApply(a)) applyLevels(matte, step, width, height, a.levelHigh, a.levelLow);
+    cv::Mat m(height, width, CV_8UC1, matte, size_t(step));
+    if (a.edgeShift != 0) applyEdgeShift(m, a.edgeShift);
+    const uint8_t* result = matte;
+    int resultStep = step;
+    std::unique_ptr<GIMG<uchar>> blurred;
+    if (const int k = featherRadius(a, width, height, onlyComputed); k > 0) {
+        blurred = std::make_unique<GIMG<uchar>>(width, height);
+        cv::Mat out(height, width, CV_8UC1, blurred->data, size_t(blurred->step));
+        boxFilterStrips(m, out, k);
+        result = blurred->data;
+        resultStep = blurred->step;
     }
+    if (before || result != matte) storeResult(matte, step, result, resultStep, before.get(), width, height);
 }
 
 }  // namespace kvtools

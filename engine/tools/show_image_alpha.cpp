@@ -32,28 +32,26 @@ struct Plane {
     const uint8_t* row(int y) const { return p + ptrdiff_t(y) * step; }
 };
 
-inline uint8_t addSat(uint8_t v, uint8_t d) { return uint8_t(v + d > 255 ? 255 : v + d); }
-
 // The picture darkened to 7/8, then the marks tinted: computed pixels and
 // COMPUTE marks blue, CUT red, KEEP green, other user marks red and green.
 void renderTint(const View& v, const Plane& mask) {
-    kvp::mulC8uAC4InPlace(kDarkenFactor, v.p, v.step, {v.width, v.height}, kDarkenScale);
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < v.height; ++y) {
         uint8_t* px = v.row(y);
         const uint8_t* m = mask.row(y);
-        for (int x = 0; x < v.width; ++x, px += 4) {
+#pragma omp simd
+        for (int x = 0; x < v.width; ++x) {
             const uint8_t a = m[x];
-            if ((a & 1) == 0) {
-                px[0] = addSat(px[0], kTintAdd);
-            } else if (a == 1) {
-                px[2] = addSat(px[2], kTintAdd);
-            } else if (a == 255) {
-                px[1] = addSat(px[1], kTintAdd);
-            } else {
-                px[1] = addSat(px[1], kTintAdd);
-                px[2] = addSat(px[2], kTintAdd);
-            }
+            const bool marked = (a & 1) != 0;
+            const uint16_t addB = marked ? 0 : kTintAdd;
+            const uint16_t addG = marked && a != 1 ? kTintAdd : 0;
+            const uint16_t addR = marked && a != 255 ? kTintAdd : 0;
+            const uint16_t b = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 0], kDarkenFactor, kDarkenScale) + addB);
+            const uint16_t g = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 1], kDarkenFactor, kDarkenScale) + addG);
+            const uint16_t r = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 2], kDarkenFactor, kDarkenScale) + addR);
+            px[4 * x + 0] = uint8_t(b > 255 ? 255 : b);
+            px[4 * x + 1] = uint8_t(g > 255 ? 255 : g);
+            px[4 * x + 2] = uint8_t(r > 255 ? 255 : r);
         }
     }
 }
@@ -65,12 +63,13 @@ void renderTrimap(const View& v, const Plane& mask) {
     for (int y = 0; y < v.height; ++y) {
         uint8_t* px = v.row(y);
         const uint8_t* m = mask.row(y);
-        for (int x = 0; x < v.width; ++x, px += 4) {
+#pragma omp simd
+        for (int x = 0; x < v.width; ++x) {
             const uint8_t a = m[x];
-            px[0] = (a != 0 && a != 255) ? 255 : 0;
-            px[1] = a == 255 ? 255 : 0;
-            px[2] = a == 0 ? 255 : 0;
-            px[3] = 255;
+            px[4 * x + 0] = (a != 0 && a != 255) ? 255 : 0;
+            px[4 * x + 1] = a == 255 ? 255 : 0;
+            px[4 * x + 2] = a == 0 ? 255 : 0;
+            px[4 * x + 3] = 255;
         }
     }
 }
@@ -80,9 +79,10 @@ void renderMatte(const View& v, const Plane& matte) {
     for (int y = 0; y < v.height; ++y) {
         uint8_t* px = v.row(y);
         const uint8_t* m = matte.row(y);
-        for (int x = 0; x < v.width; ++x, px += 4) {
-            px[0] = px[1] = px[2] = m[x];
-            px[3] = 255;
+#pragma omp simd
+        for (int x = 0; x < v.width; ++x) {
+            px[4 * x + 0] = px[4 * x + 1] = px[4 * x + 2] = m[x];
+            px[4 * x + 3] = 255;
         }
     }
 }
@@ -93,12 +93,6 @@ inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + 
 // Single-precision blend with truncation, picture against the checkerboard's
 // grey; the fourth byte stays.
 void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, int side, bool pictureWhereHigh) {
-    float pictureWeight[256], greyWeight[256];
-    for (int a = 0; a < 256; ++a) {
-        const float w = float(a) / 255.0f;
-        pictureWeight[a] = pictureWhereHigh ? w : 1.0f - w;
-        greyWeight[a] = pictureWhereHigh ? 1.0f - w : w;
-    }
     std::vector<uint8_t> columnOdd(size_t(v.width));
     for (int x = 0; x < v.width; ++x) columnOdd[size_t(x)] = uint8_t(floorDiv(int64_t(x) + phaseX, side) & 1);
     const uint8_t* colOdd = columnOdd.data();
@@ -107,13 +101,15 @@ void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, in
         uint8_t* px = v.row(y);
         const uint8_t* m = matte.row(y);
         const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY, side) & 1);
-        for (int x = 0; x < v.width; ++x, px += 4) {
-            const float grey = float(rowOdd == colOdd[x] ? kCheckerLight : kCheckerDark);
-            const float wp = pictureWeight[m[x]];
-            const float gg = grey * greyWeight[m[x]];
-            px[0] = uint8_t(int(float(px[0]) * wp + gg));
-            px[1] = uint8_t(int(float(px[1]) * wp + gg));
-            px[2] = uint8_t(int(float(px[2]) * wp + gg));
+#pragma omp simd
+        for (int x = 0; x < v.width; ++x) {
+            const float grey = rowOdd == colOdd[x] ? float(kCheckerLight) : float(kCheckerDark);
+            const float w = float(m[x]) / 255.0f;
+            const float wp = pictureWhereHigh ? w : 1.0f - w;
+            const float gg = grey * (pictureWhereHigh ? 1.0f - w : w);
+            px[4 * x + 0] = uint8_t(int(float(px[4 * x + 0]) * wp + gg));
+            px[4 * x + 1] = uint8_t(int(float(px[4 * x + 1]) * wp + gg));
+            px[4 * x + 2] = uint8_t(int(float(px[4 * x + 2]) * wp + gg));
         }
     }
 }

@@ -9,13 +9,19 @@
 
 namespace kvp {
 
-// (a * b) / 256, rounded to nearest, halves to even; a, b in 0..255.
-inline uint32_t mulDiv256HalfEven(uint32_t a, uint32_t b) {
-    const uint32_t v = a * b;
-    const uint32_t q = v >> 8;
-    const uint32_t rem = v & 0xFFu;
-    return q + ((rem + (q & 1u)) > 128u ? 1u : 0u);
+// (a * b) / 2^shift for bytes a, b and shift 1..8, rounded to nearest with
+// halves to even. Adding half minus one, plus one more when the truncated
+// quotient is odd, rounds a tie up exactly when that makes the result even.
+// Everything stays within 16 bits (255 * 255 + 128 < 65536), so the row
+// loops using it vectorise on 16-bit lanes.
+inline uint16_t mulShiftHalfEven(uint16_t a, uint16_t b, int shift) {
+    const uint16_t v = uint16_t(a * b);
+    const uint16_t odd = uint16_t((v >> shift) & 1u);
+    return uint16_t(uint16_t(v + ((1u << (shift - 1)) - 1u) + odd) >> shift);
 }
+
+// (a * b) / 256, rounded to nearest, halves to even; a, b in 0..255.
+inline uint16_t mulDiv256HalfEven(uint16_t a, uint16_t b) { return mulShiftHalfEven(a, b, 8); }
 
 // Which side the weight plane belongs to.
 enum class WeightOn { Picture, Colour };
@@ -26,9 +32,5 @@ enum class WeightOn { Picture, Colour };
 // saturated at 255; the fourth byte becomes 255. colourBgr holds B, G, R.
 Status compositeWithColour8uC4(uint8_t* bgra, int step, const uint8_t* weight, int weightStep, Size roi,
                                const uint8_t colourBgr[3], WeightOn side);
-
-// B, G and R of every pixel multiplied by value and scaled by 2^-scale
-// (halves to even, saturated); the fourth byte stays.
-Status mulC8uAC4InPlace(uint8_t value, uint8_t* bgra, int step, Size roi, int scale);
 
 }  // namespace kvp

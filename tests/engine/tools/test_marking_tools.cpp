@@ -76,8 +76,12 @@ TEST(DrawLine, EqualEndPointsPaintADiscAroundThePoint) {
             for (int x = 0; x < 31; ++x) {
                 const double d = std::hypot(x - 15, y - 15);
                 if (p.at(x, y) == 255) ++painted;
-                if (d <= r - 0.5) EXPECT_EQ(p.at(x, y), 255) << x << "," << y;
-                if (d >= r + 1.5) EXPECT_EQ(p.at(x, y), 126) << x << "," << y;
+                if (d <= r - 0.5) {
+                    EXPECT_EQ(p.at(x, y), 255) << x << "," << y;
+                }
+                if (d >= r + 1.5) {
+                    EXPECT_EQ(p.at(x, y), 126) << x << "," << y;
+                }
                 // symmetric about the centre
                 EXPECT_EQ(p.at(x, y), p.at(30 - x, y));
                 EXPECT_EQ(p.at(x, y), p.at(x, 30 - y));

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "kv_tools.h"
 #include "tools/scale_alpha.h"
 
@@ -143,6 +145,26 @@ TEST(ScaleAlpha, FeatherIsABoxMeanWithReplicatedBorders) {
     }
 }
 
+TEST(ScaleAlpha, FeatherEqualsOneWholePlaneFilter) {
+    const int sizes[][2] = {{64, 48}, {200, 7}, {5, 300}, {1, 1}};
+    for (const auto& sz : sizes)
+        for (float feather : {0.05f, 0.5f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << sz[0] << "x" << sz[1] << " feather " << feather);
+            const int w = sz[0], h = sz[1], stride = w + 5;
+            std::vector<uint8_t> plane = randomPlane(stride, h, 21);
+            const auto before = plane;
+            cv::Mat expected;
+            const int k = int(20.0f * feather);
+            cv::boxFilter(cv::Mat(h, w, CV_8UC1, const_cast<uint8_t*>(before.data()), stride), expected, -1,
+                          cv::Size(2 * k + 1, 2 * k + 1), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+            EXPECT_EQ(kvScaleAlpha(plane.data(), stride, w, h, 255, 0, feather, 0, 0), 1);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) ASSERT_EQ(plane[size_t(y) * stride + x], expected.at<uint8_t>(y, x));
+                for (int x = w; x < stride; ++x) ASSERT_EQ(plane[size_t(y) * stride + x], before[size_t(y) * stride + x]);
+            }
+        }
+}
+
 TEST(ScaleAlpha, ProtectedMarksSurviveAndComputedPixelsStayEven) {
     const int w = 30, h = 20, stride = 32;
     std::vector<uint8_t> plane(size_t(stride) * h, 0);
@@ -163,7 +185,9 @@ TEST(ScaleAlpha, ProtectedMarksSurviveAndComputedPixelsStayEven) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint8_t v = plane[size_t(y) * stride + x];
-            if (v != 255 && v != 1 && v != 77) EXPECT_EQ(v & 1, 0) << x << "," << y;
+            if (v != 255 && v != 1 && v != 77) {
+                EXPECT_EQ(v & 1, 0) << x << "," << y;
+            }
         }
 }
 
