@@ -12,7 +12,7 @@
 namespace kvtools {
 namespace {
 
-constexpr uint8_t kTintAdd = 85;
+constexpr uint16_t kTintAdd = 85;
 constexpr uint8_t kDarkenFactor = 7;  // 7/8: multiply by 7, scale 3
 constexpr int kDarkenScale = 3;
 constexpr uint8_t kCheckerLight = 255;
@@ -41,11 +41,13 @@ void renderTint(const View& v, const Plane& mask) {
         const uint8_t* m = mask.row(y);
 #pragma omp simd
         for (int x = 0; x < v.width; ++x) {
-            const uint8_t a = m[x];
-            const bool marked = (a & 1) != 0;
-            const uint16_t addB = marked ? 0 : kTintAdd;
-            const uint16_t addG = marked && a != 1 ? kTintAdd : 0;
-            const uint16_t addR = marked && a != 255 ? kTintAdd : 0;
+            const uint16_t a = m[x];
+            const uint16_t odd = a & 1u;
+            const uint16_t unlessCut = a != 1 ? kTintAdd : 0;
+            const uint16_t unlessKeep = a != 255 ? kTintAdd : 0;
+            const uint16_t addB = odd ? 0 : kTintAdd;
+            const uint16_t addG = odd ? unlessCut : 0;
+            const uint16_t addR = odd ? unlessKeep : 0;
             const uint16_t b = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 0], kDarkenFactor, kDarkenScale) + addB);
             const uint16_t g = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 1], kDarkenFactor, kDarkenScale) + addG);
             const uint16_t r = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 2], kDarkenFactor, kDarkenScale) + addR);
@@ -92,25 +94,31 @@ inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + 
 
 // Single-precision blend with truncation, picture against the checkerboard's
 // grey; the fourth byte stays.
+template <bool PictureWhereHigh>
+void checkerRow(uint8_t* px, const uint8_t* m, const uint8_t* colOdd, uint8_t rowOdd, int width) {
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        const uint8_t greyByte = (colOdd[x] ^ rowOdd) ? kCheckerDark : kCheckerLight;
+        const float w = float(m[x]) / 255.0f;
+        const float wp = PictureWhereHigh ? w : 1.0f - w;
+        const float gg = float(greyByte) * (PictureWhereHigh ? 1.0f - w : w);
+        px[4 * x + 0] = uint8_t(int(float(px[4 * x + 0]) * wp + gg));
+        px[4 * x + 1] = uint8_t(int(float(px[4 * x + 1]) * wp + gg));
+        px[4 * x + 2] = uint8_t(int(float(px[4 * x + 2]) * wp + gg));
+    }
+}
+
 void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, int side, bool pictureWhereHigh) {
     std::vector<uint8_t> columnOdd(size_t(v.width));
     for (int x = 0; x < v.width; ++x) columnOdd[size_t(x)] = uint8_t(floorDiv(int64_t(x) + phaseX, side) & 1);
     const uint8_t* colOdd = columnOdd.data();
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < v.height; ++y) {
-        uint8_t* px = v.row(y);
-        const uint8_t* m = matte.row(y);
         const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY, side) & 1);
-#pragma omp simd
-        for (int x = 0; x < v.width; ++x) {
-            const float grey = rowOdd == colOdd[x] ? float(kCheckerLight) : float(kCheckerDark);
-            const float w = float(m[x]) / 255.0f;
-            const float wp = pictureWhereHigh ? w : 1.0f - w;
-            const float gg = grey * (pictureWhereHigh ? 1.0f - w : w);
-            px[4 * x + 0] = uint8_t(int(float(px[4 * x + 0]) * wp + gg));
-            px[4 * x + 1] = uint8_t(int(float(px[4 * x + 1]) * wp + gg));
-            px[4 * x + 2] = uint8_t(int(float(px[4 * x + 2]) * wp + gg));
-        }
+        if (pictureWhereHigh)
+            checkerRow<true>(v.row(y), matte.row(y), colOdd, rowOdd, v.width);
+        else
+            checkerRow<false>(v.row(y), matte.row(y), colOdd, rowOdd, v.width);
     }
 }
 
