@@ -208,14 +208,17 @@ TEST_F(RecoverRect, RefusesMismatchedInputs) {
 }
 
 // On a composite with known F and B the recovered colours over the soft
-// band are much closer to the true F than the picture is.
+// band are much closer to the true F than the picture is. Mean error per
+// channel in levels when this was written: soft edge 70 x 60 (solved at
+// full size) picture 34.3, recovered 2.0; hair 120 x 90 (solved at half
+// size, detail term active) picture 23.4, recovered 2.1.
 TEST_F(RecoverRect, RecoversTrueForegroundOfSyntheticComposites) {
     struct Case {
         kvsynth::Scene scene;
         int width, height;
         double maxRatio;  // recovered error / picture error
     };
-    for (const Case c : {Case{kvsynth::Scene::SoftEdge, 70, 60, 0.5}, Case{kvsynth::Scene::Hair, 120, 90, 0.6}}) {
+    for (const Case c : {Case{kvsynth::Scene::SoftEdge, 70, 60, 0.2}, Case{kvsynth::Scene::Hair, 120, 90, 0.2}}) {
         const kvsynth::Composite comp = kvsynth::makeComposite(c.scene, c.width, c.height, 3, 21);
         cv::Mat image(comp.height, comp.width, CV_8UC4, const_cast<uint8_t*>(comp.bgra.data()));
         cv::Mat alpha(comp.height, comp.width, CV_8UC1, const_cast<uint8_t*>(comp.alpha.data()));
