@@ -5,6 +5,11 @@
 
 #include "platform/primitives/gauss3x3_8u.h"
 
+namespace {
+// Below this many output pixels a parallel region costs more than it saves.
+constexpr int64_t kParallelMinPixels = 1 << 15;
+}  // namespace
+
 int CDnsampleKV2X(IMG<uchar, 1>& src, IMG<uchar, 1>& dst, bool filtered) {
     const int srcW = src.roiWidth, srcH = src.roiHeight;
     const int cols = std::min(srcW / 2, dst.roiWidth);
@@ -16,7 +21,7 @@ int CDnsampleKV2X(IMG<uchar, 1>& src, IMG<uchar, 1>& dst, bool filtered) {
     // The low-pass is evaluated only at the sampled positions: no full-size
     // temporary plane. Row 0 and column 0 stay raw, as the frame of the
     // filtered plane would be; every other sample (2x <= srcW - 2) is inside.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (int64_t(rows) * cols >= kParallelMinPixels)
     for (int y = 0; y < rows; ++y) {
         const uchar* s = src.roiRow(2 * y);
         uchar* d = dst.roiRow(y);

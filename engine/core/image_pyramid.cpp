@@ -47,7 +47,9 @@ void deleteAll(Plane** owned, int n) {
 
 ImagePyramid::ImagePyramid() = default;
 
-ImagePyramid::~ImagePyramid() noexcept(false) { release(); }
+ImagePyramid::~ImagePyramid() noexcept(false) {
+    release();
+}
 
 IMG<uchar, 1>* ImagePyramid::plane(int c, int level) const {
     if (c < 0 || c > 2 || level < 0 || level > levels) return nullptr;
@@ -58,7 +60,9 @@ IMG<uchar, 1>* ImagePyramid::trimap(int level) const {
     return level < 0 || level > levels ? nullptr : trimaps[level];
 }
 
-IMG<uchar, 1>* ImagePyramid::alpha(int level) const { return level < 0 || level > levels ? nullptr : alphas[level]; }
+IMG<uchar, 1>* ImagePyramid::alpha(int level) const {
+    return level < 0 || level > levels ? nullptr : alphas[level];
+}
 
 void ImagePyramid::deleteOwnedLevels() {
     Plane* owned[kMaxLevels * 5];
@@ -82,6 +86,7 @@ void ImagePyramid::release() {
 
 int ImagePyramid::build(GIMG<uchar>* const colour[3], GIMG<uchar>* trimapPlane, GIMG<uchar>* alphaPlane, int count) {
     if (count < 0 || count > kMaxLevels) return 1;
+    if (!colour || !colour[0] || !colour[1] || !colour[2] || !trimapPlane || !alphaPlane) return 1;
 
     levels = count;
     release();

@@ -16,8 +16,9 @@ public:
 
     // Builds `levels` (0..3) levels above the caller's images; each level is
     // half the one below, rounded up. Returns 0 when built, 1 (and changes
-    // nothing) for a level count out of range. Level 0 is borrowed, never
-    // written; the colour planes' regions are left on their whole images.
+    // nothing) for a level count out of range or a missing image. Level 0 is
+    // borrowed, never written; the colour planes' regions are left on their
+    // whole images.
     int build(GIMG<uchar>* const colour[3], GIMG<uchar>* trimap, GIMG<uchar>* alpha, int levels);
 
     // Brings the alpha of min(level, levels) into the level below, guided by

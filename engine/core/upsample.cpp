@@ -13,6 +13,8 @@ constexpr int kMaxGuides = 4;
 // Weights whose exact value falls below this are raised to 1, so that no
 // neighbour ever drops out and a weight sum is never 0.
 constexpr double kSmallestWeight = 1.4;
+// Below this many pixels of work a parallel region costs more than it saves.
+constexpr int64_t kParallelMinPixels = 1 << 14;
 
 using Plane = IMG<uchar, 1>;
 
@@ -78,7 +80,9 @@ struct Blend {
     }
 };
 
-bool fits(const Plane* p, int w, int h) { return p && p->roi && p->roiWidth >= w && p->roiHeight >= h; }
+bool fits(const Plane* p, int w, int h) {
+    return p && p->roi && p->roiWidth >= w && p->roiHeight >= h;
+}
 
 void copyPass(const Plane* const* coarse, Plane* const* fine, int count) {
     for (int i = 0; i < count; ++i) {
@@ -86,7 +90,7 @@ void copyPass(const Plane* const* coarse, Plane* const* fine, int count) {
         Plane& f = *fine[i];
         const int cols = std::min(f.roiWidth / 2, c.roiWidth);
         const int rows = std::min(f.roiHeight / 2, c.roiHeight);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (int64_t(rows) * cols >= kParallelMinPixels)
         for (int y = 0; y < rows; ++y) {
             const uchar* s = c.roiRow(y);
             uchar* d = f.roiRow(2 * y);
@@ -149,7 +153,7 @@ int CUpSampleKV2X(const IMG<uchar, 1>* const* coarse, IMG<uchar, 1>* const* fine
     const int guideRowsLimit = 2 * H;
 
     // Diagonal pass: (2x+1, 2y+1) from the four coarse pixels around it.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (int64_t(passRows) * passCols >= kParallelMinPixels)
     for (int y = 0; y < passRows; ++y) {
         const GuideRows g(guide, guideCount, y, guideRowsLimit);
         for (int x = 0; x < passCols; ++x) {
@@ -170,7 +174,7 @@ int CUpSampleKV2X(const IMG<uchar, 1>* const* coarse, IMG<uchar, 1>* const* fine
     // and two diagonal results each. The diagonal results one past the last
     // work row and column were never computed; the nearest computed one
     // stands in for them, weighted by the guide at its proper place.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (int64_t(passRows) * passCols >= kParallelMinPixels)
     for (int y = 0; y < passRows; ++y) {
         const GuideRows g(guide, guideCount, y, guideRowsLimit);
         const int yBelow = std::min(y + 1, passRows - 1);

@@ -12,6 +12,8 @@ namespace {
 std::atomic<bool> gBufferAllocFails{false};
 
 constexpr int kBufferAlign = 64;
+// Below this many pixels a parallel region costs more than it saves.
+constexpr int64_t kParallelMinPixels = 1 << 15;
 
 int openCvType(ResizePixel kind) {
     switch (kind) {
@@ -32,7 +34,7 @@ bool factorMatches(double factor, int dstLen, int srcLen) {
 
 // Copies the first three bytes of every four-byte pixel, leaving the fourth.
 void copyThreeOfFour(const cv::Mat& from, cv::Mat& to) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (int64_t(to.rows) * to.cols >= kParallelMinPixels)
     for (int y = 0; y < to.rows; ++y) {
         const uint8_t* s = from.ptr<uint8_t>(y);
         uint8_t* d = to.ptr<uint8_t>(y);
@@ -80,7 +82,8 @@ Status resizeSqrPixel(ResizePixel kind, const void* src, Size srcSize, int srcSt
     if (srcStep <= 0 || dstStep <= 0) return kErrStep;
     const int cvInterp = toOpenCvInterpolation(interpolation);
     if (cvInterp < 0) return kErrBadArg;
-    if (!factorMatches(xFactor, dstSize.width, srcSize.width) || !factorMatches(yFactor, dstSize.height, srcSize.height))
+    if (!factorMatches(xFactor, dstSize.width, srcSize.width) ||
+        !factorMatches(yFactor, dstSize.height, srcSize.height))
         return kErrBadArg;
     const int type = openCvType(kind);
     if (type < 0) return kErrBadArg;
@@ -105,8 +108,12 @@ uint8_t* allocResizeBuffer(int64_t bytes) {
     return static_cast<uint8_t*>(std::aligned_alloc(kBufferAlign, rounded));
 }
 
-void freeResizeBuffer(uint8_t* p) { std::free(p); }
+void freeResizeBuffer(uint8_t* p) {
+    std::free(p);
+}
 
-void setResizeBufferAllocFailsForTesting(bool fails) { gBufferAllocFails.store(fails); }
+void setResizeBufferAllocFailsForTesting(bool fails) {
+    gBufferAllocFails.store(fails);
+}
 
 }  // namespace kvp

@@ -43,7 +43,8 @@ std::string name(const DownCase& c) {
 
 TEST(DownsampleTest, MatchesReferenceAndKeepsUnwrittenPixels) {
     std::vector<DownCase> cases;
-    const int sizes[][2] = {{1, 1}, {2, 2}, {2, 7}, {7, 2}, {3, 3}, {4, 3}, {3, 4}, {5, 5}, {6, 7}, {9, 8}, {17, 13}, {64, 33}};
+    const int sizes[][2] = {{1, 1}, {2, 2}, {2, 7}, {7, 2},   {3, 3},   {4, 3},    {3, 4},
+                            {5, 5}, {6, 7}, {9, 8}, {17, 13}, {64, 33}, {521, 300}};
     for (auto& s : sizes)
         for (bool filtered : {false, true}) {
             cases.push_back({s[0], s[1], std::max(1, s[0] / 2), std::max(1, s[1] / 2), filtered});
@@ -66,8 +67,7 @@ TEST(DownsampleTest, MatchesReferenceAndKeepsUnwrittenPixels) {
         for (int y = 0; y < c.dstH; ++y)
             for (int x = 0; x < c.dstW; ++x) {
                 int want = 77;
-                if (x < cols && y < rows)
-                    want = c.filtered ? t[size_t(2 * y) * c.srcW + 2 * x] : at(src, 2 * x, 2 * y);
+                if (x < cols && y < rows) want = c.filtered ? t[size_t(2 * y) * c.srcW + 2 * x] : at(src, 2 * x, 2 * y);
                 ASSERT_EQ(at(dst, x, y), want) << "at " << x << "," << y;
             }
         EXPECT_EQ(src.roi, src.data);
@@ -84,11 +84,11 @@ TEST(DownsampleTest, FilteredLoneValuesRoundHalfToEven) {
         uchar expected;
     };
     const Lone cases[] = {
-        {2, 2, 255, 1, 1, 64},  // 1020 / 16 = 63.75
-        {2, 2, 2, 1, 1, 0},     // 8 / 16 = 0.5, half to even
-        {2, 2, 6, 1, 1, 2},     // 24 / 16 = 1.5, half to even
-        {2, 0, 255, 1, 0, 255}, // row 0 stays raw
-        {0, 4, 255, 0, 2, 255}, // column 0 stays raw
+        {2, 2, 255, 1, 1, 64},   // 1020 / 16 = 63.75
+        {2, 2, 2, 1, 1, 0},      // 8 / 16 = 0.5, half to even
+        {2, 2, 6, 1, 1, 2},      // 24 / 16 = 1.5, half to even
+        {2, 0, 255, 1, 0, 255},  // row 0 stays raw
+        {0, 4, 255, 0, 2, 255},  // column 0 stays raw
     };
     for (const Lone& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));

@@ -162,6 +162,9 @@ TEST(ImagePyramidTest, RefusedLevelCountsLeaveEarlierBuildIntact) {
         EXPECT_EQ(p.alpha(1), a1);
         EXPECT_EQ(p.alpha(2), a2);
     }
+    GIMG<uchar>* missing[3] = {base.colour[0].get(), nullptr, base.colour[2].get()};
+    EXPECT_EQ(p.build(missing, base.trimap.get(), base.alpha.get(), 1), 1);
+    EXPECT_EQ(p.alpha(2), a2);
     ImagePyramid fresh;
     EXPECT_EQ(other.build(fresh, 4), 1);
     EXPECT_EQ(fresh.levels, -1);
@@ -298,8 +301,10 @@ TEST(ImagePyramidTest, RoundTripOfSoftMatteStaysClose) {
         kvsynth::Scene scene;
         int levels;
         double meanBound;
-    } cases[] = {{kvsynth::Scene::SoftEdge, 1, 0.5}, {kvsynth::Scene::SoftEdge, 2, 1.4},
-                 {kvsynth::Scene::WideBand, 1, 0.5}, {kvsynth::Scene::WideBand, 3, 2.0}};
+    } cases[] = {{kvsynth::Scene::SoftEdge, 1, 0.5},
+                 {kvsynth::Scene::SoftEdge, 2, 1.4},
+                 {kvsynth::Scene::WideBand, 1, 0.5},
+                 {kvsynth::Scene::WideBand, 3, 2.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(kvsynth::sceneName(c.scene)) + " levels " + std::to_string(c.levels));
         const kvsynth::Composite comp = kvsynth::makeComposite(c.scene, 160, 120, 8, 5);

@@ -39,8 +39,8 @@ struct TypeCase {
 };
 
 const TypeCase kResizedTypes[] = {
-    {CV_8UC1, "8UC1"}, {CV_16UC1, "16UC1"}, {CV_32FC1, "32FC1"}, {CV_8UC3, "8UC3"},
-    {CV_16UC3, "16UC3"}, {CV_32FC3, "32FC3"},
+    {CV_8UC1, "8UC1"}, {CV_16UC1, "16UC1"}, {CV_32FC1, "32FC1"},
+    {CV_8UC3, "8UC3"}, {CV_16UC3, "16UC3"}, {CV_32FC3, "32FC3"},
 };
 
 TEST(ResizeNXTest, CubicCodeIsOpenCvCubicForEveryType) {

@@ -25,8 +25,8 @@ Grid toGrid(const Plane& p) {
 // The up-sampling written out in fine coordinates, one target at a time. The
 // diagonal results past the last work row and column are taken from the
 // nearest computed one, the guide still read at the missing pixel's place.
-std::vector<Grid> referenceUpsample(const std::vector<Grid>& coarse, std::vector<Grid> fine, const std::vector<Grid>& guide,
-                                    double sigma) {
+std::vector<Grid> referenceUpsample(const std::vector<Grid>& coarse, std::vector<Grid> fine,
+                                    const std::vector<Grid>& guide, double sigma) {
     int table[256];
     for (int d = 0; d < 256; ++d) {
         const double v = 255.0 * std::exp(-(d / sigma) * 0.5);
@@ -52,7 +52,8 @@ std::vector<Grid> referenceUpsample(const std::vector<Grid>& coarse, std::vector
     for (size_t i = 0; i < coarse.size(); ++i) {
         const int ffw = int(fine[i][0].size()), ffh = int(fine[i].size());
         for (int y = 0; y < std::min(ffh / 2, int(coarse[i].size())); ++y)
-            for (int x = 0; x < std::min(ffw / 2, int(coarse[i][0].size())); ++x) out[i][2 * y][2 * x] = coarse[i][y][x];
+            for (int x = 0; x < std::min(ffw / 2, int(coarse[i][0].size())); ++x)
+                out[i][2 * y][2 * x] = coarse[i][y][x];
     }
     if (W < 2 || H < 2) return out;
     for (size_t i = 0; i < coarse.size(); ++i) {
@@ -118,7 +119,8 @@ TEST(UpsampleTest, WeightTableForSigmaNine) {
 
 TEST(UpsampleTest, MatchesReferenceOverSizesPlanesAndGuides) {
     std::vector<UpCase> cases;
-    const int sides[][2] = {{2, 2}, {3, 5}, {4, 4}, {5, 3}, {8, 9}, {16, 7}, {17, 17}, {31, 12}};
+    const int sides[][2] = {{2, 2},  {3, 5},   {4, 4},   {5, 3},    {8, 9},
+                            {16, 7}, {17, 17}, {31, 12}, {263, 260}};  // the last runs in parallel
     for (auto& s : sides) {
         for (int guides = 0; guides <= 4; ++guides)
             cases.push_back({s[0], s[1], (s[0] + 1) / 2, (s[1] + 1) / 2, 1, guides, guides == 1 ? 255 : 40});
@@ -246,8 +248,8 @@ TEST(UpsampleTest, WorkSizeOfOneOnlyCopies) {
         ASSERT_EQ(CUpSampleKV2X(c, f, 1, nullptr, 0, 9.0f), 1);
         for (int y = 0; y < s[1]; ++y)
             for (int x = 0; x < s[0]; ++x) {
-                const bool copied = x % 2 == 0 && y % 2 == 0 && x / 2 < std::min(s[0] / 2, s[2]) &&
-                                    y / 2 < std::min(s[1] / 2, s[3]);
+                const bool copied =
+                    x % 2 == 0 && y % 2 == 0 && x / 2 < std::min(s[0] / 2, s[2]) && y / 2 < std::min(s[1] / 2, s[3]);
                 ASSERT_EQ(at(fine, x, y), copied ? at(coarse, x / 2, y / 2) : 50) << x << "," << y;
             }
     }
