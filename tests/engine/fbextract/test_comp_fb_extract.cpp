@@ -63,19 +63,24 @@ TEST_F(CompFBExtractTest, SettledAlphaGivesPictureOrZero) {
         uchar background;
         bool expectPicture;
     };
-    for (const Case c : {Case{255, 0, true}, Case{255, 1, false}, Case{0, 0, false}, Case{0, 1, true}}) {
-        const std::vector<cv::Mat> input = randomChannels(9, 11, 3);
-        std::vector<cv::Mat> ch = cloneAll(input);
-        const cv::Mat alpha(9, 11, CV_8UC1, cv::Scalar(c.alpha));
-        ASSERT_EQ(KCFMatt::CompFBExtract(ch, c.background, alpha), 0);
-        for (int k = 0; k < 3; ++k) {
-            for (int i = 0; i < int(ch[k].total()); ++i) {
-                const int got = ch[k].data[i];
-                const int in = input[k].data[i];
-                if (c.expectPicture) {
-                    EXPECT_TRUE(got == in || got == in - 1) << "alpha " << int(c.alpha) << " got " << got << " in " << in;
-                } else {
-                    EXPECT_EQ(got, 0) << "alpha " << int(c.alpha);
+    // Single rows and columns too: their unreachable blocks are all explicit zeros.
+    const cv::Size shapes[] = {{11, 9}, {12, 1}, {1, 12}};
+    const Case cases[] = {{255, 0, true}, {255, 1, false}, {0, 0, false}, {0, 1, true}};
+    for (const cv::Size shape : shapes) {
+        for (const Case c : cases) {
+            const std::vector<cv::Mat> input = randomChannels(shape.height, shape.width, 3);
+            std::vector<cv::Mat> ch = cloneAll(input);
+            const cv::Mat alpha(shape, CV_8UC1, cv::Scalar(c.alpha));
+            ASSERT_EQ(KCFMatt::CompFBExtract(ch, c.background, alpha), 0);
+            for (int k = 0; k < 3; ++k) {
+                for (int i = 0; i < int(ch[k].total()); ++i) {
+                    const int got = ch[k].data[i];
+                    const int in = input[k].data[i];
+                    if (c.expectPicture)
+                        EXPECT_TRUE(got == in || got == in - 1)
+                            << shape << " alpha " << int(c.alpha) << " got " << got << " in " << in;
+                    else
+                        EXPECT_EQ(got, 0) << shape << " alpha " << int(c.alpha);
                 }
             }
         }
