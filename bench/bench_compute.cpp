@@ -1,0 +1,99 @@
+// Whole-picture compute (high quality, quick mode off) on synthetic pictures
+// of 1, 4 and 12 megapixels with an unknown band of 10-20 % of the pixels:
+// time per compute and peak resident memory.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kv_compute.h"
+#include "support/peak_memory.h"
+#include "synth/synthetic_composite.h"
+
+namespace {
+
+struct Fixture {
+    kvsynth::Composite composite;
+    double unknownShare = 0;
+};
+
+double computeShare(const kvsynth::Composite& c) {
+    size_t n = 0;
+    for (uint8_t v : c.trimap) n += v == kvsynth::kCompute;
+    return double(n) / double(c.trimap.size());
+}
+
+// One composite per size, made once: the band radius grows until the unknown
+// pixels make up at least a tenth of the picture.
+const Fixture& fixtureFor(int width, int height) {
+    static std::map<long, std::unique_ptr<Fixture>> cache;
+    const long key = long(width) * 100000 + height;
+    auto it = cache.find(key);
+    if (it != cache.end()) return *it->second;
+    auto f = std::make_unique<Fixture>();
+    int radius = std::max(4, std::min(width, height) / 60);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        f->composite = kvsynth::makeComposite(kvsynth::Scene::Hair, width, height, radius, 5);
+        f->unknownShare = computeShare(f->composite);
+        if (f->unknownShare >= 0.10) break;
+        radius = int(radius * 1.6) + 1;
+    }
+    return *cache.emplace(key, std::move(f)).first->second;
+}
+
+void BM_WholePictureCompute(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1));
+    const Fixture& f = fixtureFor(width, height);
+    const kvsynth::Composite& c = f.composite;
+    std::vector<uint8_t> trimap(c.trimap.size()), backup(c.trimap);
+    std::vector<uint8_t> image(c.bgra), colour(c.bgra);
+    kvSetQuickMode(0);
+
+    uint64_t peak = 0, before = 0;
+    int result = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(trimap.data(), c.trimap.data(), trimap.size());
+        KVPSStructMsk2 rec{};
+        rec.image = image.data();
+        rec.imageStep = width * 4;
+        rec.trimap = trimap.data();
+        rec.trimapStep = width;
+        rec.colour = colour.data();
+        rec.colourStep = width * 4;
+        rec.marksBackup = backup.data();
+        rec.marksBackupStep = width;
+        rec.width = width;
+        rec.height = height;
+        rec.roiWidth = width;
+        rec.roiHeight = height;
+        resetPeakResident();
+        before = peakResidentBytes();
+        state.ResumeTiming();
+
+        result = kvKeepCutToAlpha(&rec, 1);
+
+        state.PauseTiming();
+        peak = std::max(peak, peakResidentBytes());
+        state.ResumeTiming();
+    }
+    if (result != 1) state.SkipWithError("compute failed");
+    const kvsynth::AlphaScore score = kvsynth::scoreAlpha(c, trimap.data(), width);
+    state.counters["megapixels"] = double(width) * height / 1e6;
+    state.counters["unknown_share"] = f.unknownShare;
+    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["compute_extra_MB"] = double(peak - std::min(peak, before)) / (1024.0 * 1024.0);
+    state.counters["mean_abs_err"] = score.meanAbs;
+}
+
+BENCHMARK(BM_WholePictureCompute)
+    ->Args({1200, 840})    // 1 MP
+    ->Args({2400, 1680})   // 4 MP
+    ->Args({4200, 2900})   // 12 MP
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "compute/phase_kdtree_hires.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include <opencv2/imgproc.hpp>
+
+#include "compute/compute_entry.h"
+#include "compute/kdtree_tiler.h"
+#include "compute/linear_colour_model.h"
+#include "compute/marks_restore.h"
+#include "compute/mask_byte.h"
+#include "compute/phases.h"
+#include "core/trace_log.h"
+#include "platform/primitives/bilateral_8u.h"
+#include "platform/primitives/resize_sqr_pixel.h"
+
+namespace {
+
+constexpr int kMinModelSide = 3;
+
+// Every mark becomes known, every byte its working value.
+void separateMarks(cv::Mat& trimap, cv::Mat& known) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < trimap.rows; ++y) {
+        uint8_t* t = trimap.ptr<uint8_t>(y);
+        uint8_t* k = known.ptr<uint8_t>(y);
+        for (int x = 0; x < trimap.cols; ++x) {
+            k[x] = knownMapValue(t[x]);
+            t[x] = toWorkingValue(t[x]);
+        }
+    }
+}
+
+struct MarkCounts {
+    long long keep, cut, unknown;
+};
+
+MarkCounts countMarks(const cv::Mat& trimap, const cv::Mat& known) {
+    long long keep = 0, cut = 0, unknown = 0;
+#pragma omp parallel for schedule(static) reduction(+ : keep, cut, unknown)
+    for (int y = 0; y < trimap.rows; ++y) {
+        const uint8_t* t = trimap.ptr<uint8_t>(y);
+        const uint8_t* k = known.ptr<uint8_t>(y);
+        for (int x = 0; x < trimap.cols; ++x) {
+            if (!k[x]) ++unknown;
+            else if (t[x] == 255) ++keep;
+            else if (t[x] == 0) ++cut;
+        }
+    }
+    return {keep, cut, unknown};
+}
+
+// Scratch of the kit's resize, freed on every way out.
+struct ResizeBuffer {
+    uint8_t* p = nullptr;
+    explicit ResizeBuffer(int bytes) {
+        if (bytes <= 0) return;
+        p = kvp::allocResizeBuffer(bytes);
+        if (!p) throw std::bad_alloc();
+    }
+    ~ResizeBuffer() { kvp::freeResizeBuffer(p); }
+    ResizeBuffer(const ResizeBuffer&) = delete;
+    ResizeBuffer& operator=(const ResizeBuffer&) = delete;
+};
+
+void reduceNearest(const cv::Mat& src, cv::Mat& dst, kvp::ResizePixel kind, uint8_t* buffer) {
+    const kvp::Size from{src.cols, src.rows}, to{dst.cols, dst.rows};
+    kvp::resizeSqrPixel(kind, src.data, from, int(src.step), dst.data, int(dst.step), to,
+                        double(to.width) / from.width, double(to.height) / from.height, kvp::kInterNN, buffer);
+}
+
+// In a region compute the region's border keeps its present alpha, except
+// along sides that lie on the picture's edge, which are freed again.
+void frameRegion(cv::Mat& known, const KVPSStructMsk2* rec, int W, int H) {
+    const int w = known.cols, h = known.rows;
+    const cv::Scalar on(255), off(0);
+    cv::rectangle(known, cv::Point(0, 0), cv::Point(w - 1, h - 1), on, kHiResFrameThickness, cv::LINE_8, 0);
+    if (rec->roiX < kHiResPictureEdgeMargin)
+        cv::line(known, cv::Point(0, 0), cv::Point(0, h - 1), off, kHiResFrameThickness, cv::LINE_8, 0);
+    if (rec->roiY < kHiResPictureEdgeMargin)
+        cv::line(known, cv::Point(0, 0), cv::Point(w - 1, 0), off, kHiResFrameThickness, cv::LINE_8, 0);
+    if (rec->roiX + W > rec->width - kHiResPictureEdgeMargin)
+        cv::line(known, cv::Point(w - 1, 0), cv::Point(w - 1, h - 1), off, kHiResFrameThickness, cv::LINE_8, 0);
+    if (rec->roiY + H > rec->height - kHiResPictureEdgeMargin)
+        cv::line(known, cv::Point(0, h - 1), cv::Point(w - 1, h - 1), off, kHiResFrameThickness, cv::LINE_8, 0);
+}
+
+}  // namespace
+
+HiResWorkSize hiResWorkSize(int regionWidth, int regionHeight, int incomingFactor) {
+    const float f = float(incomingFactor);
+    const float r = float(regionWidth * regionHeight) / kHiResAreaPerFactor;
+    const float m = f > r ? r : f;
+    HiResWorkSize s;
+    s.factor = int(std::max(m, float(kHiResMinFactor)));
+    s.width = regionWidth / s.factor;
+    s.height = regionHeight / s.factor;
+    if (s.width < kHiResMinWorkWidth) {
+        s.width = kHiResMinWorkWidth;
+        s.height = int((float(kHiResMinWorkWidth) / float(regionWidth)) * float(regionHeight));
+    }
+    return s;
+}
+
+int hiResSmoothingKernel(int width, int height) {
+    int k = int(std::max(3.0f, 0.1f * float(std::min(width, height))));
+    if (k % 2 == 0) ++k;
+    return k;
+}
+
+int hiResSmoothingStep(int kernel, bool fullResolutionPass) {
+    return fullResolutionPass ? std::max(kernel / 9, 1) : 1;
+}
+
+bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPass) {
+    const float rangeSigma = 255.0f * strength;
+    if (!(rangeSigma > kHiResMinRangeSigma) || plane.empty()) return false;
+    const int X = plane.cols, Y = plane.rows;
+    const int k = hiResSmoothingKernel(X, Y);
+    const int step = hiResSmoothingStep(k, fullResolutionPass);
+
+    int bytes = 0;
+    if (kvp::bilateralGetBufferSize(kvp::kBilateralGauss, {X, Y}, {k, k}, &bytes) != kvp::kOk) return false;
+    std::unique_ptr<uint8_t[]> state(new uint8_t[size_t(bytes)]);
+    if (kvp::bilateralInit(kvp::kBilateralGauss, {k, k}, rangeSigma, float(k), step, state.get()) != kvp::kOk)
+        return false;
+
+    const int t = int(float(k) * 0.5f + 0.5f);
+    cv::Mat bordered;
+    cv::copyMakeBorder(plane, bordered, t, t, t, t, cv::BORDER_REPLICATE);
+    bordered.adjustROI(-t, -t, -t, -t);
+    cv::Mat filtered(Y, X, CV_8UC1);
+    const kvp::Status status = kvp::bilateralFilter8u(bordered.data, int(bordered.step), filtered.data,
+                                                      int(filtered.step), {X, Y}, {k, k}, state.get());
+    // A refused kernel leaves the scratch plane unfilled: never copy it over.
+    if (status != kvp::kOk) return false;
+    filtered.copyTo(plane);
+    return true;
+}
+
+void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
+    appendTraceLog(" computeAlphaKDTreeHiRes - location 1");
+    const int W = rec->roiWidth, H = rec->roiHeight;
+    cv::Mat trimap(H, W, CV_8UC1, rec->trimap + ptrdiff_t(rec->roiY) * rec->trimapStep + rec->roiX,
+                   size_t(rec->trimapStep));
+    const cv::Mat picture(H, W, CV_8UC4, rec->image + ptrdiff_t(rec->roiY) * rec->imageStep + ptrdiff_t(rec->roiX) * 4,
+                          size_t(rec->imageStep));
+    cv::Mat known(H, W, CV_8UC1);
+    separateMarks(trimap, known);
+
+    if (rec->regionMode == 0) {
+        const MarkCounts n = countMarks(trimap, known);
+        if (n.unknown < 3 || n.cut < 1 || n.keep < 1) {
+            recoverBrushInfo(rec);
+            throw int(ENGINE_ERR_FEW_MARKS);
+        }
+    }
+    appendTraceLog(" computeAlphaKDTreeHiRes - location 2");
+
+    HiResWorkSize work = hiResWorkSize(W, H, decimationFactor);
+    decimationFactor = work.factor;
+    if (work.height < kMinModelSide) {
+        // Too flat to reduce: an empty work image, or one too low for the
+        // colour model's 3 x 3 windows. Solve at the region's own size.
+        work.width = W;
+        work.height = H;
+    }
+    const int w = work.width, h = work.height;
+
+    cv::Mat workKnown(h, w, CV_8UC1), workAlpha(h, w, CV_8UC1);
+    cv::Mat workPicture(h, w, CV_8UC4, cv::Scalar::all(0));
+    {
+        int oneChannelBytes = 0, fourChannelBytes = 0;
+        kvp::resizeGetBufSize({W, H}, {w, h}, 1, kvp::kInterNN, &oneChannelBytes);
+        kvp::resizeGetBufSize({W, H}, {w, h}, 4, kvp::kInterNN, &fourChannelBytes);
+        ResizeBuffer oneChannel(oneChannelBytes);
+        reduceNearest(known, workKnown, kvp::ResizePixel::U8C1, oneChannel.p);
+        reduceNearest(trimap, workAlpha, kvp::ResizePixel::U8C1, oneChannel.p);
+        ResizeBuffer fourChannel(fourChannelBytes);
+        reduceNearest(picture, workPicture, kvp::ResizePixel::U8AC4, fourChannel.p);
+    }
+    cv::Mat colour[3];
+    for (int c = 0; c < 3; ++c) {
+        colour[c].create(h, w, CV_8UC1);
+        cv::extractChannel(workPicture, colour[c], c);
+    }
+    appendTraceLog(" computeAlphaKDTreeHiRes - location 3");
+
+    if (rec->regionMode != 0) frameRegion(workKnown, rec, W, H);
+
+    appendTraceLog(" computeAlphaKDTreeHiRes - location 4a");
+    uchar* planes[3] = {colour[0].data, colour[1].data, colour[2].data};
+    KDTreeTiler tiler(workKnown.data, int(workKnown.step), planes, int(colour[0].step), workAlpha.data,
+                      int(workAlpha.step), w, h);
+    tiler.split(tiler.root);
+    tiler.checkMemoryUsage(tiler.root);
+    appendTraceLog(" computeAlphaKDTreeHiRes - location 4d");
+    appendTraceLog(" computeAlphaKDTreeHiRes - location 4n");
+    tiler.compAlphaKDTree(tiler.root, 1);
+    appendTraceLog(" computeAlphaKDTreeHiRes - location 4");
+    tiler.compAlphaKDTree(tiler.root, 0);
+    for (cv::Mat& c : colour) c.release();
+    workKnown.release();
+    appendTraceLog(" computeAlphaKDTreeHiRes - location 5");
+
+    if (smooth) smoothAlphaBilateral(workAlpha, strength, false);
+
+    cv::Mat spare1, spare2;
+    computeUpsampled_a1a2a3b_memorySave(workAlpha, workPicture, spare1, spare2, picture, known, trimap,
+                                        decimationFactor);
+    workAlpha.release();
+    workPicture.release();
+    known.release();
+
+    if (smooth) smoothAlphaBilateral(trimap, strength, true);
+    appendTraceLog(" computeAlphaKDTreeHiRes - done");
+}
+
+namespace {
+[[maybe_unused]] const bool kHiResRegistered = registerKDTreeHiResPhase(&computeAlphaKDTreeHiRes);
+}  // namespace

@@ -1,0 +1,45 @@
+// The high-resolution KD-tree phase: alpha solved on a reduced copy of the
+// region (at least 501 pixels wide) tile by tile, then brought back to full
+// resolution with the local linear colour model. Optional bilateral smoothing
+// of the reduced and of the full-resolution alpha.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "kv_compute.h"
+
+// Work size of the reduced solve.
+constexpr int kHiResMinWorkWidth = 501;
+constexpr float kHiResAreaPerFactor = 251001.0f;  // 501 x 501
+constexpr int kHiResMinFactor = 2;
+
+// Region frame that holds the present alpha fixed in a region compute, and
+// the distance from the picture's edge within which a side is freed again.
+constexpr int kHiResFrameThickness = 7;
+constexpr int kHiResPictureEdgeMargin = 10;
+
+// Smoothing does nothing when 255 x strength is not above this.
+constexpr float kHiResMinRangeSigma = 0.01f;
+
+struct HiResWorkSize {
+    int factor;  // the factor O the phase leaves in decimationFactor
+    int width;   // reduced size w x h
+    int height;
+};
+
+// The reduction factor and the reduced size for a W x H region, starting from
+// the given decimation factor. A height of 0 means the region is too flat
+// to be reduced (see computeAlphaKDTreeHiRes).
+HiResWorkSize hiResWorkSize(int regionWidth, int regionHeight, int incomingFactor);
+
+// Bilateral smoothing of an 8-bit alpha plane in place, with range parameter
+// 255 x strength. The sampling step is 1 for the reduced pass and grows with
+// the kernel in the full-resolution pass. Returns true when the plane was
+// filtered; a strength too small, or a kernel the filter refuses, leaves the
+// plane exactly as it was.
+bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPass);
+int hiResSmoothingKernel(int width, int height);
+int hiResSmoothingStep(int kernel, bool fullResolutionPass);
+
+// Declared with the other phases in compute/phases.h as well.
+void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength);
