@@ -294,10 +294,10 @@ void checkInputs(const std::vector<cv::Mat>& channels, const cv::Mat& alpha) {
     for (const cv::Mat& c : channels)
         if (!isPlane8u(c)) throw kNot8UText;
     const cv::Size size = channels[0].size();
-    if (size.area() == 0 || alpha.size() != size || channels[1].size() != size || channels[2].size() != size)
+    if (size.width == 0 || size.height == 0 || alpha.size() != size || channels[1].size() != size || channels[2].size() != size)
         throw kIncompatibleText;
     // 11N rows must stay addressable by the transposition (and by int).
-    if (int64_t(11) * size.area() >= kvsparse::kTransposeMaxDim) throw kTransposeText;
+    if (int64_t(11) * size.width * size.height >= kvsparse::kTransposeMaxDim) throw kTransposeText;
 }
 
 std::vector<float> planeToFloat(const cv::Mat& plane) {
