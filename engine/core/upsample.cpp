@@ -112,6 +112,7 @@ void upsampleWeightTable(float sigma, uint8_t table[256]) {
 int CUpSampleKV2X(const IMG<uchar, 1>* const* coarse, IMG<uchar, 1>* const* fine, int count,
                   const IMG<uchar, 1>* const* guide, int guideCount, float sigma) {
     if (count < 1 || count > kMaxPlanes || guideCount < 0 || guideCount > kMaxGuides) return 0;
+    if (!(sigma > 0.0f)) return 0;  // no table can be made from it
     if (!coarse || !fine || (guideCount > 0 && !guide)) return 0;
     for (int i = 0; i < count; ++i)
         if (!fits(coarse[i], 0, 0) || !fits(fine[i], 0, 0)) return 0;

@@ -14,6 +14,7 @@ void upsampleWeightTable(float sigma, uint8_t table[256]);
 // coarse[i] is brought into fine[i] (i < count, 1..4) steered by guideCount
 // (0..4) fine-level guide planes, each covering at least twice the work size.
 // Returns 1, or 0 without touching anything for a count or guideCount out of
-// range. Fine pixels the passes do not reach keep their values.
+// range, a sigma that is not positive, or planes too small for the work
+// size. Fine pixels the passes do not reach keep their values.
 int CUpSampleKV2X(const IMG<uchar, 1>* const* coarse, IMG<uchar, 1>* const* fine, int count,
                   const IMG<uchar, 1>* const* guide, int guideCount, float sigma);

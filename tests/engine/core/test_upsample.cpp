@@ -231,6 +231,8 @@ TEST(UpsampleTest, RefusedCallsTouchNothing) {
     EXPECT_EQ(CUpSampleKV2X(c, f, 1, g, -1, 9.0f), 0);
     EXPECT_EQ(CUpSampleKV2X(c, f, 5, g, 0, 9.0f), 0);
     EXPECT_EQ(CUpSampleKV2X(c, f, 0, g, 0, 9.0f), 0);
+    EXPECT_EQ(CUpSampleKV2X(c, f, 1, g, 1, 0.0f), 0);
+    EXPECT_EQ(CUpSampleKV2X(c, f, 1, g, 1, -2.0f), 0);
     const Plane* tooSmall[] = {&smallGuide};
     EXPECT_EQ(CUpSampleKV2X(c, f, 1, tooSmall, 1, 9.0f), 0);
     for (uchar v : pixels(fine)) ASSERT_EQ(v, 33);
