@@ -140,6 +140,17 @@ TEST_F(CompFBExtractTest, RefusesBadInputsAndWritesNothing) {
     }
 }
 
+// 11N rows beyond 25 bits cannot be transposed: refused before any work.
+TEST_F(CompFBExtractTest, RefusesSystemsBeyondTheTransposeLimit) {
+    const int n = 33554432 / 11 + 1;  // the smallest n with 11n >= 2^25
+    std::vector<cv::Mat> ch = {cv::Mat(1, n, CV_8UC1, cv::Scalar(40)), cv::Mat(1, n, CV_8UC1, cv::Scalar(50)),
+                               cv::Mat(1, n, CV_8UC1, cv::Scalar(60))};
+    const cv::Mat alpha(1, n, CV_8UC1, cv::Scalar(128));
+    EXPECT_EQ(thrownText([&] { KCFMatt::CompFBExtract(ch, 0, alpha); }),
+              "ERROR - KCFMatt::CompFBExtract - scsrMTranspose_m_n_over25bits");
+    EXPECT_EQ(cv::countNonZero(ch[0] != 40), 0);
+}
+
 TEST_F(CompFBExtractTest, SolverFailuresThrowThePhaseTextAndLeaveChannels) {
     struct Case {
         int phase;
