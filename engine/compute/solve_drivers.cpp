@@ -1,0 +1,98 @@
+#include "compute/solve_drivers.h"
+
+#include <algorithm>
+
+#include "compute/multilevel_solve.h"
+#include "core/img.h"
+#include "platform/primitives/copy_set.h"
+#include "platform/primitives/pixel_ops_8u.h"
+
+namespace {
+
+constexpr uchar kClearMarkBit = 254;
+constexpr const char* kDeciBadInput = "kvKeepCutToAlphaDeci - inputs differ in type or size";
+
+// Colour plane c of the solve is channel 2 - c of a B,G,R,A picture: red,
+// green, blue.
+void copyColourPlanes(const uchar* bgra, int bgraStep, GIMG<uchar>* const planes[3]) {
+    for (int c = 0; c < 3; ++c)
+        kvp::copyChannelC4C1(bgra, bgraStep, 2 - c, planes[c]->roi, planes[c]->step, planes[c]->roiSize());
+}
+
+// Marks back: every byte loses bit 0, then marked pixels get their saved
+// entry byte.
+void restoreMarks(GIMG<uchar>& alpha, const GIMG<uchar>& saved, const GIMG<uchar>& knownMap) {
+    const kvp::Size size = alpha.roiSize();
+    kvp::andC8uInPlace(kClearMarkBit, alpha.roi, alpha.step, size);
+    kvp::copy8uMasked(saved.roi, saved.step, alpha.roi, alpha.step, knownMap.roi, knownMap.step, size);
+}
+
+// Known map 255 where bit 0 is set; the byte becomes its working value (bit
+// 0 takes bit 1), so that clearing bit 0 later gives unmarked bytes back.
+void separateMarks(GIMG<uchar>& alpha, GIMG<uchar>& knownMap) {
+    const int w = alpha.roiWidth, h = alpha.roiHeight;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        uchar* a = alpha.roiRow(y);
+        uchar* k = knownMap.roiRow(y);
+        for (int x = 0; x < w; ++x) {
+            const uchar v = a[x];
+            k[x] = (v & 1) ? 255 : 0;
+            a[x] = uchar((v & 0xFE) | ((v >> 1) & 1));
+        }
+    }
+}
+
+}  // namespace
+
+int kvKeepCutToAlphaDeci(const cv::Mat& picture, cv::Mat& alpha, const cv::Mat& knownMap) {
+    const int w = picture.cols, h = picture.rows;
+    if (picture.type() != CV_8UC4 || alpha.type() != CV_8UC1 || knownMap.type() != CV_8UC1 || alpha.cols != w ||
+        alpha.rows != h || knownMap.cols != w || knownMap.rows != h)
+        throw kDeciBadInput;
+    if (w <= 0 || h <= 0) return 1;
+
+    GIMG<uchar> workAlpha(w, h, alpha.data, int(alpha.step));
+    GIMG<uchar> known(w, h, const_cast<uchar*>(knownMap.data), int(knownMap.step));
+    GIMG<uchar> saved(w, h);
+    kvp::copy8u(workAlpha.roi, workAlpha.step, saved.roi, saved.step, workAlpha.roiSize());
+
+    int result;
+    {
+        GIMG<uchar> red(w, h), green(w, h), blue(w, h);
+        GIMG<uchar>* const planes[3] = {&red, &green, &blue};
+        copyColourPlanes(picture.data, int(picture.step), planes);
+        result = kvMapAlphaProc(planes, &known, &workAlpha, 1, true);
+    }
+    restoreMarks(workAlpha, saved, known);
+    return result;
+}
+
+int kvKeepCutToAlphaOriginal(KVPSStructMsk2* rec, int refine) {
+    // A region reaching outside the picture is cut to the picture, so that
+    // nothing outside it is read or written.
+    const int x0 = std::max(rec->roiX, 0), y0 = std::max(rec->roiY, 0);
+    const int x1 = std::min<int64_t>(int64_t(rec->roiX) + rec->roiWidth, rec->width);
+    const int y1 = std::min<int64_t>(int64_t(rec->roiY) + rec->roiHeight, rec->height);
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return 1;
+
+    uchar* trimapOrigin = rec->trimap + ptrdiff_t(y0) * rec->trimapStep + x0;
+    const uchar* imageOrigin = rec->image + ptrdiff_t(y0) * rec->imageStep + ptrdiff_t(x0) * 4;
+
+    GIMG<uchar> workAlpha(w, h, trimapOrigin, rec->trimapStep);
+    GIMG<uchar> known(w, h);
+    GIMG<uchar> saved(w, h);
+    kvp::copy8u(workAlpha.roi, workAlpha.step, saved.roi, saved.step, workAlpha.roiSize());
+
+    int result;
+    {
+        GIMG<uchar> red(w, h), green(w, h), blue(w, h);
+        GIMG<uchar>* const planes[3] = {&red, &green, &blue};
+        copyColourPlanes(imageOrigin, rec->imageStep, planes);
+        separateMarks(workAlpha, known);
+        result = kvMapAlphaProc(planes, &known, &workAlpha, refine, true);
+    }
+    restoreMarks(workAlpha, saved, known);
+    return result;
+}
