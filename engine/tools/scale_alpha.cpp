@@ -50,7 +50,7 @@ void applyLevels(uint8_t* matte, int step, int width, int height, uint8_t high, 
 void boxFilterStrips(const cv::Mat& src, cv::Mat& dst, int k) {
     const int strips = std::max(1, std::min(omp_get_max_threads(), src.rows));
     bool failed = false;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) reduction(|| : failed)
     for (int i = 0; i < strips; ++i) {
         const int y0 = int(int64_t(src.rows) * i / strips), y1 = int(int64_t(src.rows) * (i + 1) / strips);
         if (y0 == y1) continue;

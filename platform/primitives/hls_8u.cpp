@@ -14,7 +14,7 @@ Status convertAC4(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Si
     if (isEmpty(roi)) return kErrSize;
     if (srcStep < roi.width * 4 || dstStep < roi.width * 4) return kErrStep;
     bool failed = false;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) reduction(|| : failed)
     for (int y = 0; y < roi.height; ++y) {
         uint8_t in[kChunk * 3];
         uint8_t out[kChunk * 3];
