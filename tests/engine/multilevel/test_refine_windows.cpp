@@ -130,7 +130,9 @@ TEST(RefineAlpha, WindowWithFiveUnknownsIsSkippedAndSixSolved) {
                 EXPECT_EQ(f.set.alpha[p], 255);
                 continue;
             }
-            if (unknowns == 6) EXPECT_GE(f.set.alpha[p], 250);
+            if (unknowns == 6) {
+                EXPECT_GE(f.set.alpha[p], 250);
+            }
             changed += f.set.alpha[p] != 127;
         }
         if (unknowns == 5) {
@@ -164,10 +166,11 @@ TEST(RefineAlpha, FixedPixelsKeepTheirBytesWithTheFilterOn) {
     refineAlphaMW(img.planes, &img.trimap, &img.alpha, true);
     int changedUnknown = 0;
     for (size_t p = 0; p < s.alpha.size(); ++p) {
-        if (s.trimap[p])
+        if (s.trimap[p]) {
             ASSERT_EQ(s.alpha[p], before[p]) << "fixed pixel " << p % 64 << "," << p / 64;
-        else
+        } else {
             changedUnknown += s.alpha[p] != before[p];
+        }
     }
     EXPECT_GT(changedUnknown, 0);
 }

@@ -70,10 +70,11 @@ TEST(OriginalDriver, MarksExactComputedEvenAndNothingOutsideTouched) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             const size_t p = size_t(y) * 72 + size_t(x);
-            if (!inside(x, y, rx, ry, rw, rh) || (before[p] & 1))
+            if (!inside(x, y, rx, ry, rw, rh) || (before[p] & 1)) {
                 ASSERT_EQ(trimap[p], before[p]) << x << "," << y;
-            else
+            } else {
                 ASSERT_EQ(trimap[p] & 1, 0) << x << "," << y;
+            }
         }
     // The solve itself: close to the true alpha over the band.
     EXPECT_LT(meanAbsInside(c, trimap, rx, ry, rw, rh), 12.0);
@@ -112,7 +113,9 @@ TEST(OriginalDriver, RegionReachingOutsideThePictureIsCut) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 48; ++x) {
             const size_t p = size_t(y) * 48 + size_t(x);
-            if (!inside(x, y, 20, 10, 28, 30) || (before[p] & 1)) ASSERT_EQ(trimap[p], before[p]) << x << "," << y;
+            if (!inside(x, y, 20, 10, 28, 30) || (before[p] & 1)) {
+                ASSERT_EQ(trimap[p], before[p]) << x << "," << y;
+            }
         }
 }
 
@@ -136,10 +139,11 @@ TEST(DecimatedDriver, MarkedBytesComeBackAndComputedAlphaIsEven) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             const uint8_t v = alpha.at<uint8_t>(y, x);
-            if (known.at<uint8_t>(y, x))
+            if (known.at<uint8_t>(y, x)) {
                 ASSERT_EQ(v, before.at<uint8_t>(y, x)) << x << "," << y;
-            else
+            } else {
                 ASSERT_EQ(v & 1, 0) << x << "," << y;
+            }
             // Score as mask bytes: marked pixels read as their truth.
             mask[size_t(y) * size_t(c.width) + size_t(x)] = c.trimap[size_t(y) * size_t(c.width) + size_t(x)] & 1
                                                                ? c.trimap[size_t(y) * size_t(c.width) + size_t(x)]
