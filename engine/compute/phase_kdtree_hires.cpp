@@ -71,9 +71,9 @@ void reduceNearest(const cv::Mat& src, cv::Mat& dst, kvp::ResizePixel kind, uint
                         double(to.width) / from.width, double(to.height) / from.height, kvp::kInterNN, buffer);
 }
 
-// In a region compute the region's border keeps its present alpha, except
-// along sides that lie on the picture's edge, which are freed again.
-void frameRegion(cv::Mat& known, const KVPSStructMsk2* rec, int W, int H) {
+}  // namespace
+
+void frameRegionKnownMap(cv::Mat& known, const KVPSStructMsk2* rec, int W, int H) {
     const int w = known.cols, h = known.rows;
     const cv::Scalar on(255), off(0);
     cv::rectangle(known, cv::Point(0, 0), cv::Point(w - 1, h - 1), on, kHiResFrameThickness, cv::LINE_8, 0);
@@ -86,8 +86,6 @@ void frameRegion(cv::Mat& known, const KVPSStructMsk2* rec, int W, int H) {
     if (rec->roiY + H > rec->height - kHiResPictureEdgeMargin)
         cv::line(known, cv::Point(0, h - 1), cv::Point(w - 1, h - 1), off, kHiResFrameThickness, cv::LINE_8, 0);
 }
-
-}  // namespace
 
 HiResWorkSize hiResWorkSize(int regionWidth, int regionHeight, int incomingFactor) {
     const float f = float(incomingFactor);
@@ -188,7 +186,7 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     }
     appendTraceLog(" computeAlphaKDTreeHiRes - location 3");
 
-    if (rec->regionMode != 0) frameRegion(workKnown, rec, W, H);
+    if (rec->regionMode != 0) frameRegionKnownMap(workKnown, rec, W, H);
 
     appendTraceLog(" computeAlphaKDTreeHiRes - location 4a");
     uchar* planes[3] = {colour[0].data, colour[1].data, colour[2].data};

@@ -32,6 +32,12 @@ struct HiResWorkSize {
 // to be reduced (see computeAlphaKDTreeHiRes).
 HiResWorkSize hiResWorkSize(int regionWidth, int regionHeight, int incomingFactor);
 
+// Region compute: a frame of known pixels along the reduced known map's
+// border holds the region's present alpha fixed, except along the sides of
+// the W x H region that lie within 10 pixels of the picture's edge, which
+// are freed again (even where the user marked them).
+void frameRegionKnownMap(cv::Mat& workKnown, const KVPSStructMsk2* rec, int regionWidth, int regionHeight);
+
 // Bilateral smoothing of an 8-bit alpha plane in place, with range parameter
 // 255 x strength. The sampling step is 1 for the reduced pass and grows with
 // the kernel in the full-resolution pass. Returns true when the plane was

@@ -10,6 +10,7 @@
 #include "compute/phase_kdtree_hires.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
+#include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
 
 namespace {
@@ -183,6 +184,52 @@ TEST(HiResPhase, RegionComputeNeedsNoMarksAndWritesOnlyItsRegion) {
                 ASSERT_EQ(run.trimap[size_t(y * run.c.width + x)], before[size_t(y * run.c.width + x)]);
             }
         }
+}
+
+TEST(HiResRegionFrame, HoldsTheBorderExceptSidesOnThePictureEdge) {
+    // A 300 x 200 region of a 1000 x 800 picture, reduced to 60 x 40; which
+    // sides are freed depends on how near each lies to the picture's edge.
+    struct Case {
+        int roiX, roiY;
+        bool left, top, right, bottom;  // side held (true) or freed
+    };
+    const Case cases[] = {
+        {100, 100, true, true, true, true},  {9, 100, false, true, true, true},   {10, 100, true, true, true, true},
+        {100, 9, true, false, true, true},   {690, 100, true, true, true, true}, {691, 100, true, true, false, true},
+        {100, 591, true, true, true, false}, {0, 0, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "region at " << c.roiX << "," << c.roiY);
+        KVPSStructMsk2 rec{};
+        rec.width = 1000;
+        rec.height = 800;
+        rec.roiX = c.roiX;
+        rec.roiY = c.roiY;
+        cv::Mat known(40, 60, CV_8UC1, cv::Scalar(0));
+        known.at<uint8_t>(20, 30) = 255;  // a user mark inside stays
+        frameRegionKnownMap(known, &rec, 300, 200);
+        EXPECT_EQ(known.at<uint8_t>(20, 0) == 255, c.left);
+        EXPECT_EQ(known.at<uint8_t>(20, 3) == 255, c.left);
+        EXPECT_EQ(known.at<uint8_t>(0, 30) == 255, c.top);
+        EXPECT_EQ(known.at<uint8_t>(39, 30) == 255, c.bottom);
+        EXPECT_EQ(known.at<uint8_t>(20, 59) == 255, c.right);
+        EXPECT_EQ(known.at<uint8_t>(20, 30), 255);
+        EXPECT_EQ(known.at<uint8_t>(20, 10), 0);  // inside, beyond the frame
+    }
+}
+
+TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 160, 5, 6));
+    RecordingProgress progress;
+    progress.throwAtCall = 2;
+    run.rec.progress = &RecordingProgress::callback;
+    run.rec.progressUser = &progress;
+    kvSetQuickMode(0);
+    EXPECT_EQ(kvKeepCutToAlpha(&run.rec, 1), ENGINE_ERR_LOGGED);
+    kvSetQuickMode(1);
+    EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), run.c.width));
+    EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), run.c.width), 0);
+    EXPECT_EQ(std::string(traceLogText()).find(" computeAlphaKDTreeHiRes - done"), std::string::npos);
 }
 
 TEST(HiResPhase, SmoothingWithZeroStrengthChangesNothing) {
