@@ -8,6 +8,11 @@
 
 namespace kvsparse {
 
+namespace {
+// Below this many rows a parallel region costs more than it saves.
+constexpr int kParallelRows = 50000;
+}  // namespace
+
 void scsrgemv(char transa, int m, const float* a, const int* ia, const int* ja, const float* x, float* y) {
     if (m < 1) return;
     if (transa == 'T' || transa == 't') {
@@ -16,7 +21,7 @@ void scsrgemv(char transa, int m, const float* a, const int* ia, const int* ja, 
             for (int e = ia[i] - 1; e < ia[i + 1] - 1; ++e) y[ja[e] - 1] += a[e] * x[i];
         return;
     }
-#pragma omp parallel for schedule(static) num_threads(threadCount())
+#pragma omp parallel for schedule(static) num_threads(threadCount()) if (m >= kParallelRows)
     for (int i = 0; i < m; ++i) {
         float s = 0.0f;
         for (int e = ia[i] - 1; e < ia[i + 1] - 1; ++e) s += a[e] * x[ja[e] - 1];
@@ -45,7 +50,7 @@ void dcsrsymv(char uplo, int m, const double* a, const int* ia, const int* ja, c
 }
 
 void dcsrDiagSolve(int m, double alpha, const double* a, const int* ia, const int* ja, const double* x, double* y) {
-#pragma omp parallel for schedule(static) num_threads(threadCount())
+#pragma omp parallel for schedule(static) num_threads(threadCount()) if (m >= kParallelRows)
     for (int i = 0; i < m; ++i) {
         double d = 0.0;
         for (int e = ia[i] - 1; e < ia[i + 1] - 1; ++e)

@@ -1,12 +1,28 @@
-// Supernodal Cholesky from SuiteSparse CHOLMOD. Positive semi-definite
-// systems whose factor breaks down are refactorised with the diagonal
-// shifted; truly indefinite ones fall back to a simplicial LDL' factor.
+// Supernodal Cholesky from SuiteSparse CHOLMOD. A system whose factor breaks
+// down is refactorised by the caller with the diagonal shifted; one that
+// still has no Cholesky factor then (indefinite) gets a simplicial LDL'.
 #include <cholmod.h>
+
+#include <omp.h>
 
 #include "platform/sparse/direct_factor.h"
 
 namespace kvsparse {
 namespace {
+
+// CHOLMOD opens a team of fixed size for each large supernode. Letting the
+// runtime size those teams by the machine's load keeps a busy machine from
+// paying a stalled barrier per supernode; on an idle one nothing changes.
+class DynamicTeams {
+public:
+    DynamicTeams() : saved_(omp_get_dynamic()) { omp_set_dynamic(1); }
+    ~DynamicTeams() { omp_set_dynamic(saved_); }
+    DynamicTeams(const DynamicTeams&) = delete;
+    DynamicTeams& operator=(const DynamicTeams&) = delete;
+
+private:
+    int saved_;
+};
 
 class CholmodFactor final : public DirectFactor {
 public:
@@ -31,12 +47,14 @@ public:
 
     int factorise(const LowerCsc& a, double shift) override {
         if (!factor_) return kDirectInputInvalid;
+        DynamicTeams teams;
         cholmod_sparse view = wrap(a, CHOLMOD_REAL);
         double beta[2] = {shift, 0.0};
         common_.status = CHOLMOD_OK;
         cholmod_factorize_p(&view, beta, nullptr, 0, factor_, &common_);
-        if (common_.status == CHOLMOD_NOT_POSDEF && mtype != 2 && !simplicial_) {
-            // Indefinite: a simplicial LDL' factor copes without pivoting.
+        if (common_.status == CHOLMOD_NOT_POSDEF && shift > 0.0 && mtype != 2 && !simplicial_) {
+            // Still no Cholesky factor with the shift: the matrix is
+            // indefinite, and a simplicial LDL' factor copes without pivoting.
             simplicial_ = true;
             common_.supernodal = CHOLMOD_SIMPLICIAL;
             common_.final_ll = 0;

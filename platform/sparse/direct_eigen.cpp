@@ -46,9 +46,11 @@ private:
             mat_.resize(a.n, a.n);
             mat_.resizeNonZeros(Eigen::Index(a.rowIndex.size()));
             std::memcpy(mat_.outerIndexPtr(), a.colStart.data(), sizeof(int) * size_t(a.n + 1));
-            std::memcpy(mat_.innerIndexPtr(), a.rowIndex.data(), sizeof(int) * a.rowIndex.size());
+            if (!a.rowIndex.empty())
+                std::memcpy(mat_.innerIndexPtr(), a.rowIndex.data(), sizeof(int) * a.rowIndex.size());
         }
-        std::memcpy(mat_.valuePtr(), a.values.data(), sizeof(double) * a.values.size());
+        // The analysis sees the pattern only.
+        if (!a.values.empty()) std::memcpy(mat_.valuePtr(), a.values.data(), sizeof(double) * a.values.size());
     }
 
     SpMat mat_;
