@@ -1,0 +1,47 @@
+#include "compute/nearest_reduction.h"
+
+#include <new>
+
+#include "platform/primitives/resize_sqr_pixel.h"
+
+namespace {
+
+// The kit's work buffer, freed on every way out; a failed allocation is
+// thrown, never used.
+class ResizeScratch {
+public:
+    ResizeScratch(const cv::Mat& src, const cv::Mat& dst, int channels) {
+        int bytes = 0;
+        kvp::resizeGetBufSize({src.cols, src.rows}, {dst.cols, dst.rows}, channels, kvp::kInterNN, &bytes);
+        if (bytes <= 0) return;
+        p_ = kvp::allocResizeBuffer(bytes);
+        if (!p_) throw std::bad_alloc();
+    }
+    ~ResizeScratch() { kvp::freeResizeBuffer(p_); }
+    ResizeScratch(const ResizeScratch&) = delete;
+    ResizeScratch& operator=(const ResizeScratch&) = delete;
+    uint8_t* get() const { return p_; }
+
+private:
+    uint8_t* p_ = nullptr;
+};
+
+void reduce(kvp::ResizePixel kind, const cv::Mat& src, cv::Mat& dst, uint8_t* buffer) {
+    const kvp::Size from{src.cols, src.rows}, to{dst.cols, dst.rows};
+    kvp::resizeSqrPixel(kind, src.data, from, int(src.step), dst.data, int(dst.step), to,
+                        double(to.width) / double(from.width), double(to.height) / double(from.height),
+                        kvp::kInterNN, buffer);
+}
+
+}  // namespace
+
+void reduceNearestPair(const cv::Mat& first, cv::Mat& lowFirst, const cv::Mat& second, cv::Mat& lowSecond) {
+    const ResizeScratch scratch(first, lowFirst, 1);
+    reduce(kvp::ResizePixel::U8C1, first, lowFirst, scratch.get());
+    reduce(kvp::ResizePixel::U8C1, second, lowSecond, scratch.get());
+}
+
+void reduceNearestPicture(const cv::Mat& picture, cv::Mat& lowPicture) {
+    const ResizeScratch scratch(picture, lowPicture, 4);
+    reduce(kvp::ResizePixel::U8AC4, picture, lowPicture, scratch.get());
+}
