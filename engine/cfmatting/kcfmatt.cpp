@@ -7,6 +7,11 @@
 KCFMatt::~KCFMatt() { releaseAll(); }
 
 namespace {
+// Below this many pixels a parallel region costs more than it saves.
+constexpr int64_t kParallelPixels = 1 << 18;
+}  // namespace
+
+namespace {
 template <typename T>
 void release(T*& p) {
     delete[] p;
@@ -54,7 +59,7 @@ void KCFMatt::maskNeighbourhood3x3(IMG<uchar, 1>& mask) {
     GIMG<uchar> framed(w + 2, h + 2);
     for (int y = 0; y < h; ++y) std::memcpy(framed.roiRow(y + 1) + 1, mask.roiRow(y), size_t(w));
     framed.replicateBorder(1, 1, 1, 1);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (int64_t(w) * h >= kParallelPixels)
     for (int y = 0; y < h; ++y) {
         const uchar* r0 = framed.roiRow(y);
         const uchar* r1 = framed.roiRow(y + 1);
