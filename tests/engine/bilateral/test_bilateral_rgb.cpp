@@ -32,9 +32,7 @@ struct Planes {
 // The filter's result straight from its definition, in double precision.
 // Returns the unrounded value; the frame is reported as its own value.
 double referenceValue(const Planes& img, int c, const Planes& guide, int guideCount, int x, int y, int r,
-                      float rangeSigma, float spatialSigma, float regulariser) {
-    uchar table[256];
-    kvbilateral::buildRangeTable(rangeSigma, table);
+                      const uchar* table, float spatialSigma, float regulariser) {
     const double eps = double(255.0f * regulariser);
     double num = eps * img.at(c, x, y);
     double den = eps;
@@ -59,6 +57,13 @@ TEST(BilateralTables, RangeTableForSigma15) {
                               50,  37,  26,  18,  12,  8,   5,   3,   2,   1};
     for (int k = 0; k <= 20; ++k) EXPECT_EQ(t[k], expected[k]) << "k=" << k;
     for (int k = 21; k < 256; ++k) EXPECT_EQ(t[k], 0) << "k=" << k;
+}
+
+TEST(BilateralTables, ZeroRangeSigmaWeighsOnlyIdenticalColours) {
+    uchar t[256];
+    kvbilateral::buildRangeTable(0.0f, t);
+    EXPECT_EQ(t[0], 255);
+    for (int k = 1; k < 256; ++k) ASSERT_EQ(t[k], 0) << "k=" << k;
 }
 
 TEST(BilateralTables, SpatialFactorsForRadiusOne) {
@@ -89,6 +94,8 @@ TEST_P(BilateralAgainstReference, MatchesDefinitionAndKeepsFrame) {
                       fc.guideCount, fc.radius, fc.rangeSigma, fc.spatialSigma, fc.regulariser),
               1);
     const int r = fc.radius;
+    uchar table[256];
+    kvbilateral::buildRangeTable(fc.rangeSigma, table);
     for (int c = 0; c < fc.count; ++c)
         for (int y = 0; y < fc.height; ++y)
             for (int x = 0; x < fc.width; ++x) {
@@ -97,7 +104,7 @@ TEST_P(BilateralAgainstReference, MatchesDefinitionAndKeepsFrame) {
                     ASSERT_EQ(img.at(c, x, y), before.at(c, x, y)) << "frame " << x << "," << y;
                     continue;
                 }
-                const double ref = referenceValue(before, c, guide, fc.guideCount, x, y, r, fc.rangeSigma,
+                const double ref = referenceValue(before, c, guide, fc.guideCount, x, y, r, table,
                                                   fc.spatialSigma, fc.regulariser);
                 const double expected = std::nearbyint(ref);
                 // Float sums may tip a value lying on a half either way.
