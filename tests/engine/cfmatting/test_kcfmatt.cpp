@@ -292,6 +292,28 @@ TEST_F(KCFMattTest, SystemWithoutKnownPixelsHasADefinedOutcome) {
         for (int x = 0; x < 9; ++x) EXPECT_EQ(s.alphaAt(x, y), 0);
 }
 
+TEST_F(KCFMattTest, WeakKnownWeightsAreCountedExactly) {
+    // Known-map values below 255 are weaker constraints. The band is counted
+    // pixel by pixel: a rounded sum of the mask would count more variables
+    // than the raster walk numbers, leaving rows of the system undefined.
+    for (uint8_t weight : {uint8_t(1), uint8_t(60), uint8_t(200)}) {
+        Scene s(12, 10, 140);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+                s.knownAt(x, y) = weight;
+                s.alphaAt(x, y) = 255;
+            }
+        for (int y = 3; y < 7; ++y)
+            for (int x = 3; x < 9; ++x) {
+                s.knownAt(x, y) = kUnknown;
+                s.alphaAt(x, y) = 0;
+            }
+        ASSERT_EQ(s.solve(), 0);
+        for (int y = 3; y < 7; ++y)
+            for (int x = 3; x < 9; ++x) EXPECT_GE(s.alphaAt(x, y), 254) << int(weight);
+    }
+}
+
 TEST_F(KCFMattTest, SolverFailuresBecomeTheirCodesAndLeaveAlpha) {
     struct Case {
         bool direct;
