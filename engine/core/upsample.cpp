@@ -39,21 +39,22 @@ struct DiagonalPlanes {
     }
 };
 
-// Guide rows 2y .. 2y + 3 of the fine level for one work row y.
+// Guide rows 2y .. 2y + 3 of the fine level for one work row y, for G guides
+// (a compile-time count, so that the sums unroll).
+template <int G>
 struct GuideRows {
-    const uchar* row[kMaxGuides][4];
-    int count;
+    const uchar* row[G > 0 ? G : 1][4];
 
-    GuideRows(const Plane* const* guide, int guideCount, int y, int fineRows) : count(guideCount) {
-        for (int k = 0; k < guideCount; ++k)
-            for (int r = 0; r < 4; ++r) row[k][r] = guide[k]->roiRow(std::min(2 * y + r, fineRows - 1));
+    GuideRows(const Plane* const* guide, int y) {
+        for (int k = 0; k < G; ++k)
+            for (int r = 0; r < 4; ++r) row[k][r] = guide[k]->roiRow(2 * y + r);
     }
 
     // Summed guide difference between fine (tx, 2y + tr) and (nx, 2y + nr),
     // saturated at 255, turned into a weight.
     uchar weight(const uint8_t* table, int tx, int tr, int nx, int nr) const {
         int d = 0;
-        for (int k = 0; k < count; ++k) d += std::abs(int(row[k][tr][tx]) - int(row[k][nr][nx]));
+        for (int k = 0; k < G; ++k) d += std::abs(int(row[k][tr][tx]) - int(row[k][nr][nx]));
         return table[std::min(d, 255)];
     }
 };
@@ -95,6 +96,75 @@ void copyPass(const Plane* const* coarse, Plane* const* fine, int count) {
             const uchar* s = c.roiRow(y);
             uchar* d = f.roiRow(2 * y);
             for (int x = 0; x < cols; ++x) d[2 * x] = s[x];
+        }
+    }
+}
+
+// Everything the weighted passes read and write.
+struct PassSetup {
+    const Plane* const* coarse;
+    Plane* const* fine;
+    int count;
+    const Plane* const* guide;
+    Plane* const* diag;
+    const uint8_t* table;
+    int passCols, passRows;
+    const int* outCols;  // per plane: work positions whose targets lie in the fine plane
+    const int* outRows;
+};
+
+template <int G>
+void runPasses(const PassSetup& s) {
+    const int passCols = s.passCols, passRows = s.passRows, count = s.count;
+    const uint8_t* table = s.table;
+
+    // Diagonal pass: (2x+1, 2y+1) from the four coarse pixels around it.
+#pragma omp parallel for schedule(static) if (int64_t(passRows) * passCols >= kParallelMinPixels)
+    for (int y = 0; y < passRows; ++y) {
+        const GuideRows<G> g(s.guide, y);
+        for (int x = 0; x < passCols; ++x) {
+            const int tx = 2 * x + 1;
+            const Blend blend(g.weight(table, tx, 1, 2 * x, 0), g.weight(table, tx, 1, 2 * x, 2),
+                              g.weight(table, tx, 1, 2 * x + 2, 0), g.weight(table, tx, 1, 2 * x + 2, 2));
+            for (int i = 0; i < count; ++i) {
+                const uchar* c0 = s.coarse[i]->roiRow(y);
+                const uchar* c1 = s.coarse[i]->roiRow(y + 1);
+                const uchar v = blend(c0[x], c1[x], c0[x + 1], c1[x + 1]);
+                s.diag[i]->roiRow(y)[x] = v;
+                if (x < s.outCols[i] && y < s.outRows[i]) s.fine[i]->roiRow(2 * y + 1)[tx] = v;
+            }
+        }
+    }
+
+    // Row pass (2x+1, 2y+2) and column pass (2x+2, 2y+1): two coarse pixels
+    // and two diagonal results each. The diagonal results one past the last
+    // work row and column were never computed; the nearest computed one
+    // stands in for them, weighted by the guide at its proper place.
+#pragma omp parallel for schedule(static) if (int64_t(passRows) * passCols >= kParallelMinPixels)
+    for (int y = 0; y < passRows; ++y) {
+        const GuideRows<G> g(s.guide, y);
+        const int yBelow = std::min(y + 1, passRows - 1);
+        for (int x = 0; x < passCols; ++x) {
+            const int xRight = std::min(x + 1, passCols - 1);
+            const int ox = 2 * x + 1, ex = 2 * x + 2;
+            const Blend rowBlend(g.weight(table, ox, 2, 2 * x, 2), g.weight(table, ox, 2, 2 * x + 2, 2),
+                                 g.weight(table, ox, 2, ox, 1), g.weight(table, ox, 2, ox, 3));
+            const Blend colBlend(g.weight(table, ex, 1, ex, 0), g.weight(table, ex, 1, ex, 2),
+                                 g.weight(table, ex, 1, ox, 1), g.weight(table, ex, 1, 2 * x + 3, 1));
+            for (int i = 0; i < count; ++i) {
+                const uchar* c1 = s.coarse[i]->roiRow(y + 1);
+                const uchar* c0 = s.coarse[i]->roiRow(y);
+                const uchar* d0 = s.diag[i]->roiRow(y);
+                const uchar* d1 = s.diag[i]->roiRow(yBelow);
+                const uchar rowValue = rowBlend(c1[x], c1[x + 1], d0[x], d1[x]);
+                const uchar colValue = colBlend(c0[x + 1], c1[x + 1], d0[x], d0[xRight]);
+                if (x >= s.outCols[i] || y >= s.outRows[i]) continue;
+                Plane& f = *s.fine[i];
+                // Planes after the first may be smaller than the work region
+                // implies; keep their writes inside them.
+                if (2 * y + 2 < f.roiHeight) f.roiRow(2 * y + 2)[ox] = rowValue;
+                if (ex < f.roiWidth) f.roiRow(2 * y + 1)[ex] = colValue;
+            }
         }
     }
 }
@@ -151,56 +221,14 @@ int CUpSampleKV2X(const IMG<uchar, 1>* const* coarse, IMG<uchar, 1>* const* fine
         outCols[i] = std::min(fine[i]->roiWidth / 2, passCols);
         outRows[i] = std::min(fine[i]->roiHeight / 2, passRows);
     }
-    const int guideRowsLimit = 2 * H;
 
-    // Diagonal pass: (2x+1, 2y+1) from the four coarse pixels around it.
-#pragma omp parallel for schedule(static) if (int64_t(passRows) * passCols >= kParallelMinPixels)
-    for (int y = 0; y < passRows; ++y) {
-        const GuideRows g(guide, guideCount, y, guideRowsLimit);
-        for (int x = 0; x < passCols; ++x) {
-            const int tx = 2 * x + 1;
-            const Blend blend(g.weight(table, tx, 1, 2 * x, 0), g.weight(table, tx, 1, 2 * x, 2),
-                              g.weight(table, tx, 1, 2 * x + 2, 0), g.weight(table, tx, 1, 2 * x + 2, 2));
-            for (int i = 0; i < count; ++i) {
-                const uchar* c0 = coarse[i]->roiRow(y);
-                const uchar* c1 = coarse[i]->roiRow(y + 1);
-                const uchar v = blend(c0[x], c1[x], c0[x + 1], c1[x + 1]);
-                diag.plane[i]->roiRow(y)[x] = v;
-                if (x < outCols[i] && y < outRows[i]) fine[i]->roiRow(2 * y + 1)[tx] = v;
-            }
-        }
-    }
-
-    // Row pass (2x+1, 2y+2) and column pass (2x+2, 2y+1): two coarse pixels
-    // and two diagonal results each. The diagonal results one past the last
-    // work row and column were never computed; the nearest computed one
-    // stands in for them, weighted by the guide at its proper place.
-#pragma omp parallel for schedule(static) if (int64_t(passRows) * passCols >= kParallelMinPixels)
-    for (int y = 0; y < passRows; ++y) {
-        const GuideRows g(guide, guideCount, y, guideRowsLimit);
-        const int yBelow = std::min(y + 1, passRows - 1);
-        for (int x = 0; x < passCols; ++x) {
-            const int xRight = std::min(x + 1, passCols - 1);
-            const int ox = 2 * x + 1, ex = 2 * x + 2;
-            const Blend rowBlend(g.weight(table, ox, 2, 2 * x, 2), g.weight(table, ox, 2, 2 * x + 2, 2),
-                                 g.weight(table, ox, 2, ox, 1), g.weight(table, ox, 2, ox, 3));
-            const Blend colBlend(g.weight(table, ex, 1, ex, 0), g.weight(table, ex, 1, ex, 2),
-                                 g.weight(table, ex, 1, ox, 1), g.weight(table, ex, 1, 2 * x + 3, 1));
-            for (int i = 0; i < count; ++i) {
-                const uchar* c1 = coarse[i]->roiRow(y + 1);
-                const uchar* c0 = coarse[i]->roiRow(y);
-                const uchar* d0 = diag.plane[i]->roiRow(y);
-                const uchar* d1 = diag.plane[i]->roiRow(yBelow);
-                const uchar rowValue = rowBlend(c1[x], c1[x + 1], d0[x], d1[x]);
-                const uchar colValue = colBlend(c0[x + 1], c1[x + 1], d0[x], d0[xRight]);
-                if (x >= outCols[i] || y >= outRows[i]) continue;
-                Plane& f = *fine[i];
-                // Planes after the first may be smaller than the work region
-                // implies; keep their writes inside them.
-                if (2 * y + 2 < f.roiHeight) f.roiRow(2 * y + 2)[ox] = rowValue;
-                if (ex < f.roiWidth) f.roiRow(2 * y + 1)[ex] = colValue;
-            }
-        }
+    const PassSetup setup{coarse, fine, count, guide, diag.plane, table, passCols, passRows, outCols, outRows};
+    switch (guideCount) {
+        case 0: runPasses<0>(setup); break;
+        case 1: runPasses<1>(setup); break;
+        case 2: runPasses<2>(setup); break;
+        case 3: runPasses<3>(setup); break;
+        default: runPasses<4>(setup); break;
     }
     return 1;
 }
