@@ -1,12 +1,12 @@
 #include "compute/linear_colour_model.h"
 
 #include <algorithm>
-#include <new>
+#include <cmath>
+#include <vector>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/primitives/noise_gauss.h"
 #include "platform/primitives/qr_small.h"
-#include "platform/primitives/resize_sqr_pixel.h"
 #include "platform/primitives/rounding.h"
 
 namespace {
@@ -32,32 +32,32 @@ void scaleToUnit(const cv::Mat& src8, cv::Mat& dst32) {
     }
 }
 
-// Bilinear enlargement of the low coefficient planes to full size, with one
-// work buffer sized once for all four planes.
-class ResizeWork {
-public:
-    ResizeWork(int w, int h, int W, int H) : low_{w, h}, full_{W, H} {
-        int bytes = 0;
-        kvp::resizeGetBufSize(low_, full_, 1, kvp::kInterLinear, &bytes);
-        if (bytes > 0) {
-            buffer_ = kvp::allocResizeBuffer(bytes);
-            if (!buffer_) throw std::bad_alloc();
-        }
-    }
-    ~ResizeWork() { kvp::freeResizeBuffer(buffer_); }
-    ResizeWork(const ResizeWork&) = delete;
-    ResizeWork& operator=(const ResizeWork&) = delete;
-
-    void enlarge(const cv::Mat& low, cv::Mat& full) {
-        kvp::resizeSqrPixel(kvp::ResizePixel::F32C1, low.data, low_, int(low.step), full.data, int(full.step), full_,
-                            double(full_.width) / low_.width, double(full_.height) / low_.height, kvp::kInterLinear,
-                            buffer_);
-    }
-
-private:
-    kvp::Size low_, full_;
-    uint8_t* buffer_ = nullptr;
+// Where a full-resolution column (or row) falls between two low-resolution
+// ones: pixel centres mapped onto pixel centres with the factor full / low
+// and no shift, clamped at the borders.
+struct LinearTap {
+    int i0, i1;
+    float t;  // weight of i1
 };
+
+void linearTaps(int low, int full, std::vector<LinearTap>& taps) {
+    taps.resize(size_t(full));
+    const double scale = double(low) / double(full);
+    for (int d = 0; d < full; ++d) {
+        float f = float((d + 0.5) * scale - 0.5);
+        int i = int(std::floor(f));
+        f -= float(i);
+        if (i < 0) {
+            i = 0;
+            f = 0.f;
+        }
+        if (i >= low - 1) {
+            i = low - 1;
+            f = 0.f;
+        }
+        taps[size_t(d)] = {i, std::min(i + 1, low - 1), f};
+    }
+}
 
 }  // namespace
 
@@ -102,6 +102,56 @@ void fitColourModelCoefficients(const cv::Mat& alpha, const cv::Mat& image, cv::
     }
 }
 
+void evaluateColourModel(cv::Mat coefficients[4], const cv::Mat& fullImage, cv::Mat& output) {
+    const int w = coefficients[0].cols, h = coefficients[0].rows;
+    const int W = fullImage.cols, H = fullImage.rows;
+    std::vector<LinearTap> xTaps, yTaps;
+    linearTaps(w, W, xTaps);
+    linearTaps(h, H, yTaps);
+
+    // The four coefficient planes are enlarged bilinearly and accumulated in
+    // the order a1*B, a2*G, a3*R, b, each pixel on its own in one pass over
+    // the rows: no full-size float plane is ever made (fresh full-size planes
+    // cost more in page faults than the arithmetic itself).
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < H; ++y) {
+        const LinearTap ty = yTaps[size_t(y)];
+        const float* r0[4];
+        const float* r1[4];
+        for (int k = 0; k < 4; ++k) {
+            r0[k] = coefficients[k].ptr<float>(ty.i0);
+            r1[k] = coefficients[k].ptr<float>(ty.i1);
+        }
+        const uint8_t* px = fullImage.ptr<uint8_t>(y);
+        uint8_t* out = output.ptr<uint8_t>(y);
+        for (int x = 0; x < W; ++x) {
+            const LinearTap tx = xTaps[size_t(x)];
+            float enlarged[4];
+            for (int k = 0; k < 4; ++k) {
+                const float top = r0[k][tx.i0] * (1.f - tx.t) + r0[k][tx.i1] * tx.t;
+                const float bottom = r1[k][tx.i0] * (1.f - tx.t) + r1[k][tx.i1] * tx.t;
+                enlarged[k] = top * (1.f - ty.t) + bottom * ty.t;
+            }
+            float sum = enlarged[0] * (float(px[4 * x]) / 255.f);
+            sum += enlarged[1] * (float(px[4 * x + 1]) / 255.f);
+            sum += enlarged[2] * (float(px[4 * x + 2]) / 255.f);
+            sum += enlarged[3];
+            out[x] = kvp::roundSaturate<uint8_t>(std::clamp(sum, 0.f, 1.f) * 255.f);
+        }
+    }
+}
+
+void computeColourModelCoefficients(const cv::Mat& lowAlpha, const cv::Mat& lowImage, cv::Mat coefficients[4]) {
+    const int w = lowImage.cols, h = lowImage.rows;
+    cv::Mat alpha(h, w, CV_32F), image(h, w, CV_32FC4);
+    scaleToUnit(lowAlpha, alpha);
+    scaleToUnit(lowImage, image);
+    kvp::GaussNoiseState noise = kvp::gaussNoiseStart(kColourModelNoiseSeed);
+    kvp::addRandGauss32f(image.ptr<float>(), int(image.step), {w, h}, 4, 0.f, kColourModelNoiseSigma, &noise);
+    kvp::addRandGauss32f(alpha.ptr<float>(), int(alpha.step), {w, h}, 1, 0.f, kColourModelNoiseSigma, &noise);
+    fitColourModelCoefficients(alpha, image, coefficients);
+}
+
 void computeUpsampled_a1a2a3b_memorySave(const cv::Mat& lowAlpha, const cv::Mat& lowImage, cv::Mat& spare1,
                                          cv::Mat& spare2, const cv::Mat& fullImage, const cv::Mat& knownMap,
                                          cv::Mat& output, int factor) {
@@ -116,42 +166,6 @@ void computeUpsampled_a1a2a3b_memorySave(const cv::Mat& lowAlpha, const cv::Mat&
     if (w == 0 || h == 0) throw "computeUpsampled_a1a2a3b_memorySave - empty low plane";
 
     cv::Mat coef[4];
-    {
-        cv::Mat alpha(h, w, CV_32F), image(h, w, CV_32FC4);
-        scaleToUnit(lowAlpha, alpha);
-        scaleToUnit(lowImage, image);
-        kvp::GaussNoiseState noise = kvp::gaussNoiseStart(kColourModelNoiseSeed);
-        kvp::addRandGauss32f(image.ptr<float>(), int(image.step), {w, h}, 4, 0.f, kColourModelNoiseSigma, &noise);
-        kvp::addRandGauss32f(alpha.ptr<float>(), int(alpha.step), {w, h}, 1, 0.f, kColourModelNoiseSigma, &noise);
-        fitColourModelCoefficients(alpha, image, coef);
-    }  // the low float planes go here
-
-    // Full resolution: one accumulator and one enlarged coefficient plane at a
-    // time, each low plane released once it has been enlarged.
-    cv::Mat sum(H, W, CV_32F, cv::Scalar(0));
-    cv::Mat enlarged(H, W, CV_32F);
-    ResizeWork resize(w, h, W, H);
-    for (int k = 0; k < 3; ++k) {
-        resize.enlarge(coef[k], enlarged);
-        coef[k].release();
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < H; ++y) {
-            const uint8_t* px = fullImage.ptr<uint8_t>(y);
-            const float* a = enlarged.ptr<float>(y);
-            float* s = sum.ptr<float>(y);
-            for (int x = 0; x < W; ++x) s[x] += a[x] * (float(px[4 * x + k]) / 255.f);
-        }
-    }
-    resize.enlarge(coef[3], enlarged);
-    coef[3].release();
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < H; ++y) {
-        const float* b = enlarged.ptr<float>(y);
-        const float* s = sum.ptr<float>(y);
-        uint8_t* out = output.ptr<uint8_t>(y);
-        for (int x = 0; x < W; ++x) {
-            const float v = std::clamp(s[x] + b[x], 0.f, 1.f);
-            out[x] = kvp::roundSaturate<uint8_t>(v * 255.f);
-        }
-    }
+    computeColourModelCoefficients(lowAlpha, lowImage, coef);  // the low float planes live only inside
+    evaluateColourModel(coef, fullImage, output);
 }

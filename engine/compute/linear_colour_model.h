@@ -23,7 +23,15 @@ void computeUpsampled_a1a2a3b_memorySave(const cv::Mat& lowAlpha, const cv::Mat&
                                          cv::Mat& spare2, const cv::Mat& fullImage, const cv::Mat& knownMap,
                                          cv::Mat& output, int factor);
 
-// The model's coefficients (a1, a2, a3, b as four float planes of the low
-// size) for float planes already scaled to 0..1: alpha (w x h, one channel)
-// and image (w x h, four channels). Exposed for tests of the fit.
+// The steps of the model, exposed for tests.
+// Scales the low planes to 0..1, adds the seeded noise and fits: four float
+// planes a1, a2, a3, b of the low size.
+void computeColourModelCoefficients(const cv::Mat& lowAlpha, const cv::Mat& lowImage, cv::Mat coefficients[4]);
+// The fit alone, on float planes already scaled to 0..1: alpha (w x h, one
+// channel) and image (w x h, four channels).
 void fitColourModelCoefficients(const cv::Mat& alpha, const cv::Mat& image, cv::Mat coefficients[4]);
+// Enlarges the coefficients bilinearly to the full image's size (pixel
+// centres onto pixel centres, factor W / w and H / h, no shift), evaluates
+// the model with the full image's B, G, R, clamps to 0..1 and writes
+// round(255 * value) into every output pixel.
+void evaluateColourModel(cv::Mat coefficients[4], const cv::Mat& fullImage, cv::Mat& output);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -9,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "compute/linear_colour_model.h"
+#include "platform/primitives/resize_sqr_pixel.h"
 
 namespace {
 
@@ -213,6 +215,54 @@ TEST(LinearColourModel, FitOfAlphaEqualToOneChannelIsThatChannel) {
             EXPECT_NEAR(coef[2].at<float>(y, x), 1.f, 0.02f);
             EXPECT_NEAR(coef[3].at<float>(y, x), 0.f, 0.02f);
         }
+}
+
+// The plane-by-plane form: each coefficient plane enlarged whole by the kit's
+// bilinear resize, then accumulated a1*B, a2*G, a3*R, b, clamped and rounded.
+cv::Mat planeByPlaneReference(cv::Mat coef[4], const cv::Mat& full) {
+    const int w = coef[0].cols, h = coef[0].rows, W = full.cols, H = full.rows;
+    cv::Mat sum(H, W, CV_32F, cv::Scalar(0)), enlarged(H, W, CV_32F);
+    for (int k = 0; k < 4; ++k) {
+        kvp::resizeSqrPixel(kvp::ResizePixel::F32C1, coef[k].data, {w, h}, int(coef[k].step), enlarged.data,
+                            int(enlarged.step), {W, H}, double(W) / w, double(H) / h, kvp::kInterLinear, nullptr);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const float c = k < 3 ? float(full.at<cv::Vec4b>(y, x)[k]) / 255.f : 1.f;
+                sum.at<float>(y, x) += enlarged.at<float>(y, x) * c;
+            }
+    }
+    cv::Mat out(H, W, CV_8UC1);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            out.at<uint8_t>(y, x) = uint8_t(std::lround(std::clamp(sum.at<float>(y, x), 0.f, 1.f) * 255.0));
+    return out;
+}
+
+TEST(LinearColourModel, OnePassEvaluationMatchesPlaneByPlaneEnlargement) {
+    struct Case {
+        int w, h, W, H;
+    };
+    const Case cases[] = {{20, 15, 61, 44}, {10, 10, 90, 90}, {33, 21, 33, 21}, {7, 40, 50, 41}, {4, 3, 37, 29}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.W << "x" << c.H);
+        cv::Mat full = randomPicture(c.W, c.H, uint32_t(c.W * 7 + c.H));
+        cv::Mat low;
+        cv::resize(full, low, cv::Size(c.w, c.h), 0, 0, cv::INTER_AREA);
+        cv::Mat lowAlpha(c.h, c.w, CV_8UC1);
+        cv::RNG(5).fill(lowAlpha, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat coef[4], copy[4];
+        computeColourModelCoefficients(lowAlpha, low, coef);
+        for (int k = 0; k < 4; ++k) copy[k] = coef[k].clone();
+        cv::Mat out(c.H, c.W, CV_8UC1);
+        evaluateColourModel(coef, full, out);
+        const cv::Mat ref = planeByPlaneReference(copy, full);
+        cv::Mat diff;
+        cv::absdiff(out, ref, diff);
+        double worst;
+        cv::minMaxLoc(diff, nullptr, &worst);
+        EXPECT_LE(worst, 1.0);
+        EXPECT_LE(cv::countNonZero(diff), int(diff.total() / 100) + 1);
+    }
 }
 
 }  // namespace
