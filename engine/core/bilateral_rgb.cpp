@@ -93,11 +93,12 @@ int CBLFRGB(int width, int height, uchar* const* planes, int step, int count, co
     GIMG<float>* acc[kBilateralMaxPlanes] = {};
     for (int j = 0; j < count; ++j) acc[j] = &floats.add(iw, ih);
 
-    kvp::set32f(eps, weightSum.roi, weightSum.step, roi);
-    for (int j = 0; j < count; ++j) {
-        kvp::convert8u32f(at(planes[j], step, r, r), step, acc[j]->roi, acc[j]->step, roi);
-        kvp::mulC32fInPlace(eps, acc[j]->roi, acc[j]->step, roi);
-    }
+    // The neighbours' sums are whole numbers below 2^24 (at most 48 offsets
+    // of 255 x 255), so float adds them exactly in any order; the regulariser
+    // terms join once at the end. The workers' order in the critical section
+    // then cannot change the result.
+    kvp::set32f(0.0f, weightSum.roi, weightSum.step, roi);
+    for (int j = 0; j < count; ++j) kvp::set32f(0.0f, acc[j]->roi, acc[j]->step, roi);
 
     uchar rangeTable[256];
     kvbilateral::buildRangeTable(rangeSigma, rangeTable);
@@ -136,6 +137,14 @@ int CBLFRGB(int width, int height, uchar* const* planes, int step, int count, co
             }
         }
     }
+
+    for (int j = 0; j < count; ++j) {
+        kvp::convert8u32f(at(planes[j], step, r, r), step, scratch.roi, scratch.step, roi);
+        kvp::mulC32fInPlace(eps, scratch.roi, scratch.step, roi);
+        kvp::add32fInPlace(scratch.roi, scratch.step, acc[j]->roi, acc[j]->step, roi);
+    }
+    kvp::set32f(eps, scratch.roi, scratch.step, roi);
+    kvp::add32fInPlace(scratch.roi, scratch.step, weightSum.roi, weightSum.step, roi);
 
     kvp::set32f(1.0f, scratch.roi, scratch.step, roi);
     kvp::div32fInPlace(weightSum.roi, weightSum.step, scratch.roi, scratch.step, roi);

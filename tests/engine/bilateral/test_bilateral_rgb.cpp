@@ -127,6 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{25, 19, 4, 3, 3, 30.0f, 2.0f, 1e-6f}, FilterCase{8, 8, 1, 3, 3, 15.0f, 0.825f, 0.1f},
                       FilterCase{64, 48, 1, 3, 1, 4.0f, 0.825f, 1e-6f}));
 
+TEST(Bilateral, RepeatedRunsGiveIdenticalBytes) {
+    std::mt19937 rng(99);
+    Planes input(70, 50, 4);
+    Planes guide(70, 50, 3);
+    input.randomise(rng, 0, 255);
+    guide.randomise(rng, 60, 75);
+    Planes first = input;
+    ASSERT_EQ(CBLFRGB(70, 50, first.ptrs.data(), first.step, 4, guide.ptrs.data(), guide.step, 3, 3, 15.0f, 1.2f, 1e-6f),
+              1);
+    for (int run = 0; run < 4; ++run) {
+        Planes again = input;
+        CBLFRGB(70, 50, again.ptrs.data(), again.step, 4, guide.ptrs.data(), guide.step, 3, 3, 15.0f, 1.2f, 1e-6f);
+        ASSERT_EQ(again.data, first.data) << "run " << run;
+    }
+}
+
 TEST(Bilateral, UniformGuideGivesFixedWeights) {
     std::mt19937 rng(7);
     Planes img(12, 10, 1);

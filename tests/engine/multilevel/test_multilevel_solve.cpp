@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "budget_fixture.h"
@@ -103,6 +105,64 @@ TEST(MultiLevelSolve, UnknownPixelsLostByDecimationAreStillSolved) {
     EXPECT_EQ(kvMapAlphaProc(img.colour, &img.trimap, &img.alpha, 1, false), 1);
     EXPECT_GE(s.alpha[s.at(11, 13)], 250);
     EXPECT_GE(s.alpha[s.at(25, 13)], 250);
+}
+
+// A soft vertical edge with a 12-pixel unknown band between KEEP and CUT.
+PlaneSet softEdge() {
+    PlaneSet s(48, 36);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const size_t p = s.at(x, y);
+            const int a = std::clamp((30 - x) * 255 / 12, 0, 255);
+            for (int c = 0; c < 3; ++c) s.colour[c][p] = uint8_t((a * (200 - 40 * c) + (255 - a) * (20 + 30 * c)) / 255);
+            s.trimap[p] = (x >= 18 && x < 30) ? 0 : 255;
+            s.alpha[p] = x < 18 ? 255 : (x >= 30 ? 0 : 128);
+        }
+    return s;
+}
+
+TEST(MultiLevelSolve, FullResolutionSolveIgnoresTheRefineFlag) {
+    ScopedBudget budget(3500000);
+    PlaneSet a = softEdge(), b = softEdge();
+    WrappedPlanes wa(a), wb(b);
+    ASSERT_EQ(chooseSolveLevel(wa.c0, wa.trimap), 0);
+    EXPECT_EQ(kvMapAlphaProc(wa.colour, &wa.trimap, &wa.alpha, 1, true), 1);
+    EXPECT_EQ(kvMapAlphaProc(wb.colour, &wb.trimap, &wb.alpha, 0, true), 1);
+    EXPECT_EQ(a.alpha, b.alpha);
+}
+
+TEST(MultiLevelSolve, SmoothingAloneRewritesFixedPixels) {
+    ScopedBudget budget(3500000);
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth);
+        PlaneSet s = softEdge();
+        // A fixed pixel whose given alpha disagrees with its like-coloured
+        // neighbours: only the filter can move it.
+        s.alpha[s.at(6, 10)] = 0;
+        const std::vector<uint8_t> before = s.alpha;
+        WrappedPlanes img(s);
+        EXPECT_EQ(kvMapAlphaProc(img.colour, &img.trimap, &img.alpha, 1, smooth), 1);
+        int fixedChanged = 0;
+        double error = 0;
+        int unknown = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const size_t p = s.at(x, y);
+                if (s.trimap[p]) {
+                    fixedChanged += s.alpha[p] != before[p];
+                } else {
+                    error += std::abs(int(s.alpha[p]) - std::clamp((30 - x) * 255 / 12, 0, 255));
+                    ++unknown;
+                }
+            }
+        // The filter leaves fixed pixels to the drivers to restore.
+        if (smooth) {
+            EXPECT_GT(fixedChanged, 0);
+        } else {
+            EXPECT_EQ(fixedChanged, 0);
+        }
+        EXPECT_LT(error / unknown, 10.0);
+    }
 }
 
 TEST(MultiLevelSolve, NothingToSolveLeavesAlpha) {
