@@ -15,10 +15,15 @@ struct Planes {
     std::vector<uchar*> ptrs;
 
     Planes(int w, int h, int n, int pad = 3) : width(w), height(h), step(w + pad), data(size_t(n)) {
-        for (auto& d : data) {
-            d.assign(size_t(step) * size_t(h), 0);
-            ptrs.push_back(d.data());
-        }
+        for (auto& d : data) d.assign(size_t(step) * size_t(h), 0);
+        pointAtOwnData();
+    }
+    // A copy points at its own bytes.
+    Planes(const Planes& o) : width(o.width), height(o.height), step(o.step), data(o.data) { pointAtOwnData(); }
+    Planes& operator=(const Planes&) = delete;
+    void pointAtOwnData() {
+        ptrs.clear();
+        for (auto& d : data) ptrs.push_back(d.data());
     }
     uchar& at(int c, int x, int y) { return data[size_t(c)][size_t(y) * size_t(step) + size_t(x)]; }
     uchar at(int c, int x, int y) const { return data[size_t(c)][size_t(y) * size_t(step) + size_t(x)]; }
