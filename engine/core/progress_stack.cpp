@@ -4,6 +4,7 @@ ProgressStack g_progressStack{};
 
 namespace {
 const char* const kProgressFailureText = "CProgMsg - proggress ";
+thread_local int* t_tickTally = nullptr;
 }
 
 void progressStackReset(ProgressFn callback, void* user) {
@@ -35,6 +36,10 @@ void progressStackPop() {
 }
 
 void progressStackTick() {
+    if (t_tickTally) {
+        ++*t_tickTally;
+        return;
+    }
     progressStackPush(kProgressTickWeight);
     progressStackPop();
 }
@@ -58,3 +63,5 @@ void progressStackReport() {
         throw kProgressFailureText;
     }
 }
+
+void progressStackDivertTicks(int* tally) { t_tickTally = tally; }

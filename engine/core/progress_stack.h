@@ -27,3 +27,10 @@ void progressStackTick();
 void progressStackReport();
 // The overall fraction, in single precision, as reported.
 float progressStackFraction();
+
+// Work moved off the calling thread must neither race on the stack nor call
+// the callback from there. While a thread has a tally set, its ticks only
+// count into the tally, for the calling thread to replay in order with
+// progressStackTick. Null restores normal ticks. Applies to the calling
+// thread only.
+void progressStackDivertTicks(int* tally);

@@ -1,0 +1,162 @@
+#include "cfmatting/recover_cells_in_order.h"
+
+#include <omp.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+
+#include "cfmatting/recover_foreground_rect.h"
+#include "core/progress_stack.h"
+
+namespace {
+
+// Cells in flight per worker: enough to keep the workers busy across cells
+// of unequal cost, few enough to bound the memory of the waiting estimates.
+constexpr int kCellsPerWorker = 2;
+
+struct CellEstimate {
+    fgrect::Geometry geometry;
+    cv::Mat fg;  // the grown rectangle's new colours before the cross-fade
+    int ticks = 0;
+    std::exception_ptr failure;
+};
+
+// The estimate must see the calling thread's flush-to-zero and
+// denormals-are-zero modes, whatever thread runs it.
+class FloatModeScope {
+public:
+    explicit FloatModeScope(unsigned mode) : saved_(_mm_getcsr()) { _mm_setcsr(mode); }
+    ~FloatModeScope() { _mm_setcsr(saved_); }
+    FloatModeScope(const FloatModeScope&) = delete;
+    FloatModeScope& operator=(const FloatModeScope&) = delete;
+
+private:
+    unsigned saved_;
+};
+
+class TickDiversion {
+public:
+    explicit TickDiversion(int* tally) { progressStackDivertTicks(tally); }
+    ~TickDiversion() { progressStackDivertTicks(nullptr); }
+    TickDiversion(const TickDiversion&) = delete;
+    TickDiversion& operator=(const TickDiversion&) = delete;
+};
+
+// Asking for the whole grown rectangle leaves no margin to cross-fade: the
+// reduction, solve, detail and replacement see the same pixels and the same
+// reduction factor as the real request, and the scratch receives the
+// colours that the real request would cross-fade and write.
+void estimate(const cv::Rect& rect, const cv::Mat& image, const cv::Mat& alpha, CellEstimate& e) {
+    e.geometry = fgrect::computeGeometry(rect, image.cols, image.rows);
+    const cv::Rect& g = e.geometry.grown;
+    e.fg.create(g.height, g.width, CV_8UC4);
+    e.fg.setTo(cv::Scalar::all(0));
+    recoverForegroundRect(cv::Rect(0, 0, g.width, g.height), image(g), alpha(g), e.fg);
+}
+
+inline uint8_t truncatedByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v > 255.0f) return 255;
+    return uint8_t(v);
+}
+
+// v = a * wa + b * wb for the first three bytes, in single precision.
+inline void fadePixel(uint8_t* fg, const uint8_t* old, float wFg, float wOld) {
+    for (int c = 0; c < 3; ++c) fg[c] = truncatedByte(float(fg[c]) * wFg + float(old[c]) * wOld);
+}
+
+// The new colours' weight rises from 1/(s+1) at the grown edge to s/(s+1)
+// next to the requested rectangle; the row margins work on the column
+// margins' result at the corners.
+void crossFadeMargins(cv::Mat& fg, const cv::Mat& old, const fgrect::Geometry& g, std::vector<float>& ramp) {
+    const int w = fg.cols, h = fg.rows;
+    ramp.resize(size_t(std::max({g.left, g.right, g.top, g.bottom, 0})));
+
+    fgrect::fillRamp(g.left, ramp.data());
+    for (int y = 0; y < h; ++y)
+        for (int j = 0; j < g.left; ++j)
+            fadePixel(fg.ptr<uint8_t>(y) + 4 * j, old.ptr<uint8_t>(y) + 4 * j, ramp[j], 1.0f - ramp[j]);
+
+    fgrect::fillRamp(g.right, ramp.data());
+    for (int y = 0; y < h; ++y)
+        for (int j = 0; j < g.right; ++j) {
+            const int x = 4 * (w - g.right + j);
+            fadePixel(fg.ptr<uint8_t>(y) + x, old.ptr<uint8_t>(y) + x, 1.0f - ramp[j], ramp[j]);
+        }
+
+    fgrect::fillRamp(g.top, ramp.data());
+    for (int j = 0; j < g.top; ++j)
+        for (int x = 0; x < w; ++x)
+            fadePixel(fg.ptr<uint8_t>(j) + 4 * x, old.ptr<uint8_t>(j) + 4 * x, ramp[j], 1.0f - ramp[j]);
+
+    fgrect::fillRamp(g.bottom, ramp.data());
+    for (int j = 0; j < g.bottom; ++j) {
+        const int y = h - g.bottom + j;
+        for (int x = 0; x < w; ++x)
+            fadePixel(fg.ptr<uint8_t>(y) + 4 * x, old.ptr<uint8_t>(y) + 4 * x, 1.0f - ramp[j], ramp[j]);
+    }
+}
+
+// The fourth byte of the colour buffer is the host's: it is kept.
+void commit(CellEstimate& e, cv::Mat& colour, std::vector<float>& ramp) {
+    cv::Mat view = colour(e.geometry.grown);
+    crossFadeMargins(e.fg, view, e.geometry, ramp);
+    for (int y = 0; y < view.rows; ++y) {
+        const uint8_t* f = e.fg.ptr<uint8_t>(y);
+        uint8_t* c = view.ptr<uint8_t>(y);
+        for (int x = 0; x < view.cols; ++x) std::copy_n(f + 4 * x, 3, c + 4 * x);
+    }
+}
+
+bool overlaps(const cv::Mat& a, const cv::Mat& b) {
+    if (a.empty() || b.empty()) return false;
+    return a.datastart < b.dataend && b.datastart < a.dataend;
+}
+
+}  // namespace
+
+void recoverCellsInOrder(const std::vector<RecoveryCell>& cells, const cv::Mat& image, const cv::Mat& alpha,
+                         cv::Mat& colour, CellProgress progress) {
+    const unsigned floatMode = _mm_getcsr();
+    // A colour buffer that shares memory with the inputs would let a cell's
+    // estimate read what an earlier cell wrote: then one cell at a time.
+    const bool shared = overlaps(colour, image) || overlaps(colour, alpha);
+    const size_t batch = shared ? 1 : size_t(std::max(1, kCellsPerWorker * omp_get_max_threads()));
+    std::vector<float> ramp;
+
+    for (size_t first = 0; first < cells.size(); first += batch) {
+        const size_t last = std::min(cells.size(), first + batch);
+        std::vector<size_t> work;
+        for (size_t i = first; i < last; ++i)
+            if (cells[i].partial) work.push_back(i);
+        std::vector<CellEstimate> estimates(last - first);
+
+        // Cells differ in cost (edge cells, band density): dynamic hand-out.
+#pragma omp parallel for schedule(dynamic, 1) if (work.size() > 1)
+        for (int k = 0; k < int(work.size()); ++k) {
+            CellEstimate& e = estimates[work[k] - first];
+            FloatModeScope mode(floatMode);
+            TickDiversion divert(&e.ticks);
+            try {
+                estimate(cells[work[k]].rect, image, alpha, e);
+            } catch (...) {
+                e.failure = std::current_exception();
+                e.fg.release();
+            }
+        }
+
+        for (size_t i = first; i < last; ++i) {
+            if (progress.ownLevel) progressStackPush(progress.weight);
+            if (cells[i].partial) {
+                CellEstimate& e = estimates[i - first];
+                for (int t = 0; t < e.ticks; ++t) progressStackTick();
+                if (e.failure) std::rethrow_exception(e.failure);
+                commit(e, colour, ramp);
+                e.fg.release();
+            }
+            if (progress.ownLevel) progressStackPop();
+        }
+    }
+}
