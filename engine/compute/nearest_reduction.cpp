@@ -1,5 +1,6 @@
 #include "compute/nearest_reduction.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/primitives/resize_sqr_pixel.h"
@@ -34,6 +35,11 @@ void reduce(kvp::ResizePixel kind, const cv::Mat& src, cv::Mat& dst, uint8_t* bu
 }
 
 }  // namespace
+
+int limitReductionFactor(int factor, int width, int height) {
+    constexpr int kMinReducedSide = 3;
+    return std::max(1, std::min(factor, std::min(width, height) / kMinReducedSide));
+}
 
 void reduceNearestPair(const cv::Mat& first, cv::Mat& lowFirst, const cv::Mat& second, cv::Mat& lowSecond) {
     const ResizeScratch scratch(first, lowFirst, 1);

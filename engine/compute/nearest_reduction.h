@@ -4,6 +4,11 @@
 
 #include <opencv2/core.hpp>
 
+// The largest factor up to `factor` that leaves both reduced sides at least 3
+// pixels long (the colour model fits 3 x 3 windows), and 1 (no reduction)
+// for a side under 3 pixels: never an empty reduced image.
+int limitReductionFactor(int factor, int width, int height);
+
 // Reduces two one-channel 8-bit planes of one size into two destinations of
 // one (smaller) size, sharing one work buffer.
 void reduceNearestPair(const cv::Mat& first, cv::Mat& lowFirst, const cv::Mat& second, cv::Mat& lowSecond);

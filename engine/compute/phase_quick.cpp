@@ -18,7 +18,6 @@ namespace {
 constexpr float kQuickTargetSide = 400.0f;
 constexpr float kQuickFactorBias = 0.95f;
 constexpr float kQuickMaxFactor = 12.0f;
-constexpr int kMinLowSide = 3;
 
 struct MarkCounts {
     long long keep, cut, unknown;
@@ -79,7 +78,7 @@ int quickDecimationFactor(int width, int height) {
 }
 
 int quickSafeFactor(int factor, int width, int height) {
-    return std::max(1, std::min(factor, std::min(width, height) / kMinLowSide));
+    return limitReductionFactor(factor, width, height);
 }
 
 void computeAlphaInDeci(KVPSStructMsk2* rec) {

@@ -1,0 +1,182 @@
+#include "compute/phase_original_pyramid.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <opencv2/imgproc.hpp>
+
+#include "cfmatting/centre_weight_table.h"
+#include "compute/compute_entry.h"
+#include "compute/linear_colour_model.h"
+#include "compute/mask_byte.h"
+#include "compute/nearest_reduction.h"
+#include "compute/phase_kdtree_hires.h"
+#include "compute/phases.h"
+#include "compute/solve_drivers.h"
+#include "platform/primitives/bilateral_8u.h"
+#include "platform/primitives/resize_sqr_pixel.h"
+#include "platform/primitives/scratch_alloc.h"
+
+namespace {
+
+void buildKnownMap(const cv::Mat& trimap, cv::Mat& known) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < trimap.rows; ++y) {
+        const uint8_t* t = trimap.ptr<uint8_t>(y);
+        uint8_t* k = known.ptr<uint8_t>(y);
+        for (int x = 0; x < trimap.cols; ++x) k[x] = knownMapValue(t[x]);
+    }
+}
+
+// Inside the frame a computed pixel becomes fixed at its present alpha.
+void fixFramedPixels(cv::Mat& lowTrimap, const cv::Mat& lowKnown) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < lowTrimap.rows; ++y) {
+        uint8_t* t = lowTrimap.ptr<uint8_t>(y);
+        const uint8_t* k = lowKnown.ptr<uint8_t>(y);
+        for (int x = 0; x < lowTrimap.cols; ++x) t[x] = uint8_t(t[x] | (k[x] & 1));
+    }
+}
+
+// The kit's scratch (filter state, resize buffer), freed on every way out; a
+// failed allocation is an image allocation failure, never a scratch used
+// unallocated.
+class Scratch {
+public:
+    explicit Scratch(int64_t bytes) {
+        if (bytes <= 0) return;
+        p_ = kvp::mallocScratch8u(bytes);
+        if (!p_) throw int(ENGINE_THROW_IMAGE_ALLOC);
+    }
+    ~Scratch() { kvp::freeScratch8u(p_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    uint8_t* get() const { return p_; }
+
+private:
+    uint8_t* p_ = nullptr;
+};
+
+}  // namespace
+
+int originalPyramidFactor(int regionWidth, int regionHeight, float strength, int incomingFactor) {
+    const long long area = (long long)regionWidth * regionHeight;
+    if (strength < 0.0f) {
+        int d = int(std::min(kOriginalHiResMaxFactor, float(area) / kOriginalHiResAreaPerFactor));
+        if (float(d) < kOriginalNoReductionBelow) d = 1;
+        return d;
+    }
+    // Also for a strength that is not a number.
+    return int(std::max(kOriginalMinFactor, std::min(double(incomingFactor), double(area) / kOriginalAreaPerFactor)));
+}
+
+cv::Mat cubicCentreWeights(int width, int height) {
+    cv::Mat weights(height, width, CV_32FC1);
+    const kvp::Size from{kCentreWeightSide, kCentreWeightSide}, to{width, height};
+    int bytes = 0;
+    kvp::resizeGetBufSize(from, to, 1, kvp::kInterCubic, &bytes);
+    const Scratch scratch(bytes);
+    kvp::resizeSqrPixel(kvp::ResizePixel::F32C1, centreWeightTable.data(), from,
+                        int(kCentreWeightSide * sizeof(float)), weights.data, int(weights.step), to,
+                        double(width) / kCentreWeightSide, double(height) / kCentreWeightSide, kvp::kInterCubic,
+                        scratch.get());
+    return weights;
+}
+
+void blendIntoCentre(cv::Mat& trimap, const cv::Mat& filtered, const cv::Mat& weights) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < trimap.rows; ++y) {
+        uint8_t* t = trimap.ptr<uint8_t>(y);
+        const uint8_t* f = filtered.ptr<uint8_t>(y);
+        const float* m = weights.ptr<float>(y);
+        for (int x = 0; x < trimap.cols; ++x) {
+            const float v = float(t[x]) * (1.0f - m[x]) + float(f[x]) * m[x];
+            t[x] = uint8_t(std::clamp(v, 0.0f, 255.0f));
+        }
+    }
+}
+
+bool bilateralFiltered(const cv::Mat& plane, float strength, bool fullResolutionPass, cv::Mat& filtered) {
+    const float rangeSigma = 255.0f * strength;
+    if (!(rangeSigma > kOriginalMinRangeSigma) || plane.empty()) return false;
+    const int X = plane.cols, Y = plane.rows;
+    const int k = hiResSmoothingKernel(X, Y);
+    const int step = hiResSmoothingStep(k, fullResolutionPass);
+
+    int bytes = 0;
+    if (kvp::bilateralGetBufferSize(kvp::kBilateralGauss, {X, Y}, {k, k}, &bytes) != kvp::kOk) return false;
+    const Scratch state(bytes);
+    if (kvp::bilateralInit(kvp::kBilateralGauss, {k, k}, rangeSigma, float(k), step, state.get()) != kvp::kOk)
+        return false;
+
+    const int t = int(float(k) * 0.5f + 0.5f);
+    cv::Mat bordered;
+    cv::copyMakeBorder(plane, bordered, t, t, t, t, cv::BORDER_REPLICATE);
+    bordered.adjustROI(-t, -t, -t, -t);
+    filtered.create(Y, X, CV_8UC1);
+    // A refused kernel leaves the output unfilled: it must not be used.
+    return kvp::bilateralFilter8u(bordered.data, int(bordered.step), filtered.data, int(filtered.step), {X, Y},
+                                  {k, k}, state.get()) == kvp::kOk;
+}
+
+bool smoothIntoCentre(cv::Mat& trimap, float strength) {
+    cv::Mat filtered;
+    if (!bilateralFiltered(trimap, strength, true, filtered)) return false;
+    const cv::Mat weights = cubicCentreWeights(trimap.cols, trimap.rows);
+    blendIntoCentre(trimap, filtered, weights);
+    return true;
+}
+
+void computeAlphaOriginalPyramid(KVPSStructMsk2* rec, bool smooth, float strength) {
+    const int W = rec->roiWidth, H = rec->roiHeight;
+    if (W <= 0 || H <= 0) return;
+    cv::Mat trimap(H, W, CV_8UC1, rec->trimap + ptrdiff_t(rec->roiY) * rec->trimapStep + rec->roiX,
+                   size_t(rec->trimapStep));
+    const cv::Mat picture(H, W, CV_8UC4, rec->image + ptrdiff_t(rec->roiY) * rec->imageStep + ptrdiff_t(rec->roiX) * 4,
+                          size_t(rec->imageStep));
+    cv::Mat known(H, W, CV_8UC1);
+    buildKnownMap(trimap, known);
+
+    // A region narrower or lower than the factor would reduce to nothing.
+    const int d = limitReductionFactor(originalPyramidFactor(W, H, strength, decimationFactor), W, H);
+    decimationFactor = d;
+    const int L = W / d, N = H / d;
+
+    cv::Mat lowKnown(N, L, CV_8UC1), lowTrimap(N, L, CV_8UC1);
+    cv::Mat lowPicture(N, L, CV_8UC4, cv::Scalar::all(0));
+    reduceNearestPair(known, lowKnown, trimap, lowTrimap);
+    reduceNearestPicture(picture, lowPicture);
+
+    frameRegionKnownMap(lowKnown, rec, W, H);
+    fixFramedPixels(lowTrimap, lowKnown);
+
+    KVPSStructMsk2 reduced{};
+    reduced.image = lowPicture.data;
+    reduced.imageStep = int(lowPicture.step);
+    reduced.trimap = lowTrimap.data;
+    reduced.trimapStep = int(lowTrimap.step);
+    reduced.width = L;
+    reduced.height = N;
+    reduced.roiWidth = L;
+    reduced.roiHeight = N;
+    kvKeepCutToAlphaOriginal(&reduced, 1);
+    lowKnown.release();
+
+    if (smooth) {
+        cv::Mat filtered;
+        if (bilateralFiltered(lowTrimap, strength, false, filtered)) filtered.copyTo(lowTrimap);
+    }
+
+    cv::Mat spare1, spare2;
+    computeUpsampled_a1a2a3b_memorySave(lowTrimap, lowPicture, spare1, spare2, picture, known, trimap,
+                                        decimationFactor);
+    lowTrimap.release();
+    lowPicture.release();
+    known.release();
+
+    if (smooth) smoothIntoCentre(trimap, strength);
+}
+
+namespace {
+[[maybe_unused]] const bool kOriginalPyramidRegistered = registerOriginalPyramidPhase(&computeAlphaOriginalPyramid);
+}  // namespace
