@@ -5,9 +5,7 @@
 
 #include "cfmatting/kcfmatt.h"
 #include "kvivarnel.h"
-#if __has_include("kv_recover.h")
 #include "kv_recover.h"
-#endif
 
 namespace kvquality {
 namespace {
@@ -158,11 +156,7 @@ RunOutput runPath(Path path, const kvsynth::Composite& c) {
             if (result == 1) {
                 KVPSStructMsk2 again = recordOver(p, c);
                 again.marksBackup = nullptr;
-#if __has_include("kv_recover.h")
                 result = kvRecoverDuringComputeOnly(&again);
-#else
-                result = -1000;
-#endif
             }
             break;
         case Path::Reference:
