@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/primitives/prim_types.h"
-#include "platform/primitives/rounding.h"
 
 namespace kvp {
 
@@ -13,7 +12,9 @@ inline uint8_t gauss3x3At(const uint8_t* p, int step) {
     const uint8_t* up = p - step;
     const uint8_t* down = p + step;
     const int sum = up[-1] + 2 * up[0] + up[1] + 2 * p[-1] + 4 * p[0] + 2 * p[1] + down[-1] + 2 * down[0] + down[1];
-    return static_cast<uint8_t>(scaleRoundHalfEven(sum, 4));
+    // sum / 16, halves to even, without a branch: 7 plus the parity of the
+    // truncated quotient carries exactly the halves above an odd quotient.
+    return static_cast<uint8_t>((sum + 7 + ((sum >> 4) & 1)) >> 4);
 }
 
 // Filters roi pixels of src into dst. Like the kit's other neighbourhood

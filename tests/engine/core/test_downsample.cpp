@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/downsample.h"
+#include "platform/primitives/gauss3x3_8u.h"
 #include "resampling_test_planes.h"
 
 using namespace resampling_test;
@@ -131,6 +132,42 @@ TEST(DownsampleTest, PlainWorksInsideBothRegions) {
             const int want = written ? src.row(2 + 2 * (y - 1))[1 + 2 * (x - 2)] : 3;
             ASSERT_EQ(at(dst, x, y), want) << x << "," << y;
         }
+}
+
+// Every weighted sum 0 .. 4080 rounds to nearest with halves to even.
+TEST(Gauss3x3Test, EveryWeightedSumRoundsHalfToEven) {
+    const int weight[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+    const int order[9] = {4, 1, 3, 5, 7, 0, 2, 6, 8};  // largest weights first
+    for (int sum = 0; sum <= 16 * 255; ++sum) {
+        uint8_t patch[3 * 3];
+        int rest = sum % 16;
+        for (int i = 0; i < 9; ++i) patch[i] = uint8_t(sum / 16);
+        for (int i : order)
+            if (weight[i] <= rest) {
+                ++patch[i];
+                rest -= weight[i];
+            }
+        ASSERT_EQ(rest, 0);
+        ASSERT_EQ(kvp::gauss3x3At(patch + 3 + 1, 3), divide16HalfEven(sum)) << "sum " << sum;
+    }
+}
+
+TEST(Gauss3x3Test, PlaneFilterMatchesPointwiseDefinition) {
+    for (auto size : {std::pair{5, 4}, std::pair{300, 200}}) {  // the larger runs in parallel
+        GIMG<uchar> src(size.first, size.second), dst(size.first, size.second);
+        fillRandom(src, 21);
+        fillConstant(dst, 0);
+        const std::vector<int> want = referenceFiltered(src);
+        src.shiftOrigin(1, 1);
+        dst.shiftOrigin(1, 1);
+        EXPECT_EQ(kvp::filterGauss3x3_8u(src.roi, src.step, dst.roi, dst.step, {size.first - 2, size.second - 2}),
+                  kvp::kOk);
+        src.resetROI();
+        dst.resetROI();
+        for (int y = 1; y < size.second - 1; ++y)
+            for (int x = 1; x < size.first - 1; ++x) ASSERT_EQ(at(dst, x, y), want[size_t(y) * size.first + x]);
+        EXPECT_EQ(kvp::filterGauss3x3_8u(src.roi, src.step, dst.roi, dst.step, {0, 3}), kvp::kErrSize);
+    }
 }
 
 }  // namespace
