@@ -8,6 +8,7 @@
 
 #include "compute/compute_entry.h"
 #include "compute/phase_kdtree_hires.h"
+#include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
 #include "support/recording_progress.h"
@@ -77,6 +78,13 @@ TEST(HiResSmoothing, ARefusedKernelLeavesThePlaneAsItWas) {
     EXPECT_EQ(cv::norm(plane, original, cv::NORM_INF), 0.0);
 }
 
+// What the compute entry does before it runs a phase: a fresh progress
+// stack (no callback left over from an earlier call) and the entry's factor.
+void prepareDirectPhaseCall() {
+    progressStackReset(nullptr, nullptr);
+    decimationFactor = kEntryDecimationFactor;
+}
+
 // A record over a composite's buffers, whole picture, quick mode off.
 struct RecordRun {
     kvsynth::Composite c;
@@ -128,7 +136,7 @@ TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
 TEST(HiResPhase, LeavesItsTracesInOrder) {
     RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 160, 5, 1));
     clearTraceLog();
-    decimationFactor = 9;
+    prepareDirectPhaseCall();
     computeAlphaKDTreeHiRes(&run.rec, false, 0.0f);
     const std::string trace = traceLogText();
     size_t at = 0;
@@ -150,7 +158,7 @@ TEST(HiResPhase, WholePictureWithoutACutMarkThrowsFewMarksWithTheMarksRestored) 
     run.backup = run.trimap;
     const std::vector<uint8_t> before = run.trimap;
     clearTraceLog();
-    decimationFactor = 9;
+    prepareDirectPhaseCall();
     try {
         computeAlphaKDTreeHiRes(&run.rec, false, 0.0f);
         FAIL() << "no failure raised";
@@ -175,7 +183,7 @@ TEST(HiResPhase, RegionComputeNeedsNoMarksAndWritesOnlyItsRegion) {
     run.rec.roiY = 20;
     run.rec.roiWidth = 120;
     run.rec.roiHeight = 100;
-    decimationFactor = 9;
+    prepareDirectPhaseCall();
     EXPECT_NO_THROW(computeAlphaKDTreeHiRes(&run.rec, false, -1.0f));
     for (int y = 0; y < run.c.height; ++y)
         for (int x = 0; x < run.c.width; ++x) {
@@ -224,9 +232,11 @@ TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
     progress.throwAtCall = 2;
     run.rec.progress = &RecordingProgress::callback;
     run.rec.progressUser = &progress;
+    clearTraceLog();
     kvSetQuickMode(0);
     EXPECT_EQ(kvKeepCutToAlpha(&run.rec, 1), ENGINE_ERR_LOGGED);
     kvSetQuickMode(1);
+    progressStackReset(nullptr, nullptr);  // the recorder dies with this test
     EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), run.c.width));
     EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), run.c.width), 0);
     EXPECT_EQ(std::string(traceLogText()).find(" computeAlphaKDTreeHiRes - done"), std::string::npos);
@@ -235,16 +245,16 @@ TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
 TEST(HiResPhase, SmoothingWithZeroStrengthChangesNothing) {
     const kvsynth::Composite comp = kvsynth::makeComposite(kvsynth::Scene::Hair, 180, 150, 5, 8);
     RecordRun plain(comp), zero(comp);
-    decimationFactor = 9;
+    prepareDirectPhaseCall();
     computeAlphaKDTreeHiRes(&plain.rec, false, 0.7f);
-    decimationFactor = 9;
+    prepareDirectPhaseCall();
     computeAlphaKDTreeHiRes(&zero.rec, true, 0.0f);
     EXPECT_EQ(plain.trimap, zero.trimap);
 }
 
 TEST(HiResPhase, SmoothingWithAStrengthStaysAMatte) {
     RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 160, 6, 9));
-    decimationFactor = 9;
+    prepareDirectPhaseCall();
     computeAlphaKDTreeHiRes(&run.rec, true, 0.3f);
     const kvsynth::AlphaScore s = kvsynth::scoreAlpha(run.c, run.trimap.data(), run.c.width);
     EXPECT_LT(s.meanAbs, 25.0);
