@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "compute/compute_entry.h"
@@ -29,9 +30,9 @@ TEST(KDTreePyramidPhase, WholePictureAlphaIsCloseToTheTruth) {
         double maxMeanAbs;  // mean error over the band, levels of 255
     };
     const Case cases[] = {
-        {kvsynth::Scene::SoftEdge, 200, 160, 5, 10.0},
-        {kvsynth::Scene::Hair, 240, 200, 6, 22.0},
-        {kvsynth::Scene::TwoColour, 200, 200, 5, 16.0},
+        {kvsynth::Scene::SoftEdge, 200, 160, 5, 4.0},
+        {kvsynth::Scene::Hair, 240, 200, 6, 9.0},
+        {kvsynth::Scene::TwoColour, 200, 200, 5, 9.0},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(kvsynth::sceneName(t.scene));
@@ -40,6 +41,7 @@ TEST(KDTreePyramidPhase, WholePictureAlphaIsCloseToTheTruth) {
         const kvsynth::AlphaScore s = kvsynth::scoreAlpha(run.c, run.trimap.data(), t.w);
         EXPECT_GT(s.unknownCount, 0);
         EXPECT_LT(s.meanAbs, t.maxMeanAbs);
+        RecordProperty(kvsynth::sceneName(t.scene), std::to_string(s.meanAbs));
         EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), t.w));
         EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), t.w), 0);
     }

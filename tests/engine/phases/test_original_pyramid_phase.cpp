@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -181,9 +182,11 @@ TEST(OriginalPyramidPhase, SmoothingKeepsTheBandErrorAndDoesNothingAtStrengthZer
     };
     const Out plain = run(false, 0.0f), zero = run(true, 0.0f), smoothed = run(true, 0.2f);
     EXPECT_EQ(plain.trimap, zero.trimap);
-    EXPECT_LT(plain.meanAbs, 12.0);
-    EXPECT_LT(smoothed.meanAbs, 14.0);
+    EXPECT_LT(plain.meanAbs, 5.0);
+    EXPECT_LT(smoothed.meanAbs, 6.0);
     EXPECT_NE(plain.trimap, smoothed.trimap);
+    RecordProperty("plain", std::to_string(plain.meanAbs));
+    RecordProperty("smoothed", std::to_string(smoothed.meanAbs));
 }
 
 }  // namespace

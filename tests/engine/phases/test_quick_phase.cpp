@@ -3,6 +3,7 @@
 // pictures too small or too elongated for the full reduction.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "compute/compute_entry.h"
@@ -93,7 +94,8 @@ TEST_F(QuickModeOn, MarksOutsideTheRegionStayAndEveryUnmarkedPixelIsRecomputed) 
         }
         const kvsynth::AlphaScore s = kvsynth::scoreAlpha(run.c, run.trimap.data(), W);
         EXPECT_GT(s.unknownCount, 0);
-        EXPECT_LT(s.meanAbs, 14.0);  // the wrong start values were 126 levels off on average
+        EXPECT_LT(s.meanAbs, 6.0);  // the wrong start values were 126 levels off on average
+        RecordProperty(throughEntry ? "entry" : "alone", std::to_string(s.meanAbs));
         EXPECT_EQ(decimationFactor, 2);
     }
 }
