@@ -1,0 +1,172 @@
+#include "tools/smart_paint.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <opencv2/imgproc.hpp>
+
+#include "compute/compute_entry.h"
+#include "compute/marks_restore.h"
+#include "compute/phases.h"
+#include "compute/region_growth.h"
+#include "core/trace_log.h"
+#include "kv_select.h"
+
+namespace kvtools {
+namespace {
+
+constexpr float kWindowPerBrush = 1.2f;
+// The phases read regionMode: not 0 means a region inside marks they keep.
+constexpr int kRegionOnly = 4;
+const char* const kUnknownFailureText = "Unknown Engine Error.";
+
+constexpr int kStrokeThickness = 41;
+constexpr uint8_t kStrokeInBackup = 255;
+constexpr int kRegionWidthPerFactor = 100;
+constexpr int kMaxStrokeFactor = 30;
+
+const char* recordProblem(const KVPSStructMsk2* rec, int brushSize) {
+    auto usable = [](const unsigned char* p, int32_t step, int64_t rowBytes) { return p && step >= rowBytes; };
+    if (!rec) return "kvSmartPaintAlphaSmooth: no record\n";
+    if (rec->width <= 0 || rec->height <= 0) return "kvSmartPaintAlphaSmooth: picture size not positive\n";
+    const int64_t w = rec->width;
+    if (!usable(rec->image, rec->imageStep, 4 * w)) return "kvSmartPaintAlphaSmooth: picture plane missing\n";
+    if (!usable(rec->trimap, rec->trimapStep, w)) return "kvSmartPaintAlphaSmooth: trimap plane missing\n";
+    if (!usable(rec->marksBackup, rec->marksBackupStep, w))
+        return "kvSmartPaintAlphaSmooth: marks backup plane missing\n";
+    if (rec->roiWidth <= 0 || rec->roiHeight <= 0 || rec->roiX < 0 || rec->roiY < 0 ||
+        int64_t(rec->roiX) + rec->roiWidth > w || int64_t(rec->roiY) + rec->roiHeight > rec->height)
+        return "kvSmartPaintAlphaSmooth: region outside the picture\n";
+    if (brushSize < 0) return "kvSmartPaintAlphaSmooth: negative brush size\n";
+    return nullptr;
+}
+
+cv::Mat regionOf(unsigned char* plane, int step, const KVPSStructMsk2* rec) {
+    return cv::Mat(rec->roiHeight, rec->roiWidth, CV_8UC1, plane + ptrdiff_t(rec->roiY) * step + rec->roiX,
+                   size_t(step));
+}
+
+void growRecordRegion(KVPSStructMsk2* rec) {
+    const ComputeRegion g = growRegion(recordRegion(rec), rec->width, rec->height);
+    rec->roiX = g.x;
+    rec->roiY = g.y;
+    rec->roiWidth = g.width;
+    rec->roiHeight = g.height;
+}
+
+// The largest backup byte within k pixels (square window) of each region
+// pixel; outside the region counts as 0.
+cv::Mat brushedNeighbourhood(const cv::Mat& backup, int k) {
+    // Past the region's longer side the window already covers all of it.
+    k = std::min(k, std::max(backup.cols, backup.rows));
+    cv::Mat nearest;
+    const cv::Mat window = cv::Mat::ones(2 * k + 1, 2 * k + 1, CV_8UC1);
+    cv::dilate(backup, nearest, window, cv::Point(k, k), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    return nearest;
+}
+
+// Marks near a stroke lose their flag; pixels on a stroke keep or gain it.
+void releaseNearStrokes(cv::Mat& trimap, const cv::Mat& backup, const cv::Mat& nearest) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < trimap.rows; ++y) {
+        uint8_t* t = trimap.ptr<uint8_t>(y);
+        const uint8_t* b = backup.ptr<uint8_t>(y);
+        const uint8_t* n = nearest.ptr<uint8_t>(y);
+        for (int x = 0; x < trimap.cols; ++x) {
+            uint8_t v = t[x];
+            if (n[x] & 1) v &= 0xFE;
+            t[x] = uint8_t(v | (b[x] & 1));
+        }
+    }
+}
+
+void runRegionPhase(KVPSStructMsk2* rec, float smoothing) {
+    const int64_t area = int64_t(rec->roiWidth) * rec->roiHeight;
+    const ComputePhaseTable& phases = computePhaseTable();
+    if (area >= kHiResKDTreeArea)
+        phases.kdTreeHiRes(rec, true, smoothing);
+    else
+        phases.originalPyramid(rec, true, smoothing);
+}
+
+// Everything after the region growth. Once the backup holds the prepared
+// marks, every way out puts the marks back from it, so that no computed
+// byte is left looking like a user mark and no mark is lost.
+int smoothRegion(KVPSStructMsk2* rec, int brushSize, float smoothing) {
+    bool prepared = false;
+    auto restoreIfPrepared = [&] {
+        if (prepared) recoverBrushInfo(rec);
+    };
+    try {
+        cv::Mat trimap = regionOf(rec->trimap, rec->trimapStep, rec);
+        cv::Mat backup = regionOf(rec->marksBackup, rec->marksBackupStep, rec);
+        const cv::Mat nearest = brushedNeighbourhood(backup, smartPaintWindowRadius(brushSize));
+        releaseNearStrokes(trimap, backup, nearest);
+        trimap.copyTo(backup);
+        prepared = true;
+        rec->regionMode = kRegionOnly;
+        runRegionPhase(rec, smoothing);
+        // The values of the marks come back too, not only their flags: a
+        // phase that wrote over a mark must not leave a mark the user never
+        // painted.
+        recoverBrushInfo(rec);
+        decimationFactor = kEntryDecimationFactor;
+        return ENGINE_OK;
+    } catch (int code) {
+        restoreIfPrepared();
+        decimationFactor = kEntryDecimationFactor;
+        return code;
+    } catch (const std::bad_alloc&) {
+        restoreIfPrepared();
+        appendTraceLog(kComputeFailureText);
+    } catch (const cv::Exception&) {
+        restoreIfPrepared();
+        appendTraceLog(kComputeFailureText);
+    } catch (...) {
+        restoreIfPrepared();
+        appendTraceLog(kUnknownFailureText);
+    }
+    decimationFactor = kEntryDecimationFactor;
+    return ENGINE_ERR_LOGGED;
+}
+
+}  // namespace
+
+int smartPaintWindowRadius(int brushSize) { return int(float(brushSize) * kWindowPerBrush); }
+
+int drawSmartPaintStrokes(KVPSStructMsk2* rec, int x1, int y1, uint8_t value1, int x2, int y2, int /*spare*/,
+                          int x3, int y3, uint8_t value2, int x4, int y4) {
+    if (const char* problem = recordProblem(rec, 1)) {
+        appendTraceLog(problem);
+        return ENGINE_ERR_LOGGED;
+    }
+    try {
+        cv::Mat trimap = regionOf(rec->trimap, rec->trimapStep, rec);
+        cv::Mat backup = regionOf(rec->marksBackup, rec->marksBackupStep, rec);
+        const cv::Point a(x1, y1), b(x2, y2), c(x3, y3), d(x4, y4);
+        cv::line(trimap, a, b, cv::Scalar(value1), kStrokeThickness, cv::LINE_8, 0);
+        cv::line(trimap, c, d, cv::Scalar(value2), kStrokeThickness, cv::LINE_8, 0);
+        cv::line(backup, a, b, cv::Scalar(kStrokeInBackup), kStrokeThickness, cv::LINE_8, 0);
+        cv::line(backup, c, d, cv::Scalar(kStrokeInBackup), kStrokeThickness, cv::LINE_8, 0);
+    } catch (...) {
+        appendTraceLog(kUnknownFailureText);
+        return ENGINE_ERR_LOGGED;
+    }
+    decimationFactor = std::min(rec->roiWidth / kRegionWidthPerFactor, kMaxStrokeFactor);
+    return kvSmartPaintAlphaSmooth(rec, 1, 1.0f);
+}
+
+}  // namespace kvtools
+
+KV_API int kvSmartPaintAlphaSmooth(KVPSStructMsk2* rec, int brushSize, float smoothing) {
+    using namespace kvtools;
+    // Checked before anything changes: a refused call leaves the record and
+    // the planes as they were.
+    if (const char* problem = recordProblem(rec, brushSize)) {
+        appendTraceLog(problem);
+        return ENGINE_ERR_LOGGED;
+    }
+    growRecordRegion(rec);
+    return smoothRegion(rec, brushSize, smoothing);
+}
