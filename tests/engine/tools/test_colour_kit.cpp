@@ -63,17 +63,18 @@ void referenceHls(int r, int g, int b, double* h, double* l, double* s) {
 }
 
 TEST(ColourKit, HlsAgreesWithItsDefinition) {
+    const int w = 200, h = 100;
+    std::vector<uint8_t> px(size_t(w) * h * 4), out(px.size());
     std::mt19937 rng(8);
-    for (int i = 0; i < 20000; ++i) {
-        const uint8_t px[4] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
-        uint8_t out[4];
-        kvp::rgbToHls8uAC4(px, 4, out, 4, {1, 1});
-        double h, l, s;
-        referenceHls(px[0], px[1], px[2], &h, &l, &s);
+    for (auto& v : px) v = uint8_t(rng());
+    ASSERT_EQ(kvp::rgbToHls8uAC4(px.data(), w * 4, out.data(), w * 4, {w, h}), kvp::kOk);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        double hue, l, s;
+        referenceHls(px[i], px[i + 1], px[i + 2], &hue, &l, &s);
         // Ties may fall either way between single and double precision.
-        ASSERT_LE(std::abs(out[0] - h), 0.5001) << int(px[0]) << "," << int(px[1]) << "," << int(px[2]);
-        ASSERT_LE(std::abs(out[1] - l), 0.5001);
-        ASSERT_LE(std::abs(out[2] - s), 0.5001);
+        ASSERT_LE(std::abs(out[i] - hue), 0.5001) << int(px[i]) << "," << int(px[i + 1]) << "," << int(px[i + 2]);
+        ASSERT_LE(std::abs(out[i + 1] - l), 0.5001);
+        ASSERT_LE(std::abs(out[i + 2] - s), 0.5001);
     }
 }
 
