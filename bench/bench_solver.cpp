@@ -1,5 +1,5 @@
-// Closed-form matting solve on synthetic composites at about 10k, 100k,
-// 500k and 2M system variables, with each direct-solver backend (and the
+// Closed-form matting solve on synthetic composites at about 10k, 40k,
+// 100k, 500k and 2M system variables, with each direct-solver backend (and the
 // conjugate gradient at the small sizes). Reports the whole solveUnknown
 // time, the time of the direct solve alone (taken between progress steps)
 // and the peak resident memory.
@@ -25,7 +25,8 @@ namespace {
 struct Size {
     int side, bandRadius;
 };
-const Size kSizes[] = {{190, 4}, {900, 20}, {2140, 46}, {4200, 91}};
+const Size kSizes[] = {{190, 4}, {380, 8}, {900, 20}, {2140, 46}, {4200, 91}};
+constexpr int kSizeCount = int(sizeof(kSizes) / sizeof(kSizes[0]));
 
 struct Problem {
     int width = 0, height = 0;
@@ -72,13 +73,14 @@ struct StepClock {
     }
 };
 
-enum Method { kCholmod = 0, kEigenLdlt = 1, kConjugateGradient = 2 };
+enum Method { kCholmod = 0, kEigenLdlt = 1, kConjugateGradient = 2, kAuto = 3 };
 
 void BM_SolveUnknown(benchmark::State& state) {
     const Problem& p = problem(int(state.range(0)));
     const auto method = Method(state.range(1));
     const auto saved = kvsparse::directBackend();
     kvsparse::setDirectBackend(method == kEigenLdlt ? kvsparse::DirectBackend::EigenLdlt
+                               : method == kAuto    ? kvsparse::DirectBackend::Auto
                                                     : kvsparse::DirectBackend::Cholmod);
     std::vector<uint8_t> alpha;
     double directSeconds = 0.0, analyseSeconds = 0.0, factorSeconds = 0.0;
@@ -120,9 +122,10 @@ void BM_SolveUnknown(benchmark::State& state) {
 }
 
 void sizesAndMethods(benchmark::internal::Benchmark* b) {
-    for (int size = 0; size < 4; ++size)
-        for (int method : {kCholmod, kEigenLdlt, kConjugateGradient})
-            if (method != kConjugateGradient || size < 2) b->Args({size, method});
+    // The conjugate gradient only where it finishes in reasonable time.
+    for (int size = 0; size < kSizeCount; ++size)
+        for (int method : {kAuto, kCholmod, kEigenLdlt, kConjugateGradient})
+            if (method != kConjugateGradient || size < 3) b->Args({size, method});
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 constexpr int kDefaultRefinementSteps = 2;
 constexpr int kDefaultPerturbationExponent = 8;
 
-std::atomic<DirectBackend> g_backend{DirectBackend::Cholmod};
+std::atomic<DirectBackend> g_backend{DirectBackend::Auto};
 std::atomic<int> g_faultPhase{0};
 std::atomic<int> g_faultError{0};
 
@@ -103,7 +103,10 @@ double norm2(const double* v, int n) {
 }
 
 int analysePhase(PardisoHandle& pt, int mtype, int n, const int* ia, const int* ja) {
-    pt.factor = g_backend.load() == DirectBackend::Cholmod ? makeCholmodFactor() : makeEigenLdltFactor();
+    DirectBackend backend = g_backend.load();
+    if (backend == DirectBackend::Auto)
+        backend = n >= kAutoSupernodalFrom ? DirectBackend::Cholmod : DirectBackend::EigenLdlt;
+    pt.factor = backend == DirectBackend::Cholmod ? makeCholmodFactor() : makeEigenLdltFactor();
     DirectFactor& f = *pt.factor;
     f.mtype = mtype;
     int err = loadPattern(n, ia, ja, f.matrix);

@@ -31,8 +31,11 @@ enum DirectError {
     kDirectInternal = -5,
 };
 
-// Backend factorisations. The faster on matting systems is the default.
-enum class DirectBackend { Cholmod, EigenLdlt };
+// Backend factorisations. Auto, the default, takes the faster on matting
+// systems of the size at hand: Eigen's simplicial LDL' below
+// kAutoSupernodalFrom unknowns, CHOLMOD's supernodal Cholesky from there on.
+enum class DirectBackend { Auto, Cholmod, EigenLdlt };
+constexpr int kAutoSupernodalFrom = 100000;
 
 class DirectFactor;
 

@@ -54,6 +54,7 @@ class KCFMattTest : public ::testing::Test {
 protected:
     void SetUp() override { progressStackReset(nullptr, nullptr); }
     void TearDown() override {
+        kvsparse::setDirectBackend(kvsparse::DirectBackend::Auto);
         kvsparse::injectDirectSolverFaultForTesting(0, 0);
         kvsparse::injectCgSetupFaultForTesting(false);
         progressStackReset(nullptr, nullptr);
@@ -200,14 +201,23 @@ struct TwoColourEdge {
 }  // namespace
 
 TEST_F(KCFMattTest, TwoColourEdgeWithinTwoLevels) {
-    for (bool direct : {true, false}) {
+    // Both direct backends and the conjugate gradient.
+    struct Case {
+        bool direct;
+        kvsparse::DirectBackend backend;
+        const char* name;
+    } cases[] = {{true, kvsparse::DirectBackend::Cholmod, "cholmod"},
+                 {true, kvsparse::DirectBackend::EigenLdlt, "eigen"},
+                 {false, kvsparse::DirectBackend::Auto, "cg"}};
+    for (const auto& c : cases) {
+        kvsparse::setDirectBackend(c.backend);
         TwoColourEdge e(30, 16, 9, 21);
-        ASSERT_EQ(e.scene.solve(direct), 0);
+        ASSERT_EQ(e.scene.solve(c.direct), 0);
         int worst = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 30; ++x)
                 worst = std::max(worst, std::abs(int(e.scene.alphaAt(x, y)) - int(e.truth[size_t(y) * 30 + x])));
-        EXPECT_LE(worst, 2) << (direct ? "direct" : "cg");
+        EXPECT_LE(worst, 2) << c.name;
     }
 }
 
@@ -280,16 +290,19 @@ TEST_F(KCFMattTest, UnknownPixelsOnTheBorder) {
 TEST_F(KCFMattTest, SystemWithoutKnownPixelsHasADefinedOutcome) {
     // Every pixel unknown: the Laplacian alone is singular. The outcome is
     // the perturbed system's (alpha 0), never a non-number.
-    Scene s(9, 8, 10);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 9; ++x) {
-            s.knownAt(x, y) = kUnknown;
-            s.alphaAt(x, y) = 99;
-            s.colour(x, y, 10 + 20 * x, 200 - 15 * y, 7 * (x + y));
-        }
-    ASSERT_EQ(s.solve(), 0);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 9; ++x) EXPECT_EQ(s.alphaAt(x, y), 0);
+    for (auto backend : {kvsparse::DirectBackend::Cholmod, kvsparse::DirectBackend::EigenLdlt}) {
+        kvsparse::setDirectBackend(backend);
+        Scene s(9, 8, 10);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 9; ++x) {
+                s.knownAt(x, y) = kUnknown;
+                s.alphaAt(x, y) = 99;
+                s.colour(x, y, 10 + 20 * x, 200 - 15 * y, 7 * (x + y));
+            }
+        ASSERT_EQ(s.solve(), 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 9; ++x) EXPECT_EQ(s.alphaAt(x, y), 0);
+    }
 }
 
 TEST_F(KCFMattTest, WeakKnownWeightsAreCountedExactly) {
