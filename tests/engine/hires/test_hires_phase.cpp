@@ -114,9 +114,9 @@ TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
         double maxMeanAbs;
     };
     const Case cases[] = {
-        {kvsynth::Scene::SoftEdge, 320, 240, 6, 12.0},
-        {kvsynth::Scene::Hair, 360, 280, 6, 20.0},
-        {kvsynth::Scene::TwoColour, 300, 300, 5, 20.0},
+        {kvsynth::Scene::SoftEdge, 320, 160, 6, 6.0},
+        {kvsynth::Scene::Hair, 360, 180, 6, 8.0},
+        {kvsynth::Scene::TwoColour, 300, 150, 5, 8.0},
     };
     kvSetQuickMode(0);
     for (const Case& t : cases) {
@@ -131,24 +131,6 @@ TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
         EXPECT_EQ(decimationFactor, 2);  // small pictures reduce by the least factor
     }
     kvSetQuickMode(1);
-}
-
-TEST(HiResPhase, LeavesItsTracesInOrder) {
-    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 160, 5, 1));
-    clearTraceLog();
-    prepareDirectPhaseCall();
-    computeAlphaKDTreeHiRes(&run.rec, false, 0.0f);
-    const std::string trace = traceLogText();
-    size_t at = 0;
-    for (const char* line : {" computeAlphaKDTreeHiRes - location 1", " computeAlphaKDTreeHiRes - location 2",
-                             " computeAlphaKDTreeHiRes - location 3", " computeAlphaKDTreeHiRes - location 4a",
-                             " computeAlphaKDTreeHiRes - location 4d", " computeAlphaKDTreeHiRes - location 4n",
-                             " start ", " computeAlphaKDTreeHiRes - location 4", " computeAlphaKDTreeHiRes - location 5",
-                             " computeAlphaKDTreeHiRes - done"}) {
-        const size_t next = trace.find(line, at);
-        ASSERT_NE(next, std::string::npos) << line << " in " << trace;
-        at = next + 1;
-    }
 }
 
 TEST(HiResPhase, WholePictureWithoutACutMarkThrowsFewMarksWithTheMarksRestored) {
@@ -174,7 +156,7 @@ TEST(HiResPhase, WholePictureWithoutACutMarkThrowsFewMarksWithTheMarksRestored) 
 
 TEST(HiResPhase, RegionComputeNeedsNoMarksAndWritesOnlyItsRegion) {
     // No CUT mark at all: the region's frame supplies the border values.
-    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 160, 5, 4));
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 100, 5, 4));
     for (uint8_t& v : run.trimap)
         if (v == kvsynth::kCut) v = 40;  // an old computed alpha
     const std::vector<uint8_t> before = run.trimap;
@@ -182,12 +164,12 @@ TEST(HiResPhase, RegionComputeNeedsNoMarksAndWritesOnlyItsRegion) {
     run.rec.roiX = 30;
     run.rec.roiY = 20;
     run.rec.roiWidth = 120;
-    run.rec.roiHeight = 100;
+    run.rec.roiHeight = 60;
     prepareDirectPhaseCall();
     EXPECT_NO_THROW(computeAlphaKDTreeHiRes(&run.rec, false, -1.0f));
     for (int y = 0; y < run.c.height; ++y)
         for (int x = 0; x < run.c.width; ++x) {
-            const bool inside = x >= 30 && x < 150 && y >= 20 && y < 120;
+            const bool inside = x >= 30 && x < 150 && y >= 20 && y < 80;
             if (!inside) {
                 ASSERT_EQ(run.trimap[size_t(y * run.c.width + x)], before[size_t(y * run.c.width + x)]);
             }
@@ -227,7 +209,7 @@ TEST(HiResRegionFrame, HoldsTheBorderExceptSidesOnThePictureEdge) {
 }
 
 TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
-    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 160, 5, 6));
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 100, 5, 6));
     RecordingProgress progress;
     progress.throwAtCall = 2;
     run.rec.progress = &RecordingProgress::callback;
@@ -242,18 +224,32 @@ TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
     EXPECT_EQ(std::string(traceLogText()).find(" computeAlphaKDTreeHiRes - done"), std::string::npos);
 }
 
-TEST(HiResPhase, SmoothingWithZeroStrengthChangesNothing) {
-    const kvsynth::Composite comp = kvsynth::makeComposite(kvsynth::Scene::Hair, 180, 150, 5, 8);
+TEST(HiResPhase, SmoothingWithZeroStrengthChangesNothingAndTracesRunInOrder) {
+    const kvsynth::Composite comp = kvsynth::makeComposite(kvsynth::Scene::Hair, 240, 120, 5, 8);
     RecordRun plain(comp), zero(comp);
     prepareDirectPhaseCall();
     computeAlphaKDTreeHiRes(&plain.rec, false, 0.7f);
     prepareDirectPhaseCall();
+    clearTraceLog();
     computeAlphaKDTreeHiRes(&zero.rec, true, 0.0f);
     EXPECT_EQ(plain.trimap, zero.trimap);
+
+    // The phase's traces, in order, with the tiler's between them.
+    const std::string trace = traceLogText();
+    size_t at = 0;
+    for (const char* line : {" computeAlphaKDTreeHiRes - location 1", " computeAlphaKDTreeHiRes - location 2",
+                             " computeAlphaKDTreeHiRes - location 3", " computeAlphaKDTreeHiRes - location 4a",
+                             " computeAlphaKDTreeHiRes - location 4d", " computeAlphaKDTreeHiRes - location 4n",
+                             " start ", " computeAlphaKDTreeHiRes - location 4", " computeAlphaKDTreeHiRes - location 5",
+                             " computeAlphaKDTreeHiRes - done"}) {
+        const size_t next = trace.find(line, at);
+        ASSERT_NE(next, std::string::npos) << line << " in " << trace;
+        at = next + 1;
+    }
 }
 
 TEST(HiResPhase, SmoothingWithAStrengthStaysAMatte) {
-    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 160, 6, 9));
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 240, 120, 6, 9));
     prepareDirectPhaseCall();
     computeAlphaKDTreeHiRes(&run.rec, true, 0.3f);
     const kvsynth::AlphaScore s = kvsynth::scoreAlpha(run.c, run.trimap.data(), run.c.width);
