@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/primitives/rounding.h"
 
 namespace kvp {
 namespace {
@@ -11,10 +10,21 @@ namespace {
 constexpr float kHueBytesPerDegree = 255.0f / 360.0f;
 constexpr float kDegreesPerHueByte = 360.0f / 255.0f;
 
+// Nearest byte, halves to even, saturated. Adding and removing 2^23 leaves
+// the float rounded to an integer in the current (nearest-even) mode without
+// a library call.
+inline uint8_t roundByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    constexpr float kShift = 8388608.0f;
+    const float r = (v + kShift) - kShift;
+    return uint8_t(int(r));
+}
+
 inline void toHls(uint8_t r8, uint8_t g8, uint8_t b8, uint8_t* out) {
     const int mx = std::max({r8, g8, b8}), mn = std::min({r8, g8, b8});
     const int sum = mx + mn, delta = mx - mn;
-    out[1] = roundSaturate<uint8_t>(float(sum) * 0.5f);
+    out[1] = roundByte(float(sum) * 0.5f);
     if (delta == 0) {
         out[0] = 0;
         out[2] = 0;
@@ -23,19 +33,20 @@ inline void toHls(uint8_t r8, uint8_t g8, uint8_t b8, uint8_t* out) {
     // Lightness at most one half: delta / sum, else delta / (2 - sum), on the
     // 0..1 scale.
     const float s = sum <= 255 ? float(delta) / float(sum) : float(delta) / float(510 - sum);
-    out[2] = roundSaturate<uint8_t>(s * 255.0f);
+    out[2] = roundByte(s * 255.0f);
+    // Sixths of a turn from the largest channel: (g - b) / delta from red,
+    // 2 + (b - r) / delta from green, 4 + (r - g) / delta from blue.
     const float d = float(delta);
-    const float cr = float(mx - r8) / d, cg = float(mx - g8) / d, cb = float(mx - b8) / d;
     float h;
     if (r8 == mx)
-        h = cb - cg;
+        h = float(int(g8) - int(b8)) / d;
     else if (g8 == mx)
-        h = 2.0f + cr - cb;
+        h = 2.0f + float(int(b8) - int(r8)) / d;
     else
-        h = 4.0f + cg - cr;
+        h = 4.0f + float(int(r8) - int(g8)) / d;
     h *= 60.0f;
     if (h < 0.0f) h += 360.0f;
-    out[0] = roundSaturate<uint8_t>(h * kHueBytesPerDegree);
+    out[0] = roundByte(h * kHueBytesPerDegree);
 }
 
 inline float hueValue(float m1, float m2, float h) {
@@ -56,9 +67,9 @@ inline void toRgb(uint8_t h8, uint8_t l8, uint8_t s8, uint8_t* out) {
     const float m2 = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
     const float m1 = 2.0f * l - m2;
     const float h = float(h8) * kDegreesPerHueByte;
-    out[0] = roundSaturate<uint8_t>(hueValue(m1, m2, h + 120.0f) * 255.0f);
-    out[1] = roundSaturate<uint8_t>(hueValue(m1, m2, h) * 255.0f);
-    out[2] = roundSaturate<uint8_t>(hueValue(m1, m2, h - 120.0f) * 255.0f);
+    out[0] = roundByte(hueValue(m1, m2, h + 120.0f) * 255.0f);
+    out[1] = roundByte(hueValue(m1, m2, h) * 255.0f);
+    out[2] = roundByte(hueValue(m1, m2, h - 120.0f) * 255.0f);
 }
 
 template <typename Convert>
@@ -83,11 +94,13 @@ Status convertAC4(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Si
 }  // namespace
 
 Status rgbToHls8uAC4(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi) {
-    return convertAC4(src, srcStep, dst, dstStep, roi, toHls);
+    return convertAC4(src, srcStep, dst, dstStep, roi,
+                      [](uint8_t r, uint8_t g, uint8_t b, uint8_t* out) { toHls(r, g, b, out); });
 }
 
 Status hlsToRgb8uAC4(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi) {
-    return convertAC4(src, srcStep, dst, dstStep, roi, toRgb);
+    return convertAC4(src, srcStep, dst, dstStep, roi,
+                      [](uint8_t h, uint8_t l, uint8_t s, uint8_t* out) { toRgb(h, l, s, out); });
 }
 
 }  // namespace kvp
