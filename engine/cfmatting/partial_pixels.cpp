@@ -2,8 +2,10 @@
 
 namespace {
 
-// Below this many pixels the count stays on the calling thread.
-constexpr int64_t kParallelPixels = 1 << 16;
+// Below this many pixels the count stays on the calling thread: a grid
+// cell (at most 750 x 750) counts in well under a millisecond, less than
+// waking a team of workers costs on a busy machine.
+constexpr int64_t kParallelPixels = 1 << 20;
 
 int countRow(const uint8_t* row, int n) {
     int count = 0;

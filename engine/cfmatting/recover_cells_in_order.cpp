@@ -1,6 +1,5 @@
 #include "cfmatting/recover_cells_in_order.h"
 
-#include <omp.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -12,9 +11,9 @@
 
 namespace {
 
-// Cells in flight per worker: enough to keep the workers busy across cells
-// of unequal cost, few enough to bound the memory of the waiting estimates.
-constexpr int kCellsPerWorker = 2;
+// A batch of estimates ends at a barrier where the workers wait for the
+// slowest cell, so batches are made as large as the byte budget allows (a
+// 12-megapixel grid fits in one or two).
 
 struct CellEstimate {
     fgrect::Geometry geometry;
@@ -115,19 +114,33 @@ bool overlaps(const cv::Mat& a, const cv::Mat& b) {
     return a.datastart < b.dataend && b.datastart < a.dataend;
 }
 
+// The end (exclusive) of the batch that starts at `first`: whole cells,
+// with the grown rectangles of its partial cells within the byte budget.
+size_t batchEnd(const std::vector<RecoveryCell>& cells, size_t first, const cv::Mat& image, size_t budget) {
+    size_t bytes = 0, partial = 0, i = first;
+    for (; i < cells.size(); ++i) {
+        if (!cells[i].partial) continue;
+        const cv::Rect g = fgrect::computeGeometry(cells[i].rect, image.cols, image.rows).grown;
+        const size_t need = size_t(g.width) * size_t(g.height) * 4;
+        if (partial > 0 && bytes + need > budget) break;
+        bytes += need;
+        ++partial;
+    }
+    return i;
+}
+
 }  // namespace
 
 void recoverCellsInOrder(const std::vector<RecoveryCell>& cells, const cv::Mat& image, const cv::Mat& alpha,
-                         cv::Mat& colour, CellProgress progress) {
+                         cv::Mat& colour, CellProgress progress, size_t batchBytes) {
     const unsigned floatMode = _mm_getcsr();
     // A colour buffer that shares memory with the inputs would let a cell's
     // estimate read what an earlier cell wrote: then one cell at a time.
     const bool shared = overlaps(colour, image) || overlaps(colour, alpha);
-    const size_t batch = shared ? 1 : size_t(std::max(1, kCellsPerWorker * omp_get_max_threads()));
     std::vector<float> ramp;
 
-    for (size_t first = 0; first < cells.size(); first += batch) {
-        const size_t last = std::min(cells.size(), first + batch);
+    for (size_t first = 0; first < cells.size();) {
+        const size_t last = batchEnd(cells, first, image, shared ? 0 : batchBytes);
         std::vector<size_t> work;
         for (size_t i = first; i < last; ++i)
             if (cells[i].partial) work.push_back(i);
@@ -158,5 +171,6 @@ void recoverCellsInOrder(const std::vector<RecoveryCell>& cells, const cv::Mat& 
             }
             if (progress.ownLevel) progressStackPop();
         }
+        first = last;
     }
 }

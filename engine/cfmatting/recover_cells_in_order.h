@@ -12,6 +12,7 @@
 // a failure of a cell is raised when its turn comes, after the cells
 // before it have been written.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -26,8 +27,12 @@ struct CellProgress {
     float weight = 0.0f;
 };
 
+// Estimates waiting to be written may hold this many bytes (at least one
+// cell is always estimated).
+constexpr size_t kCellBatchBytes = size_t(64) << 20;
+
 // image: 8-bit four channels; alpha: 8-bit one channel; colour: 8-bit four
 // channels, written; all of one size. Throws what the rectangle recovery
 // throws.
 void recoverCellsInOrder(const std::vector<RecoveryCell>& cells, const cv::Mat& image, const cv::Mat& alpha,
-                         cv::Mat& colour, CellProgress progress);
+                         cv::Mat& colour, CellProgress progress, size_t batchBytes = kCellBatchBytes);

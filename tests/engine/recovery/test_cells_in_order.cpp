@@ -5,6 +5,11 @@
 
 #include <omp.h>
 
+#include "cfmatting/partial_pixels.h"
+#include "cfmatting/recover_cells_in_order.h"
+#include "cfmatting/recover_foreground_rect.h"
+#include "cfmatting/recovery_cells.h"
+#include "core/progress_stack.h"
 #include "kvivarnel.h"
 #include "recovery_fixture.h"
 #include "support/recording_progress.h"
@@ -42,6 +47,29 @@ TEST(CellsInOrder, SameColoursAndReportsForAnyWorkerCount) {
         ASSERT_EQ(kvRecoverDuringComputeOnly(&r), 1);
         EXPECT_TRUE(mine.colour == ref.colour) << workers << " workers";
         EXPECT_EQ(got.doneValues(), want.doneValues()) << workers << " workers";
+    }
+}
+
+// Batches end at a byte budget: from one cell a batch to all at once.
+TEST(CellsInOrder, SameColoursForAnyBatchSize) {
+    const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::Hair, 250, 230, 3, 17);
+    rectest::Planes start = rectest::planesOf(c);
+    rectest::useTrueAlphaAsMask(start, c);
+    std::vector<RecoveryCell> cells;
+    for (const cv::Rect& r : cellGrid(c.width, c.height, 100))
+        cells.push_back({r, numCompPixelsRecoverComputeOnly(start.trimapMat()(r)) != 0});
+
+    rectest::Planes ref = start;
+    progressStackReset(nullptr, nullptr);
+    cv::Mat refColour = ref.colourMat();
+    for (const RecoveryCell& cell : cells)
+        if (cell.partial) recoverForegroundRect(cell.rect, ref.imageMat(), ref.trimapMat(), refColour);
+
+    for (size_t budget : {size_t(0), size_t(150000), kCellBatchBytes}) {
+        rectest::Planes mine = start;
+        cv::Mat colour = mine.colourMat();
+        recoverCellsInOrder(cells, mine.imageMat(), mine.trimapMat(), colour, CellProgress{}, budget);
+        EXPECT_TRUE(mine.colour == ref.colour) << "budget " << budget;
     }
 }
 
