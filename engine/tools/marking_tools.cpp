@@ -32,8 +32,12 @@ void buildLabels(const uint8_t* mask, int step, GIMG<uchar>& labels) {
     for (int y = 0; y < labels.height; ++y) {
         const uint8_t* m = mask + ptrdiff_t(y) * step;
         uint8_t* l = labels.row(y);
-        for (int x = 0; x < width; ++x)
-            l[x] = m[x] == kMaskCut ? kLabelCut : m[x] == kMaskKeep ? kLabelKeep : kLabelOther;
+#pragma omp simd
+        for (int x = 0; x < width; ++x) {
+            const uint8_t cut = m[x] == kMaskCut ? kLabelOther - kLabelCut : 0;
+            const uint8_t keep = m[x] == kMaskKeep ? kLabelOther - kLabelKeep : 0;
+            l[x] = uint8_t(kLabelOther - cut - keep);
+        }
     }
 }
 
@@ -44,8 +48,8 @@ void writeLabelled(uint8_t* mask, int step, const GIMG<uchar>& labels, const kvp
     for (int y = r.y; y < r.y + r.height; ++y) {
         uint8_t* m = mask + ptrdiff_t(y) * step;
         const uint8_t* l = labels.row(y);
-        for (int x = r.x; x < r.x + r.width; ++x)
-            if (l[x] == from) m[x] = value;
+#pragma omp simd
+        for (int x = r.x; x < r.x + r.width; ++x) m[x] = l[x] == from ? value : m[x];
     }
 }
 
