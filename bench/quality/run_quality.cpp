@@ -18,7 +18,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "quality_paths.h"
+#include "quality/quality_paths.h"
 #include "support/peak_memory.h"
 
 namespace {
