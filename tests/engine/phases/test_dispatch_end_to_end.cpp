@@ -15,6 +15,7 @@
 #include "compute/compute_entry.h"
 #include "core/trace_log.h"
 #include "phase_record.h"
+#include "support/recording_progress.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KV_UNDER_SANITIZER 1
@@ -101,6 +102,34 @@ TEST(QuickModeDispatch, ComputesTheWholePictureWithinTheBandErrorBound) {
     EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), run.c.width));
     EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), run.c.width), 0);
     RecordProperty("meanAbs", std::to_string(s.meanAbs));
+}
+
+// A progress callback that fails part-way through each lower-quality phase
+// and through the quick compute: -6 with the failure text, every mark back,
+// no unmarked byte left odd.
+TEST(DispatchFailure, AFailingProgressCallbackEndsTheCallWithEveryMarkBack) {
+    const struct {
+        const char* name;
+        bool quick, region;
+    } cases[] = {{"whole picture", false, false}, {"region", false, true}, {"quick", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 160, 4, 5));
+        if (c.region) run.setRegion(40, 30, 120, 100, 4);
+        RecordingProgress progress;
+        progress.throwAtCall = 1;
+        run.rec.progress = &RecordingProgress::callback;
+        run.rec.progressUser = &progress;
+        kvSetQuickMode(c.quick ? 1 : 0);
+        clearTraceLog();
+        const int result = kvKeepCutToAlpha(&run.rec, 0);
+        kvSetQuickMode(1);
+        EXPECT_EQ(result, ENGINE_ERR_LOGGED);
+        EXPECT_GE(progress.calls.size(), 2u);
+        EXPECT_NE(std::string(traceLogText()).find(kComputeFailureText), std::string::npos);
+        EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), run.c.width));
+        EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), run.c.width), 0);
+    }
 }
 
 }  // namespace
