@@ -135,14 +135,24 @@ TEST(SmartPaintGrowth, WorkedRegions) {
 
 TEST_F(SmartPaint, GrowsTheRegionAndWritesItBack) {
     struct Case {
+        int W, H;
         int x, y, w, h;
         int gx, gy, gw, gh;
     };
-    // 200 x 120: half 160, gx = max(224, 340) -> margin 170, gy = max(224,
-    // 204) -> margin 112.
-    const Case cases[] = {{400, 300, 200, 120, 230, 188, 540, 344}, {0, 300, 200, 120, 0, 188, 540, 344}};
+    const Case cases[] = {
+        // 2000 x 1200: half 1600, gx = max(2240, 3400), gy = max(2240, 2040):
+        // margins 1700 and 1120, cut at the right and bottom edges.
+        {3800, 2400, 1800, 1200, 2000, 1200, 100, 80, 3700, 2320},
+        // 200 x 120: half 160, gx = max(224, 340) -> margin 170, gy = max(224,
+        // 204) -> margin 112.
+        {1000, 800, 400, 300, 200, 120, 230, 188, 540, 344},
+        // At the left edge the width is kept by extending to the right.
+        {1000, 800, 0, 300, 200, 120, 0, 188, 540, 344},
+    };
     for (const auto& c : cases) {
-        MaskScene s(1000, 800);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.x << "," << c.y);
+        probe = PhaseProbe{};
+        MaskScene s(c.W, c.H);
         s.rec.roiX = c.x, s.rec.roiY = c.y, s.rec.roiWidth = c.w, s.rec.roiHeight = c.h;
         EXPECT_EQ(kvSmartPaintAlphaSmooth(&s.rec, 2, 0.5f), 1);
         EXPECT_EQ(s.rec.roiX, c.gx);
@@ -155,7 +165,8 @@ TEST_F(SmartPaint, GrowsTheRegionAndWritesItBack) {
         EXPECT_TRUE(probe.smooth);
         EXPECT_EQ(probe.strength, 0.5f);
         // Outside the grown region nothing is touched.
-        EXPECT_EQ(s.t(c.gx + c.gw, c.gy), 126);
+        EXPECT_EQ(s.t(c.gx, c.gy - 1), 126);
+        if (c.gx + c.gw < c.W) EXPECT_EQ(s.t(c.gx + c.gw, c.gy), 126);
         EXPECT_EQ(s.t(c.gx, c.gy), 100);
     }
 }
