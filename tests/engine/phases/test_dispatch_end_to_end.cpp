@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compute/compute_entry.h"
+#include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "phase_record.h"
 #include "support/recording_progress.h"
@@ -129,6 +130,9 @@ TEST(DispatchFailure, AFailingProgressCallbackEndsTheCallWithEveryMarkBack) {
         EXPECT_NE(std::string(traceLogText()).find(kComputeFailureText), std::string::npos);
         EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), run.c.width));
         EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), run.c.width), 0);
+        // The stack is process-wide: phases called directly in later tests
+        // must not report to this test's callback.
+        progressStackReset(nullptr, nullptr);
     }
 }
 
