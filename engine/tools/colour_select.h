@@ -18,8 +18,9 @@ struct StrokeBox {
 
 StrokeBox strokeBox(int x1, int y1, int x2, int y2, int radius, int width, int height);
 
-// Largest radius worth drawing: beyond width + height every pixel of the
-// plane lies within the stroke, and the line library caps the thickness.
+// The radius actually drawn: once it reaches width + height, a stroke that
+// touches the plane already covers all of it; the line library also caps
+// the thickness.
 int usefulRadius(int radius, int width, int height);
 
 // A box-sized plane of `background` with the segment drawn on it in `ink`,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -254,6 +255,41 @@ TEST(ColorRangeSelect, RefusesUnusableRecords) {
     noTrimap.trimap = nullptr;
     EXPECT_EQ(kvColorRangeSelect(&noTrimap, 1, 1, 2, 2, 1, anchor, 5, true), KV_ERR_FAILURE);
     for (uint8_t v : s.trimap) ASSERT_EQ(v, 126);
+}
+
+// Coordinates and radii at the ends of the int range: no overflow, nothing
+// outside the plane, the plane covered where the stroke crosses it.
+TEST(ColorRangeSelect, ExtremeCoordinatesAndRadii) {
+    const uint8_t anchor[3] = {0, 0, 0};
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    struct Probe {
+        int x, y;
+        bool marked;
+    };
+    struct Case {
+        int x1, y1, x2, y2, r;
+        std::vector<Probe> probes;
+        int markedCount;  // -1: not checked
+    };
+    const Case cases[] = {
+        {lo, 5, hi, 5, 3, {{0, 5, true}, {15, 5, true}, {7, 11, false}}, -1},   // across the plane
+        {lo, lo, hi, hi, 0, {{3, 3, true}, {11, 11, true}, {3, 8, false}}, -1}, // the main diagonal
+        {5, 5, 6, 6, hi, {}, 16 * 12},                                         // huge radius: everything
+        {lo, lo, lo, lo, hi, {}, 0},                                           // far away: nothing
+        {0, 0, 0, 0, 40, {}, 16 * 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " r" << c.r);
+        MaskScene s(16, 12);
+        EXPECT_EQ(kvColorRangeSelect(&s.rec, c.x1, c.y1, c.x2, c.y2, c.r, anchor, 1, true), 1);
+        int marked = 0;
+        for (uint8_t v : s.trimap) marked += v == 255;
+        if (c.markedCount >= 0) EXPECT_EQ(marked, c.markedCount);
+        for (const auto& p : c.probes) EXPECT_EQ(s.t(p.x, p.y), p.marked ? 255 : 126) << p.x << "," << p.y;
+    }
+    HairScene h(16, 12, {1, 1, 1}, {1, 1, 1});
+    EXPECT_EQ(kvHairSelect(&h.rec, 0, 0, 15, 11, hi), 1);
+    for (uint8_t v : h.trimap) ASSERT_EQ(v, 255);
 }
 
 TEST(StrokeBox, ClampsAndNeverEmpties) {
