@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "cfmatting/recover_cell.h"
-#include "compute/phases.h"
 #include "kvivarnel.h"
 #include "recovery_fixture.h"
 #include "synth/synthetic_composite.h"
@@ -163,8 +162,30 @@ TEST(CellRecovery, CentreColoursAreFarCloserToTheTrueForeground) {
     EXPECT_LT(recovered, 0.6 * picture);
 }
 
-TEST(CellRecovery, IsTheRecoveryTheComputeRuns) {
-    EXPECT_EQ(computePhaseTable().recoverForegroundCell, &kvRecoverForegroundCell);
+// The compute runs the recovery when the record asks for it: its colours
+// come closer to the true foreground in the band.
+TEST(CellRecovery, RunsAfterTheComputeWhenTheRecordAsksForIt) {
+    const kvsynth::Composite whole = kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 300, 250, 3, 8);
+    const kvsynth::Composite c = rectest::cropComposite(whole, cv::Rect(0, 80, 120, 100));
+    Planes p = rectest::planesOf(c);
+    std::vector<uint8_t> backup(p.trimap);
+    KVPSStructMsk2 r = rectest::recordOver(p);
+    r.marksBackup = backup.data();
+    r.marksBackupStep = p.trimapStep;
+    r.roiWidth = c.width;
+    r.roiHeight = c.height;
+    r.recoverFg = 1;
+    kvSetQuickMode(0);
+    const int result = kvKeepCutToAlpha(&r, 1);
+    kvSetQuickMode(1);
+    ASSERT_EQ(result, 1);
+    const cv::Rect centre(c.width / 4, c.height / 4, c.width / 2, c.height / 2);
+    const double picture = rectest::bandErrorInside(c, p.image.data(), p.imageStep, centre);
+    const double recovered = rectest::bandErrorInside(c, p.colour.data(), p.colourStep, centre);
+    std::cout << "after the compute, band error against F inside " << centre << ": picture " << picture
+              << ", recovered " << recovered << " levels\n";
+    EXPECT_GT(picture, 10.0);
+    EXPECT_LT(recovered, 0.8 * picture);
 }
 
 }  // namespace
