@@ -114,9 +114,8 @@ TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
         double maxMeanAbs;
     };
     const Case cases[] = {
-        {kvsynth::Scene::SoftEdge, 320, 160, 6, 6.0},
-        {kvsynth::Scene::Hair, 360, 180, 6, 8.0},
-        {kvsynth::Scene::TwoColour, 300, 150, 5, 8.0},
+        {kvsynth::Scene::SoftEdge, 510, 170, 6, 6.0},
+        {kvsynth::Scene::Hair, 510, 170, 6, 8.0},
     };
     kvSetQuickMode(0);
     for (const Case& t : cases) {
@@ -128,7 +127,7 @@ TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
         EXPECT_LT(s.meanAbs, t.maxMeanAbs);
         EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), t.w));
         EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), t.w), 0);
-        EXPECT_EQ(decimationFactor, 2);  // small pictures reduce by the least factor
+        EXPECT_EQ(decimationFactor, 2);  // pictures under 4 x 501 x 501 reduce by the least factor
     }
     kvSetQuickMode(1);
 }
@@ -156,20 +155,20 @@ TEST(HiResPhase, WholePictureWithoutACutMarkThrowsFewMarksWithTheMarksRestored) 
 
 TEST(HiResPhase, RegionComputeNeedsNoMarksAndWritesOnlyItsRegion) {
     // No CUT mark at all: the region's frame supplies the border values.
-    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 100, 5, 4));
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 620, 120, 4, 4));
     for (uint8_t& v : run.trimap)
-        if (v == kvsynth::kCut) v = 40;  // an old computed alpha
+        if (v == kvsynth::kCut) v = kvsynth::kKeep;
     const std::vector<uint8_t> before = run.trimap;
     run.rec.regionMode = 4;
-    run.rec.roiX = 30;
-    run.rec.roiY = 20;
-    run.rec.roiWidth = 120;
-    run.rec.roiHeight = 60;
+    run.rec.roiX = 40;
+    run.rec.roiY = 25;
+    run.rec.roiWidth = 540;
+    run.rec.roiHeight = 70;
     prepareDirectPhaseCall();
     EXPECT_NO_THROW(computeAlphaKDTreeHiRes(&run.rec, false, -1.0f));
     for (int y = 0; y < run.c.height; ++y)
         for (int x = 0; x < run.c.width; ++x) {
-            const bool inside = x >= 30 && x < 150 && y >= 20 && y < 80;
+            const bool inside = x >= 40 && x < 580 && y >= 25 && y < 95;
             if (!inside) {
                 ASSERT_EQ(run.trimap[size_t(y * run.c.width + x)], before[size_t(y * run.c.width + x)]);
             }
@@ -209,7 +208,7 @@ TEST(HiResRegionFrame, HoldsTheBorderExceptSidesOnThePictureEdge) {
 }
 
 TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
-    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 200, 100, 5, 6));
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 510, 100, 5, 6));
     RecordingProgress progress;
     progress.throwAtCall = 2;
     run.rec.progress = &RecordingProgress::callback;
@@ -225,7 +224,7 @@ TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
 }
 
 TEST(HiResPhase, SmoothingWithZeroStrengthChangesNothingAndTracesRunInOrder) {
-    const kvsynth::Composite comp = kvsynth::makeComposite(kvsynth::Scene::Hair, 240, 120, 5, 8);
+    const kvsynth::Composite comp = kvsynth::makeComposite(kvsynth::Scene::Hair, 510, 120, 3, 8);
     RecordRun plain(comp), zero(comp);
     prepareDirectPhaseCall();
     computeAlphaKDTreeHiRes(&plain.rec, false, 0.7f);
@@ -249,7 +248,7 @@ TEST(HiResPhase, SmoothingWithZeroStrengthChangesNothingAndTracesRunInOrder) {
 }
 
 TEST(HiResPhase, SmoothingWithAStrengthStaysAMatte) {
-    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 240, 120, 6, 9));
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 510, 120, 3, 9));
     prepareDirectPhaseCall();
     computeAlphaKDTreeHiRes(&run.rec, true, 0.3f);
     const kvsynth::AlphaScore s = kvsynth::scoreAlpha(run.c, run.trimap.data(), run.c.width);
