@@ -98,6 +98,12 @@ void storeResult(uint8_t* matte, int step, const uint8_t* result, int resultStep
 
 }  // namespace
 
+void copyMatte(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y)
+        std::memcpy(dst + ptrdiff_t(y) * dstStep, src + ptrdiff_t(y) * srcStep, size_t(width));
+}
+
 bool levelsApply(const MatteAdjust& a) {
     const int range = int(a.levelHigh) - int(a.levelLow);
     return range != kFullRange && range > 0;
@@ -127,7 +133,7 @@ void scaleAlphaPlane(uint8_t* matte, int step, int width, int height, const Matt
     std::unique_ptr<GIMG<uchar>> before;
     if (onlyComputed) {
         before = std::make_unique<GIMG<uchar>>(width, height);
-        before->status = kvp::copy8u(matte, step, before->data, before->step, {width, height});
+        copyMatte(matte, step, before->data, before->step, width, height);
     }
     if (levelsApply(a)) applyLevels(matte, step, width, height, a.levelHigh, a.levelLow);
     cv::Mat m(height, width, CV_8UC1, matte, size_t(step));

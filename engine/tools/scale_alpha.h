@@ -23,6 +23,9 @@ int levelsGain(uint8_t high, uint8_t low);
 // Half side k of the feather's box window; 0 when there is no feather.
 int featherRadius(const MatteAdjust& a, int width, int height, bool onlyComputed);
 
+// Row-parallel copy of a matte plane.
+void copyMatte(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height);
+
 void scaleAlphaPlane(uint8_t* matte, int step, int width, int height, const MatteAdjust& a, bool onlyComputed);
 
 }  // namespace kvtools

@@ -161,7 +161,7 @@ void render(const View& v, const Plane& mask, const RenderArgs& r) {
     Plane matte = mask;
     if (!isIdentity(r.adjust)) {
         adjusted = std::make_unique<GIMG<uchar>>(v.width, v.height);
-        adjusted->status = kvp::copy8u(mask.p, mask.step, adjusted->data, adjusted->step, {v.width, v.height});
+        copyMatte(mask.p, mask.step, adjusted->data, adjusted->step, v.width, v.height);
         scaleAlphaPlane(adjusted->data, adjusted->step, v.width, v.height, r.adjust, false);
         matte = {adjusted->data, adjusted->step};
     }
