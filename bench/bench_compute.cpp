@@ -51,7 +51,10 @@ void BM_WholePictureCompute(benchmark::State& state) {
     std::vector<uint8_t> image(c.bgra), colour(c.bgra);
     kvSetQuickMode(0);
 
-    uint64_t peak = 0, before = 0;
+    // Resident memory just before the first compute (fixture and copies in
+    // place) against the peak over all computes: the growth is the compute's.
+    resetPeakResident();
+    const uint64_t before = peakResidentBytes();
     int result = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -69,22 +72,17 @@ void BM_WholePictureCompute(benchmark::State& state) {
         rec.height = height;
         rec.roiWidth = width;
         rec.roiHeight = height;
-        resetPeakResident();
-        before = peakResidentBytes();
         state.ResumeTiming();
 
         result = kvKeepCutToAlpha(&rec, 1);
-
-        state.PauseTiming();
-        peak = std::max(peak, peakResidentBytes());
-        state.ResumeTiming();
     }
+    const uint64_t peak = peakResidentBytes();
     if (result != 1) state.SkipWithError("compute failed");
     const kvsynth::AlphaScore score = kvsynth::scoreAlpha(c, trimap.data(), width);
     state.counters["megapixels"] = double(width) * height / 1e6;
     state.counters["unknown_share"] = f.unknownShare;
     state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
-    state.counters["compute_extra_MB"] = double(peak - std::min(peak, before)) / (1024.0 * 1024.0);
+    state.counters["compute_MB"] = double(peak - std::min(peak, before)) / (1024.0 * 1024.0);
     state.counters["mean_abs_err"] = score.meanAbs;
 }
 
