@@ -148,7 +148,8 @@ uint8_t paintedValue(char mode, uint8_t value) {
 void drawSegment(uint8_t* mask, int step, int width, int height, int x1, int y1, int x2, int y2, unsigned radius,
                  uint8_t paint) {
     if (width <= 0 || height <= 0) return;
-    // A larger radius would ask the line primitive for more than it draws.
+    // Brushes stop at radius 127 (thickness 255); a larger radius is held
+    // there instead of reaching the line primitive.
     radius = std::min(radius, kMaxBrushRadius);
     cv::Mat plane(height, width, CV_8UC1, mask, size_t(step));
     cv::line(plane, cv::Point(x1, y1), cv::Point(x2, y2), cv::Scalar(paint), int(2 * radius + 1), cv::LINE_8, 0);
