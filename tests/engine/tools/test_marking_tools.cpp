@@ -329,6 +329,26 @@ TEST(MaskBox, BoxesCutByThePlaneEdgeAndTooShortBoxes) {
     }
 }
 
+TEST(MaskBox, BytesPastTheWidthAreNotLookedAt) {
+    const int w = 50, h = 40, stride = 64;
+    std::vector<uint8_t> plane(size_t(stride) * h, 126);  // padding would count as work
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) plane[size_t(y) * stride + x] = x < 25 ? 1 : 255;
+    int x, bw, y, bh, c1 = 0, c2 = 0;
+    kvMaskBBox(0, plane.data(), stride, w, h, &x, &bw, &y, &bh, &c1, &c2, 0, 255, 1);
+    EXPECT_EQ(bw, 0);
+    EXPECT_EQ(bh, 0);
+    EXPECT_EQ(c1, -1);
+    plane[size_t(20) * stride + 30] = 40;
+    kvMaskBBox(0, plane.data(), stride, w, h, &x, &bw, &y, &bh, &c1, &c2, 0, 255, 1);
+    EXPECT_EQ(x, 18);
+    EXPECT_EQ(bw, 25);
+    EXPECT_EQ(y, 8);
+    EXPECT_EQ(bh, 25);
+    EXPECT_EQ(c1, 25 * 18 - 1);  // columns 25..42 are KEEP
+    EXPECT_EQ(c2, 25 * 7);       // columns 18..24 are CUT
+}
+
 TEST(MaskBox, CountsNeedBothPointers) {
     std::vector<uint8_t> plane(60 * 60, 1);
     plane[30 * 60 + 30] = 126;
