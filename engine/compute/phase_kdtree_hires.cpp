@@ -140,7 +140,7 @@ bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPas
 
 void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     appendTraceLog(" computeAlphaKDTreeHiRes - location 1");
-    const int W = rec->roiWidth, H = rec->roiHeight;
+    const int W = std::max(rec->roiWidth, 0), H = std::max(rec->roiHeight, 0);
     cv::Mat trimap(H, W, CV_8UC1, rec->trimap + ptrdiff_t(rec->roiY) * rec->trimapStep + rec->roiX,
                    size_t(rec->trimapStep));
     const cv::Mat picture(H, W, CV_8UC4, rec->image + ptrdiff_t(rec->roiY) * rec->imageStep + ptrdiff_t(rec->roiX) * 4,
@@ -155,6 +155,9 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
             throw int(ENGINE_ERR_FEW_MARKS);
         }
     }
+    // An empty region has nothing to compute (a whole picture has already
+    // failed above for want of unknown pixels).
+    if (W == 0 || H == 0) return;
     appendTraceLog(" computeAlphaKDTreeHiRes - location 2");
 
     HiResWorkSize work = hiResWorkSize(W, H, decimationFactor);

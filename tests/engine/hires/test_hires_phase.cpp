@@ -207,6 +207,22 @@ TEST(HiResRegionFrame, HoldsTheBorderExceptSidesOnThePictureEdge) {
     }
 }
 
+TEST(HiResPhase, AnEmptyRegionComputesNothing) {
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 60, 40, 3, 4));
+    const std::vector<uint8_t> before = run.trimap;
+    run.rec.regionMode = 4;
+    run.rec.roiX = 10;
+    run.rec.roiY = 10;
+    run.rec.roiWidth = 0;
+    run.rec.roiHeight = 20;
+    prepareDirectPhaseCall();
+    EXPECT_NO_THROW(computeAlphaKDTreeHiRes(&run.rec, false, -1.0f));
+    EXPECT_EQ(run.trimap, before);
+    run.rec.regionMode = 0;
+    EXPECT_THROW(computeAlphaKDTreeHiRes(&run.rec, false, 0.0f), int);
+    EXPECT_EQ(run.trimap, before);
+}
+
 TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
     RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 510, 100, 5, 6));
     RecordingProgress progress;
