@@ -42,7 +42,7 @@ void buildLabels(const uint8_t* mask, int step, GIMG<uchar>& labels) {
 }
 
 // Where label == from inside the rectangle, the mask takes value.
-void writeLabelled(uint8_t* mask, int step, const GIMG<uchar>& labels, const kvp::Rect& r, uint8_t from,
+void writeLabelled(uint8_t* mask, int step, const GIMG<uchar>& labels, const kvp::FilledRect& r, uint8_t from,
                    uint8_t value) {
 #pragma omp parallel for schedule(static)
     for (int y = r.y; y < r.y + r.height; ++y) {
@@ -55,7 +55,7 @@ void writeLabelled(uint8_t* mask, int step, const GIMG<uchar>& labels, const kvp
 
 // Negative origin or size become 0; a rectangle running past the plane takes
 // the plane's whole extent in that direction.
-void clampRect(kvp::Rect& r, int width, int height) {
+void clampRect(kvp::FilledRect& r, int width, int height) {
     if (r.x < 0) r.x = 0;
     if (r.width < 0) r.width = 0;
     if (r.y < 0) r.y = 0;
@@ -165,7 +165,7 @@ int floodFillMarks(uint8_t* mask, int step, int width, int height, int seedX, in
     GIMG<uchar> labels(width, height);
     buildLabels(mask, step, labels);
     const uint8_t newLabel = mode == KV_MARK_COMPUTE ? kLabelComputeFill : uint8_t(mode);
-    kvp::Rect r{};
+    kvp::FilledRect r{};
     const kvp::Status s =
         kvp::floodFillRange8Con8u(labels.data, labels.step, {width, height}, seedX, seedY, 0, 0, newLabel, &r);
     labels.status = s;

@@ -7,7 +7,7 @@
 namespace kvp {
 
 Status floodFillRange8Con8u(uint8_t* p, int step, Size roi, int seedX, int seedY, uint8_t lowDiff, uint8_t highDiff,
-                            uint8_t newValue, Rect* filled) {
+                            uint8_t newValue, FilledRect* filled) {
     if (filled) *filled = {0, 0, 0, 0};
     if (!p) return kErrNullPtr;
     if (isEmpty(roi)) return kErrSize;

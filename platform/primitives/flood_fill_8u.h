@@ -6,7 +6,7 @@
 
 namespace kvp {
 
-struct Rect {
+struct FilledRect {
     int x, y, width, height;
 };
 
@@ -17,6 +17,6 @@ struct Rect {
 // partly relabelled),
 // kErrSize for a seed outside the plane.
 Status floodFillRange8Con8u(uint8_t* p, int step, Size roi, int seedX, int seedY, uint8_t lowDiff, uint8_t highDiff,
-                            uint8_t newValue, Rect* filled);
+                            uint8_t newValue, FilledRect* filled);
 
 }  // namespace kvp
