@@ -4,6 +4,7 @@
 // resident memory beyond the pictures.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -75,6 +76,8 @@ void runRecovery(benchmark::State& state, Export which) {
         rec.colour = colour.data();
         rec.width = width;
         rec.height = height;
+        // Freed heap kept by the allocator would hide the call's own peak.
+        malloc_trim(0);
         resetPeakResident();
         before = peakResidentBytes();
         state.ResumeTiming();

@@ -1,5 +1,6 @@
 #include "cfmatting/recover_cells_in_order.h"
 
+#include <omp.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 namespace {
 
 // A batch of estimates ends at a barrier where the workers wait for the
-// slowest cell, so batches are made as large as the byte budget allows (a
-// 12-megapixel grid fits in one or two).
+// slowest cell, so batches are large: up to this many cells a worker, as
+// far as the byte budget allows. One worker gains nothing from waiting
+// estimates and takes one cell at a time.
+constexpr size_t kBatchCellsPerWorker = 8;
 
 struct CellEstimate {
     fgrect::Geometry geometry;
@@ -114,15 +117,17 @@ bool overlaps(const cv::Mat& a, const cv::Mat& b) {
     return a.datastart < b.dataend && b.datastart < a.dataend;
 }
 
-// The end (exclusive) of the batch that starts at `first`: whole cells,
-// with the grown rectangles of its partial cells within the byte budget.
-size_t batchEnd(const std::vector<RecoveryCell>& cells, size_t first, const cv::Mat& image, size_t budget) {
+// The end (exclusive) of the batch that starts at `first`: whole cells, at
+// most maxPartial of them partial, their grown rectangles within the byte
+// budget; always at least one partial cell.
+size_t batchEnd(const std::vector<RecoveryCell>& cells, size_t first, const cv::Mat& image, size_t budget,
+                size_t maxPartial) {
     size_t bytes = 0, partial = 0, i = first;
     for (; i < cells.size(); ++i) {
         if (!cells[i].partial) continue;
         const cv::Rect g = fgrect::computeGeometry(cells[i].rect, image.cols, image.rows).grown;
         const size_t need = size_t(g.width) * size_t(g.height) * 4;
-        if (partial > 0 && bytes + need > budget) break;
+        if (partial > 0 && (partial >= maxPartial || bytes + need > budget)) break;
         bytes += need;
         ++partial;
     }
@@ -137,10 +142,12 @@ void recoverCellsInOrder(const std::vector<RecoveryCell>& cells, const cv::Mat& 
     // A colour buffer that shares memory with the inputs would let a cell's
     // estimate read what an earlier cell wrote: then one cell at a time.
     const bool shared = overlaps(colour, image) || overlaps(colour, alpha);
+    const size_t workers = size_t(std::max(1, omp_get_max_threads()));
+    const size_t maxPartial = shared || workers == 1 ? 1 : kBatchCellsPerWorker * workers;
     std::vector<float> ramp;
 
     for (size_t first = 0; first < cells.size();) {
-        const size_t last = batchEnd(cells, first, image, shared ? 0 : batchBytes);
+        const size_t last = batchEnd(cells, first, image, batchBytes, maxPartial);
         std::vector<size_t> work;
         for (size_t i = first; i < last; ++i)
             if (cells[i].partial) work.push_back(i);
