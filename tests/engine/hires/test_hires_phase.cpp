@@ -112,10 +112,15 @@ TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
         kvsynth::Scene scene;
         int w, h, band;
         double maxMeanAbs;
+        int factor;
     };
+    // The wider pictures are solved at a third of their size and brought back
+    // by the colour model.
     const Case cases[] = {
-        {kvsynth::Scene::SoftEdge, 510, 170, 6, 6.0},
-        {kvsynth::Scene::Hair, 510, 170, 6, 8.0},
+        {kvsynth::Scene::SoftEdge, 510, 170, 6, 6.0, 2},
+        {kvsynth::Scene::Hair, 510, 170, 6, 8.0, 2},
+        {kvsynth::Scene::SoftEdge, 1600, 500, 10, 6.0, 3},
+        {kvsynth::Scene::Hair, 1600, 500, 10, 8.0, 3},
     };
     kvSetQuickMode(0);
     for (const Case& t : cases) {
@@ -127,7 +132,7 @@ TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
         EXPECT_LT(s.meanAbs, t.maxMeanAbs);
         EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), t.w));
         EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), t.w), 0);
-        EXPECT_EQ(decimationFactor, 2);  // pictures under 4 x 501 x 501 reduce by the least factor
+        EXPECT_EQ(decimationFactor, t.factor);
     }
     kvSetQuickMode(1);
 }
