@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <opencv2/imgproc.hpp>
 
 #include "platform/primitives/noise_gauss.h"
 #include "platform/primitives/qr_small.h"
@@ -14,9 +13,9 @@ namespace {
 constexpr int kFitRows = 13;
 constexpr int kFitCols = 4;
 
-// First index of the 3-wide window around i, shifted inwards at the borders.
-// Planes narrower than 3 clamp every index to the plane instead of reading
-// past it.
+// Index k (0..2) of the 3-wide window around i, the window shifted inwards
+// at the borders. Planes narrower than 3 clamp every index to the plane
+// instead of reading past it.
 inline int windowIndex(int i, int k, int n) {
     const int start = std::clamp(i - 1, 0, std::max(n - 3, 0));
     return std::min(start + k, n - 1);
