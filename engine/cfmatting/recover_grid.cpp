@@ -16,8 +16,9 @@ namespace {
 const char* const kProgressFailureText = "CProgMsg - proggress ";
 const char* const kNoRecordText = "no mask record";
 
-// Called directly, not through the stack: the stack's level sums need not
-// reach 1, and the editor hides its bar only on a full report.
+// Called directly, not through the stack: the single-precision sum of the
+// cell weights may stop just short of 1, and the editor hides its bar only
+// on a full report.
 void reportFull(const KVPSStructMsk2* rec) {
     if (!rec->progress || !rec->progressUser) return;
     try {
