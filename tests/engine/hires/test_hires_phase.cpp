@@ -11,6 +11,7 @@
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
+#include "platform/primitives/resize_sqr_pixel.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
 
@@ -226,6 +227,19 @@ TEST(HiResPhase, AnEmptyRegionComputesNothing) {
     run.rec.regionMode = 0;
     EXPECT_THROW(computeAlphaKDTreeHiRes(&run.rec, false, 0.0f), int);
     EXPECT_EQ(run.trimap, before);
+}
+
+TEST(HiResPhase, AMissingResizeBufferIsAMemoryFailureNotAnUnfilledWorkImage) {
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 510, 100, 4, 2));
+    kvp::setResizeBufferAllocFailsForTesting(true);
+    clearTraceLog();
+    kvSetQuickMode(0);
+    const int result = kvKeepCutToAlpha(&run.rec, 1);
+    kvSetQuickMode(1);
+    kvp::setResizeBufferAllocFailsForTesting(false);
+    EXPECT_EQ(result, ENGINE_ERR_LOGGED);
+    EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), run.c.width));
+    EXPECT_EQ(std::string(traceLogText()).find(" computeAlphaKDTreeHiRes - location 3"), std::string::npos);
 }
 
 TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
