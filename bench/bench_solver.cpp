@@ -124,7 +124,7 @@ void BM_SolveUnknown(benchmark::State& state) {
 void sizesAndMethods(benchmark::internal::Benchmark* b) {
     // The conjugate gradient only where it finishes in reasonable time.
     for (int size = 0; size < kSizeCount; ++size)
-        for (int method : {kAuto, kCholmod, kEigenLdlt, kConjugateGradient})
+        for (int method : {kCholmod, kEigenLdlt, kConjugateGradient, kAuto})
             if (method != kConjugateGradient || size < 3) b->Args({size, method});
 }
 

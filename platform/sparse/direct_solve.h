@@ -35,7 +35,7 @@ enum DirectError {
 // systems of the size at hand: Eigen's simplicial LDL' below
 // kAutoSupernodalFrom unknowns, CHOLMOD's supernodal Cholesky from there on.
 enum class DirectBackend { Auto, Cholmod, EigenLdlt };
-constexpr int kAutoSupernodalFrom = 100000;
+constexpr int kAutoSupernodalFrom = 50000;
 
 class DirectFactor;
 
