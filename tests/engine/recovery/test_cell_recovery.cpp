@@ -6,8 +6,10 @@
 #include <iostream>
 
 #include "cfmatting/recover_cell.h"
+#include "core/progress_stack.h"
 #include "kvivarnel.h"
 #include "recovery_fixture.h"
+#include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
 
 namespace {
@@ -104,6 +106,25 @@ TEST(CellRecovery, SideUnderSixPixelsFailsWithColoursUntouched) {
         EXPECT_EQ(kvRecoverForegroundCell(&r, false), -1000) << w << " x " << h;
         EXPECT_EQ(p.colour, before);
     }
+}
+
+// No callback of its own: the steps of its solves report to the callback
+// installed last (by a compute), and a failure there ends the recovery
+// before anything is written.
+TEST(CellRecovery, ThrowingProgressCallbackGivesMinus1000WithColoursUntouched) {
+    const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 300, 260, 3, 9);
+    Planes p = rectest::planesOf(c);
+    rectest::useTrueAlphaAsMask(p, c);
+    const std::vector<uint8_t> before = p.colour;
+    RecordingProgress progress;
+    progress.throwAtCall = 3;
+    progressStackReset(&RecordingProgress::callback, &progress);
+    KVPSStructMsk2 r = rectest::recordOver(p);
+    r.progress = nullptr;  // not read by this recovery
+    EXPECT_EQ(kvRecoverForegroundCell(&r, false), -1000);
+    EXPECT_EQ(progress.calls.size(), 4u);
+    EXPECT_EQ(p.colour, before);
+    progressStackReset(nullptr, nullptr);
 }
 
 TEST(CellRecovery, RefusesUnsafeRecords) {
