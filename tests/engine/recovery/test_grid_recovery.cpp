@@ -45,6 +45,8 @@ TEST(GridRecovery, MatchesTheOneCellAtATimeWalkInColoursAndProgress) {
         ASSERT_FALSE(got.calls.empty());
         EXPECT_EQ(got.calls.back().done, kFull);
         EXPECT_EQ(got.calls.back().total, kFull);
+        // Six cells on a picture 2.4 x 2 cells large: weighting a cell by
+        // 1 / 4.8 would carry the reports past the total before the end.
         for (const ProgressCall& call : got.calls) {
             EXPECT_EQ(call.total, kFull);
             EXPECT_LE(call.done, kFull);
