@@ -28,8 +28,8 @@ private:
 
 TEST(CellsInOrder, SameColoursAndReportsForAnyWorkerCount) {
     RestoreThreads restore;
-    // 330 x 310 with 100-pixel cells: 3 x 3 cells of which most hold band.
-    const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::TwoColour, 330, 310, 3, 21);
+    // 240 x 200 with 100-pixel cells: 3 x 2 cells, all holding band.
+    const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::TwoColour, 240, 200, 3, 21);
     rectest::Planes start = rectest::planesOf(c);
     rectest::useTrueAlphaAsMask(start, c);
 

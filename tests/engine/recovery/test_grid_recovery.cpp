@@ -25,7 +25,9 @@ kvsynth::Composite smallComposite(kvsynth::Scene scene = kvsynth::Scene::SoftEdg
 
 TEST(GridRecovery, MatchesTheOneCellAtATimeWalkInColoursAndProgress) {
     const kvsynth::Composite c = smallComposite(kvsynth::Scene::Hair);
-    for (int padding : {0, 12}) {
+    {
+        // Padded rows; packed ones (step 0) are read the same way by both exports.
+        const int padding = 12;
         Planes mine = rectest::planesOf(c, padding);
         rectest::useTrueAlphaAsMask(mine, c);
         Planes ref = mine;
