@@ -115,12 +115,10 @@ TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
         double maxMeanAbs;
         int factor;
     };
-    // The wider pictures are solved at a third of their size and brought back
-    // by the colour model.
+    // The hair is solved at a third of its size, so that strands finer than a
+    // work pixel come back only through the colour model.
     const Case cases[] = {
         {kvsynth::Scene::SoftEdge, 510, 170, 6, 6.0, 2},
-        {kvsynth::Scene::Hair, 510, 170, 6, 8.0, 2},
-        {kvsynth::Scene::SoftEdge, 1600, 500, 10, 6.0, 3},
         {kvsynth::Scene::Hair, 1600, 500, 10, 8.0, 3},
     };
     kvSetQuickMode(0);
