@@ -1,4 +1,4 @@
-// The small kit pieces the colour model stands on: least squares by QR and
+// The small kit operations the colour model stands on: least squares by QR and
 // the seeded Gaussian noise.
 #include <gtest/gtest.h>
 
