@@ -114,7 +114,7 @@ TEST_F(RecoverRect, ThresholdsOfTheSettledAlpha) {
     };
     const cv::Vec4b white(255, 255, 255, 255), grey(230, 230, 230, 255), black(0, 0, 0, 255);
     const cv::Vec4b red(0, 0, 255, 255), blue(255, 0, 0, 255);
-    for (const Case c : {Case{252, white, grey, black, 1, 0, true}, Case{251, white, grey, black, 1, 2, false},
+    for (const Case& c : {Case{252, white, grey, black, 1, 0, true}, Case{251, white, grey, black, 1, 2, false},
                          Case{4, red, blue, blue, 2, 0, true}, Case{5, red, blue, blue, 2, 60, false}}) {
         const int rows = 12, cols = 21;
         cv::Mat image(rows, cols, CV_8UC4), alpha(rows, cols, CV_8UC1);

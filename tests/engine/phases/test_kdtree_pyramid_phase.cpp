@@ -120,7 +120,7 @@ TEST(KDTreePyramidPhase, RegionComputeNeverRefusesForMissingMarks) {
         for (int x = 0; x < run.c.width; ++x) {
             const bool inside = x >= 10 && x < 100 && y >= 10 && y < 80;
             const size_t i = size_t(y) * size_t(run.c.width) + size_t(x);
-            if (!inside || (before[i] & 1)) ASSERT_EQ(run.trimap[i], before[i]) << x << "," << y;
+            if (!inside || (before[i] & 1)) { ASSERT_EQ(run.trimap[i], before[i]) << x << "," << y; }
         }
 }
 
@@ -147,10 +147,12 @@ TEST(KDTreePyramidPhase, PixelsTheUpSamplingDoesNotReachAreSolvedToo) {
         EXPECT_LE(maxBandError(run.c, run.trimap), 60);
         for (int x = 0; x < s.w; ++x) {
             const size_t top = size_t(x), bottom = size_t(s.h - 1) * size_t(s.w) + size_t(x);
-            if (run.c.trimap[top] == kvsynth::kCompute)
+            if (run.c.trimap[top] == kvsynth::kCompute) {
                 EXPECT_LE(std::abs(int(run.trimap[top]) - int(run.c.alpha[top])), 60) << "top " << x;
-            if (run.c.trimap[bottom] == kvsynth::kCompute)
+            }
+            if (run.c.trimap[bottom] == kvsynth::kCompute) {
                 EXPECT_LE(std::abs(int(run.trimap[bottom]) - int(run.c.alpha[bottom])), 60) << "bottom " << x;
+            }
         }
     }
 }

@@ -36,7 +36,7 @@ TEST(QuickFactor, NeverLeavesALowSideUnderThreePixels) {
     for (const auto& c : cases) {
         const int k = quickSafeFactor(c.factor, c.w, c.h);
         EXPECT_EQ(k, c.safe) << c.factor << " " << c.w << "x" << c.h;
-        if (c.w >= 3 && c.h >= 3) EXPECT_TRUE(c.w / k >= 3 && c.h / k >= 3);
+        if (c.w >= 3 && c.h >= 3) { EXPECT_TRUE(c.w / k >= 3 && c.h / k >= 3); }
     }
 }
 

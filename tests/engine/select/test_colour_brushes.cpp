@@ -100,8 +100,8 @@ TEST(HairSelect, EqualReferencesMarkTheWholeStrokeKeep) {
         for (int x = 0; x < s.width; ++x) {
             const uint8_t v = s.t(x, y);
             ASSERT_TRUE(v == 255 || v == 126) << int(v);
-            if (e.mustCover(x, y)) ASSERT_EQ(v, 255) << x << "," << y;
-            if (!e.mayCover(x, y)) ASSERT_EQ(v, 126) << x << "," << y;
+            if (e.mustCover(x, y)) { ASSERT_EQ(v, 255) << x << "," << y; }
+            if (!e.mayCover(x, y)) { ASSERT_EQ(v, 126) << x << "," << y; }
         }
 }
 
@@ -148,7 +148,7 @@ TEST(HairSelect, MarksOnlyLocalExtremesWithTheEstimateAsValue) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(s.t(4 + i, 2), expected[i]) << i;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            if (y != 2 || x < 4 || x > 7) EXPECT_EQ(s.t(x, y), 0) << x << "," << y;
+            if (y != 2 || x < 4 || x > 7) { EXPECT_EQ(s.t(x, y), 0) << x << "," << y; }
 }
 
 TEST(HairSelect, RefusesUnusableRecords) {
@@ -239,8 +239,8 @@ TEST(ColorRangeSelect, MarksExactlyTheStrokeInsideThePlane) {
                 const int px = x - frame, py = y - frame;
                 const bool inside = px >= 0 && px < W && py >= 0 && py < H;
                 const uint8_t v = trimap[size_t(y) * stride + x];
-                if (!inside || !e.mayCover(px, py)) ASSERT_EQ(v, 126) << px << "," << py;
-                if (inside && e.mustCover(px, py)) ASSERT_EQ(v, 255) << px << "," << py;
+                if (!inside || !e.mayCover(px, py)) { ASSERT_EQ(v, 126) << px << "," << py; }
+                if (inside && e.mustCover(px, py)) { ASSERT_EQ(v, 255) << px << "," << py; }
             }
     }
 }
@@ -284,7 +284,7 @@ TEST(ColorRangeSelect, ExtremeCoordinatesAndRadii) {
         EXPECT_EQ(kvColorRangeSelect(&s.rec, c.x1, c.y1, c.x2, c.y2, c.r, anchor, 1, true), 1);
         int marked = 0;
         for (uint8_t v : s.trimap) marked += v == 255;
-        if (c.markedCount >= 0) EXPECT_EQ(marked, c.markedCount);
+        if (c.markedCount >= 0) { EXPECT_EQ(marked, c.markedCount); }
         for (const auto& p : c.probes) EXPECT_EQ(s.t(p.x, p.y), p.marked ? 255 : 126) << p.x << "," << p.y;
     }
     HairScene h(16, 12, {1, 1, 1}, {1, 1, 1});

@@ -166,7 +166,7 @@ TEST_F(SmartPaint, GrowsTheRegionAndWritesItBack) {
         EXPECT_EQ(probe.strength, 0.5f);
         // Outside the grown region nothing is touched.
         EXPECT_EQ(s.t(c.gx, c.gy - 1), 126);
-        if (c.gx + c.gw < c.W) EXPECT_EQ(s.t(c.gx + c.gw, c.gy), 126);
+        if (c.gx + c.gw < c.W) { EXPECT_EQ(s.t(c.gx + c.gw, c.gy), 126); }
         EXPECT_EQ(s.t(c.gx, c.gy), 100);
     }
 }
@@ -255,7 +255,7 @@ TEST_F(SmartPaint, FailuresInsideThePhase) {
         probe.scribble = 77;
         MarkedScene s;
         EXPECT_EQ(kvSmartPaintAlphaSmooth(&s.rec, 10, 1.0f), c.result);
-        if (c.trace) EXPECT_NE(std::string(traceLogText()).find(c.trace), std::string::npos);
+        if (c.trace) { EXPECT_NE(std::string(traceLogText()).find(c.trace), std::string::npos); }
         EXPECT_EQ(decimationFactor, 9);
         for (int x = 0; x < s.width; ++x) {
             const int d = std::abs(x - MarkedScene::kStrokeX);
