@@ -257,6 +257,52 @@ TEST_F(KCFMattTest, DirectAndConjugateGradientAgree) {
     EXPECT_LT(kvsynth::scoreAlpha(c, packed.data(), c.width).meanAbs, 12.0);
 }
 
+namespace {
+
+// The solve of a synthetic composite with its own trimap; returns the mean
+// absolute alpha error over the unknown pixels, in levels.
+double compositeError(kvsynth::Scene scene, int width, int height) {
+    const auto c = kvsynth::makeComposite(scene, width, height, 3, 5);
+    Scene s(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const size_t i = size_t(y) * c.width + x;
+            for (int k = 0; k < 3; ++k) s.plane(k, x, y) = c.bgra[i * 4 + size_t(k)];
+            const uint8_t t = c.trimap[i];
+            s.knownAt(x, y) = t == kvsynth::kCompute ? kUnknown : kKnown;
+            s.alphaAt(x, y) = t == kvsynth::kKeep ? 255 : (t == kvsynth::kCut ? 0 : 128);
+        }
+    EXPECT_EQ(s.solve(), 0);
+    std::vector<uint8_t> packed(size_t(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) packed[size_t(y) * c.width + x] = s.alphaAt(x, y);
+    return kvsynth::scoreAlpha(c, packed.data(), c.width).meanAbs;
+}
+
+}  // namespace
+
+TEST_F(KCFMattTest, SyntheticCompositesWithinTheirBounds) {
+    // Mean error over the unknown band, in levels; the two-colour scene's
+    // float-assembled system is numerically indefinite, which the CHOLMOD
+    // backend meets with its shifted and LDL' refactorisations.
+    struct Case {
+        kvsynth::Scene scene;
+        kvsparse::DirectBackend backend;
+        double bound;
+    } cases[] = {
+        {kvsynth::Scene::SoftEdge, kvsparse::DirectBackend::Auto, 3.0},
+        {kvsynth::Scene::Hair, kvsparse::DirectBackend::Auto, 3.0},
+        {kvsynth::Scene::WideBand, kvsparse::DirectBackend::Auto, 4.0},
+        {kvsynth::Scene::CloseColours, kvsparse::DirectBackend::Auto, 12.0},
+        {kvsynth::Scene::TwoColour, kvsparse::DirectBackend::EigenLdlt, 14.0},
+        {kvsynth::Scene::TwoColour, kvsparse::DirectBackend::Cholmod, 14.0},
+    };
+    for (const auto& c : cases) {
+        kvsparse::setDirectBackend(c.backend);
+        EXPECT_LE(compositeError(c.scene, 120, 100), c.bound) << kvsynth::sceneName(c.scene);
+    }
+}
+
 TEST_F(KCFMattTest, KnownBandPixelsKeepTheirValues) {
     // Odd known values next to the unknown pixels would be pulled by the
     // Laplacian if they were written back.
