@@ -39,10 +39,6 @@ int64_t KCFMatt::entryCapacity(int width, int height, double interiorMaskSum) {
     return (interior - int64_t(0.4 + interiorMaskSum / 255.0)) * kEntriesPerWindowReserved;
 }
 
-int64_t KCFMatt::bandVariableCount(int width, int height, double maskSum) {
-    return int64_t(width) * int64_t(height) - int64_t(maskSum / 255.0 + 0.4);
-}
-
 void KCFMatt::checkEntryCapacity(int64_t capacity) {
     if (capacity > kMaxEntries) throw int(-1);
 }

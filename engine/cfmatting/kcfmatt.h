@@ -68,8 +68,6 @@ public:
     // Entries reserved for a plane of width x height whose interior mask
     // bytes sum to interiorMaskSum (50 per active window).
     static int64_t entryCapacity(int width, int height, double interiorMaskSum);
-    // Band pixels of a plane whose eroded-twice mask bytes sum to maskSum.
-    static int64_t bandVariableCount(int width, int height, double maskSum);
     // Throw int -1 above the limits.
     static void checkEntryCapacity(int64_t capacity);
     static void checkVariableCount(int64_t variables);

@@ -439,8 +439,6 @@ TEST_F(KCFMattTest, SizeLimitsAcceptTheLimitAndRejectOneMore) {
     EXPECT_EQ(KCFMatt::entryCapacity(2002, 4003, 255.0 * 1999), KCFMatt::kMaxEntries + 50);
     // A known pixel counts by the rounded sum of the mask.
     EXPECT_EQ(KCFMatt::entryCapacity(5, 5, 255.0 * 2), (9 - 2) * 50);
-    EXPECT_EQ(KCFMatt::bandVariableCount(1000, 2000, 0.0), 2000000);
-    EXPECT_EQ(KCFMatt::bandVariableCount(1000, 2001, 255.0 * 999), 2000001);
 }
 
 TEST_F(KCFMattTest, TooManyWindowsThrowBeforeAnyAllocationOfEntries) {
