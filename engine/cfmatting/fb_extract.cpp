@@ -336,7 +336,7 @@ private:
     void runPhase(int phase, float* b, float* x, const char* failureText) {
         int error = 0;
         float dummy = 0.0f;
-        kvsparse::pardiso(handle_, 1, 1, kSymmetricIndefinite, phase, u_.rows, u_.values.data(), u_.rowStart.data(),
+        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, phase, u_.rows, u_.values.data(), u_.rowStart.data(),
                           u_.columns.data(), nullptr, 1, iparm_, 0, b ? b : &dummy, x ? x : &dummy, &error);
         if (error != 0) {
             release();
@@ -346,13 +346,13 @@ private:
     void release() {
         int error = 0;
         float dummy = 0.0f;
-        kvsparse::pardiso(handle_, 1, 1, kSymmetricIndefinite, -1, u_.rows, u_.values.data(), u_.rowStart.data(),
+        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, -1, u_.rows, u_.values.data(), u_.rowStart.data(),
                           u_.columns.data(), nullptr, 1, iparm_, 0, &dummy, &dummy, &error);
     }
 
     static constexpr int kSymmetricIndefinite = -2;
     const fbsystem::CsrMatrix& u_;
-    kvsparse::PardisoHandle handle_;
+    kvsparse::DirectSolverHandle handle_;
     int iparm_[kvsparse::kDirectParamCount];
 };
 

@@ -11,8 +11,8 @@
 
 namespace kvsparse {
 
-PardisoHandle::PardisoHandle() = default;
-PardisoHandle::~PardisoHandle() = default;
+DirectSolverHandle::DirectSolverHandle() = default;
+DirectSolverHandle::~DirectSolverHandle() = default;
 
 namespace {
 
@@ -102,7 +102,7 @@ double norm2(const double* v, int n) {
     return std::sqrt(s);
 }
 
-int analysePhase(PardisoHandle& pt, int mtype, int n, const int* ia, const int* ja) {
+int analysePhase(DirectSolverHandle& pt, int mtype, int n, const int* ia, const int* ja) {
     DirectBackend backend = g_backend.load();
     if (backend == DirectBackend::Auto)
         backend = n >= kAutoSupernodalFrom ? DirectBackend::Cholmod : DirectBackend::EigenLdlt;
@@ -119,7 +119,7 @@ int analysePhase(PardisoHandle& pt, int mtype, int n, const int* ia, const int* 
     return kDirectOk;
 }
 
-int factorisePhase(PardisoHandle& pt, int n, const float* a, const int* ia, const int* ja, const int* iparm) {
+int factorisePhase(DirectSolverHandle& pt, int n, const float* a, const int* ia, const int* ja, const int* iparm) {
     if (!pt.factor || !pt.factor->analysed) return kDirectInputInvalid;
     DirectFactor& f = *pt.factor;
     f.factorised = false;
@@ -166,7 +166,7 @@ int solveOne(DirectFactor& f, const double* b, double* x, int maxSteps, int& ste
     return kDirectOk;
 }
 
-int solvePhase(PardisoHandle& pt, int n, int nrhs, int* iparm, float* b, float* x) {
+int solvePhase(DirectSolverHandle& pt, int n, int nrhs, int* iparm, float* b, float* x) {
     if (!pt.factor || !pt.factor->factorised || n != pt.factor->matrix.n) return kDirectInputInvalid;
     if (nrhs < 1 || !b || !x) return kDirectInputInvalid;
     DirectFactor& f = *pt.factor;
@@ -191,7 +191,7 @@ int solvePhase(PardisoHandle& pt, int n, int nrhs, int* iparm, float* b, float* 
     return kDirectOk;
 }
 
-int runPhase(PardisoHandle& pt, int mtype, int phase, int n, const float* a, const int* ia, const int* ja, int nrhs,
+int runPhase(DirectSolverHandle& pt, int mtype, int phase, int n, const float* a, const int* ia, const int* ja, int nrhs,
              int* iparm, float* b, float* x) {
     const int fault = g_faultPhase.load();
     // Phase pq runs the stages p..q (1 analysis, 2 factorisation, 3 solve).
@@ -227,7 +227,7 @@ int runPhase(PardisoHandle& pt, int mtype, int phase, int n, const float* a, con
 
 }  // namespace
 
-void pardiso(PardisoHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
+void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
              const int* ja, const int* /*perm*/, int nrhs, int* iparm, int /*msglvl*/, float* b, float* x,
              int* error) {
     int err = kDirectOk;
@@ -250,7 +250,7 @@ void pardiso(PardisoHandle& pt, int maxfct, int mnum, int mtype, int phase, int 
 
 int solvePardiso(int n, const float* values, const int* rowStart, const int* columns, float* b, float* x, int nrhs,
                  int mtype) {
-    PardisoHandle pt;
+    DirectSolverHandle pt;
     int iparm[kDirectParamCount] = {};
     iparm[0] = 1;
     iparm[1] = 0;
@@ -269,11 +269,11 @@ int solvePardiso(int n, const float* values, const int* rowStart, const int* col
 
     auto release = [&] {
         int ignored = 0;
-        pardiso(pt, 1, 1, mtype, -1, n, values, rowStart, columns, &perm, nrhs, iparm, 0, &dummy, &dummy, &ignored);
+        runDirectSolver(pt, 1, 1, mtype, -1, n, values, rowStart, columns, &perm, nrhs, iparm, 0, &dummy, &dummy, &ignored);
     };
     // Runs one phase; false when it ran out of memory (the rest is skipped).
     auto phase = [&](int number, float* pb, float* px, int thrown) {
-        pardiso(pt, 1, 1, mtype, number, n, values, rowStart, columns, &perm, nrhs, iparm, 0, pb, px, &error);
+        runDirectSolver(pt, 1, 1, mtype, number, n, values, rowStart, columns, &perm, nrhs, iparm, 0, pb, px, &error);
         if (error == kDirectOutOfMemory) {
             outOfMemory = true;
             return false;

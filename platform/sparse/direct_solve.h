@@ -12,7 +12,7 @@
 
 namespace kvsparse {
 
-// Parameters (zero-based, 64 of them) read by pardiso(); every other
+// Parameters (zero-based, 64 of them) read by runDirectSolver(); every other
 // element is ignored:
 //   [0]  0: use the defaults below for every element; 1: the caller's values
 //   [5]  0: the solution goes into x; 1: into b (x is work space)
@@ -21,7 +21,7 @@ namespace kvsparse {
 //   [9]  pivot perturbation exponent (0 means 8)
 constexpr int kDirectParamCount = 64;
 
-// Error numbers reported in pardiso()'s error argument.
+// Error numbers reported in runDirectSolver()'s error argument.
 enum DirectError {
     kDirectOk = 0,
     kDirectInputInvalid = -1,
@@ -42,11 +42,11 @@ class DirectFactor;
 // Solver state living from phase 11 to phase -1 of one solve. Releases
 // whatever is left when destroyed, so an exception between phases leaks
 // nothing.
-struct PardisoHandle {
-    PardisoHandle();
-    ~PardisoHandle();
-    PardisoHandle(const PardisoHandle&) = delete;
-    PardisoHandle& operator=(const PardisoHandle&) = delete;
+struct DirectSolverHandle {
+    DirectSolverHandle();
+    ~DirectSolverHandle();
+    DirectSolverHandle(const DirectSolverHandle&) = delete;
+    DirectSolverHandle& operator=(const DirectSolverHandle&) = delete;
     std::unique_ptr<DirectFactor> factor;
 };
 
@@ -56,7 +56,7 @@ struct PardisoHandle {
 // based, columns ascending, every row holding its diagonal (a missing
 // diagonal counts as 0). b, x: n x nrhs floats, read and written in phase
 // 33 only. *error receives 0 or a DirectError. Never throws.
-void pardiso(PardisoHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
+void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
              const int* ja, const int* perm, int nrhs, int* iparm, int msglvl, float* b, float* x, int* error);
 
 // The matting solve: phases 11, 22, 33 (two refinement steps, perturbation
@@ -71,7 +71,7 @@ int solvePardiso(int n, const float* values, const int* rowStart, const int* col
 void setDirectBackend(DirectBackend backend);
 DirectBackend directBackend();
 
-// Tests only: phase 11, 22 or 33 of the following pardiso() calls reports
+// Tests only: phase 11, 22 or 33 of the following runDirectSolver() calls reports
 // `error` instead of running; phase 0 clears the fault.
 void injectDirectSolverFaultForTesting(int phase, int error);
 

@@ -90,7 +90,7 @@ TEST_P(DirectSolver, PhasesWithSolutionInX) {
     const int side = 4, n = side * side;
     const auto dense = gridSpd(side, 1.0);
     const Csr a = csrFromDense(dense, n, n, true);
-    PardisoHandle pt;
+    DirectSolverHandle pt;
     int iparm[kDirectParamCount] = {};
     iparm[0] = 1;
     iparm[7] = 2;
@@ -99,27 +99,27 @@ TEST_P(DirectSolver, PhasesWithSolutionInX) {
     std::vector<float> b(static_cast<size_t>(n), 1.0f), x(static_cast<size_t>(n), -3.0f);
     int error = 99;
     for (int phase : {11, 22, 33}) {
-        pardiso(pt, 1, 1, -2, phase, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, iparm, 0,
+        runDirectSolver(pt, 1, 1, -2, phase, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, iparm, 0,
                 b.data(), x.data(), &error);
         ASSERT_EQ(error, 0) << "phase " << phase;
     }
     for (float v : b) EXPECT_EQ(v, 1.0f);
     EXPECT_LT(residualNorm(dense, n, toDouble(x), toDouble(b)), 1e-5);
-    pardiso(pt, 1, 1, -2, -1, n, nullptr, nullptr, nullptr, nullptr, 1, iparm, 0, nullptr, nullptr, &error);
+    runDirectSolver(pt, 1, 1, -2, -1, n, nullptr, nullptr, nullptr, nullptr, 1, iparm, 0, nullptr, nullptr, &error);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(pt.factor, nullptr);
 }
 
 TEST_P(DirectSolver, RejectsLowerTriangleAndPhaseOutOfOrder) {
     const Csr full = csrFromDense({2, 1, 1, 2}, 2, 2);  // holds the lower element
-    PardisoHandle pt;
+    DirectSolverHandle pt;
     int iparm[kDirectParamCount] = {};
     int error = 0;
     float b[2] = {1, 1}, x[2];
-    pardiso(pt, 1, 1, -2, 11, 2, full.values.data(), full.rowStart.data(), full.columns.data(), nullptr, 1, iparm, 0,
+    runDirectSolver(pt, 1, 1, -2, 11, 2, full.values.data(), full.rowStart.data(), full.columns.data(), nullptr, 1, iparm, 0,
             b, x, &error);
     EXPECT_EQ(error, kDirectInputInvalid);
-    pardiso(pt, 1, 1, -2, 33, 2, full.values.data(), full.rowStart.data(), full.columns.data(), nullptr, 1, iparm, 0,
+    runDirectSolver(pt, 1, 1, -2, 33, 2, full.values.data(), full.rowStart.data(), full.columns.data(), nullptr, 1, iparm, 0,
             b, x, &error);
     EXPECT_EQ(error, kDirectInputInvalid);
 }
