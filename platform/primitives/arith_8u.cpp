@@ -1,16 +1,12 @@
 #include "platform/primitives/arith_8u.h"
 
+#include "platform/primitives/plane_loops.h"
 #include "platform/primitives/rounding.h"
 
 namespace kvp {
 namespace {
 
-Status checkArgs(const void* p, int step, Size roi) {
-    if (!p) return kErrNullPtr;
-    if (isEmpty(roi)) return kErrSize;
-    if (step <= 0) return kErrStep;
-    return kOk;
-}
+using detail::checkPlane;
 
 template <typename Op>
 void forEachRow(uint8_t* p, int step, Size roi, Op op) {
@@ -21,7 +17,7 @@ void forEachRow(uint8_t* p, int step, Size roi, Op op) {
 }  // namespace
 
 Status mulC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi, int scale) {
-    if (Status s = checkArgs(p, step, roi); s != kOk) return s;
+    if (Status s = checkPlane(p, step, roi); s != kOk) return s;
     forEachRow(p, step, roi, [&](uint8_t* row, int) {
         for (int x = 0; x < roi.width; ++x)
             row[x] = saturateTo<uint8_t>(scaleRoundHalfEven(int64_t(row[x]) * value, scale));
@@ -30,7 +26,7 @@ Status mulC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi, int scale) {
 }
 
 Status subC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi, int scale) {
-    if (Status s = checkArgs(p, step, roi); s != kOk) return s;
+    if (Status s = checkPlane(p, step, roi); s != kOk) return s;
     forEachRow(p, step, roi, [&](uint8_t* row, int) {
         for (int x = 0; x < roi.width; ++x)
             row[x] = saturateTo<uint8_t>(scaleRoundHalfEven(int64_t(row[x]) - value, scale));
@@ -39,8 +35,8 @@ Status subC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi, int scale) {
 }
 
 Status sub8uInPlace(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi, int scale) {
-    if (Status s = checkArgs(src, srcStep, roi); s != kOk) return s;
-    if (Status s = checkArgs(dst, dstStep, roi); s != kOk) return s;
+    if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
+    if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
     forEachRow(dst, dstStep, roi, [&](uint8_t* row, int y) {
         const uint8_t* srow = src + ptrdiff_t(y) * srcStep;
         for (int x = 0; x < roi.width; ++x)

@@ -1,28 +1,16 @@
 #include "platform/primitives/pixel_ops_8u.h"
 
 #include <cstdlib>
-#include <type_traits>
 
+#include "platform/primitives/plane_loops.h"
 #include "platform/primitives/rounding.h"
 
 namespace kvp {
 namespace {
 
-Status checkPlane(const void* p, int step, Size roi) {
-    if (!p) return kErrNullPtr;
-    if (isEmpty(roi)) return kErrSize;
-    if (step <= 0) return kErrStep;
-    return kOk;
-}
-
-// Small planes run on the calling thread: waking the workers costs more.
-inline bool worthParallel(Size roi) { return int64_t(roi.width) * roi.height >= 16384; }
-
-template <typename T>
-T* rowAt(T* base, int step, int y) {
-    using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
-    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + ptrdiff_t(y) * step);
-}
+using detail::checkPlane;
+using detail::rowAt;
+using detail::worthParallel;
 
 }  // namespace
 
@@ -43,13 +31,9 @@ Status absDiff8u(const uint8_t* a, int aStep, const uint8_t* b, int bStep, uint8
 Status add8uInPlace(const uint8_t* src, int srcStep, uint8_t* p, int step, Size roi, int scale) {
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(p, step, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static) if (worthParallel(roi))
-    for (int y = 0; y < roi.height; ++y) {
-        const uint8_t* rs = rowAt(src, srcStep, y);
-        uint8_t* rp = rowAt(p, step, y);
-        for (int x = 0; x < roi.width; ++x)
-            rp[x] = saturateTo<uint8_t>(scaleRoundHalfEven(int64_t(rp[x]) + rs[x], scale));
-    }
+    detail::combineRowsInPlace(src, srcStep, p, step, roi, worthParallel(roi), [scale](uint8_t d, uint8_t v) {
+        return saturateTo<uint8_t>(scaleRoundHalfEven(int64_t(d) + v, scale));
+    });
     return kOk;
 }
 
@@ -57,12 +41,7 @@ Status lut8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, const u
     if (!table) return kErrNullPtr;
     if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
     if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static) if (worthParallel(roi))
-    for (int y = 0; y < roi.height; ++y) {
-        const uint8_t* rs = rowAt(src, srcStep, y);
-        uint8_t* rd = rowAt(dst, dstStep, y);
-        for (int x = 0; x < roi.width; ++x) rd[x] = table[rs[x]];
-    }
+    detail::mapRows(src, srcStep, dst, dstStep, roi, worthParallel(roi), [table](uint8_t v) { return table[v]; });
     return kOk;
 }
 
@@ -70,11 +49,7 @@ Status lut8uInPlace(const uint8_t* table, uint8_t* p, int step, Size roi) { retu
 
 Status andC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi) {
     if (Status s = checkPlane(p, step, roi); s != kOk) return s;
-#pragma omp parallel for schedule(static) if (worthParallel(roi))
-    for (int y = 0; y < roi.height; ++y) {
-        uint8_t* rp = rowAt(p, step, y);
-        for (int x = 0; x < roi.width; ++x) rp[x] &= value;
-    }
+    detail::mapRows(p, step, p, step, roi, worthParallel(roi), [value](uint8_t v) { return uint8_t(v & value); });
     return kOk;
 }
 
