@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "compute/phase_common.h"
 #include "compute/phases.h"
 #include "compute/record_check.h"
 #include "core/progress_stack.h"
@@ -68,14 +69,6 @@ int failureResult() {
         appendTraceLog(kComputeFailureText);
         return ENGINE_ERR_LOGGED;
     }
-}
-
-void growRecordRegion(KVPSStructMsk2* rec) {
-    const ComputeRegion g = growRegion(recordRegion(rec), rec->width, rec->height);
-    rec->roiX = g.x;
-    rec->roiY = g.y;
-    rec->roiWidth = g.width;
-    rec->roiHeight = g.height;
 }
 
 bool regionIsWholePicture(const KVPSStructMsk2* rec) {

@@ -11,6 +11,7 @@
 #include "compute/linear_colour_model.h"
 #include "compute/marks_restore.h"
 #include "compute/mask_byte.h"
+#include "compute/phase_common.h"
 #include "compute/phases.h"
 #include "core/trace_log.h"
 #include "platform/primitives/bilateral_8u.h"
@@ -19,19 +20,6 @@
 namespace {
 
 constexpr int kMinModelSide = 3;
-
-// Every mark becomes known, every byte its working value.
-void separateMarks(cv::Mat& trimap, cv::Mat& known) {
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < trimap.rows; ++y) {
-        uint8_t* t = trimap.ptr<uint8_t>(y);
-        uint8_t* k = known.ptr<uint8_t>(y);
-        for (int x = 0; x < trimap.cols; ++x) {
-            k[x] = knownMapValue(t[x]);
-            t[x] = toWorkingValue(t[x]);
-        }
-    }
-}
 
 struct MarkCounts {
     long long keep, cut, unknown;
@@ -141,10 +129,8 @@ bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPas
 void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     appendTraceLog(" computeAlphaKDTreeHiRes - location 1");
     const int W = std::max(rec->roiWidth, 0), H = std::max(rec->roiHeight, 0);
-    cv::Mat trimap(H, W, CV_8UC1, rec->trimap + ptrdiff_t(rec->roiY) * rec->trimapStep + rec->roiX,
-                   size_t(rec->trimapStep));
-    const cv::Mat picture(H, W, CV_8UC4, rec->image + ptrdiff_t(rec->roiY) * rec->imageStep + ptrdiff_t(rec->roiX) * 4,
-                          size_t(rec->imageStep));
+    cv::Mat trimap = regionTrimap(rec, W, H);
+    const cv::Mat picture = regionPicture(rec, W, H);
     cv::Mat known(H, W, CV_8UC1);
     separateMarks(trimap, known);
 

@@ -8,6 +8,7 @@
 
 #include "compute/kdtree_tiler.h"
 #include "compute/mask_byte.h"
+#include "compute/phase_common.h"
 #include "compute/phases.h"
 #include "core/image_pyramid.h"
 #include "core/img.h"
@@ -18,19 +19,6 @@ namespace {
 constexpr int kPyramidLevels = 1;
 // cv::rectangle refuses thicker lines; a frame this thick covers any level.
 constexpr int kMaxFrameThickness = 32767;
-
-// Every mark becomes known, every byte its working value.
-void separateMarks(cv::Mat& trimap, cv::Mat& known) {
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < trimap.rows; ++y) {
-        uint8_t* t = trimap.ptr<uint8_t>(y);
-        uint8_t* k = known.ptr<uint8_t>(y);
-        for (int x = 0; x < trimap.cols; ++x) {
-            k[x] = knownMapValue(t[x]);
-            t[x] = toWorkingValue(t[x]);
-        }
-    }
-}
 
 struct LevelCounts {
     long long keep, cut, unknown;
@@ -129,10 +117,8 @@ int kdTreePyramidFrameThickness(int regionMode) {
 void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
     const int W = rec->roiWidth, H = rec->roiHeight;
     if (W <= 0 || H <= 0) return;
-    cv::Mat trimap(H, W, CV_8UC1, rec->trimap + ptrdiff_t(rec->roiY) * rec->trimapStep + rec->roiX,
-                   size_t(rec->trimapStep));
-    const cv::Mat picture(H, W, CV_8UC4, rec->image + ptrdiff_t(rec->roiY) * rec->imageStep + ptrdiff_t(rec->roiX) * 4,
-                          size_t(rec->imageStep));
+    cv::Mat trimap = regionTrimap(rec, W, H);
+    const cv::Mat picture = regionPicture(rec, W, H);
 
     cv::Mat channels[4];
     cv::split(picture, channels);

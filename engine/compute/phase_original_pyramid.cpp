@@ -10,6 +10,7 @@
 #include "compute/linear_colour_model.h"
 #include "compute/mask_byte.h"
 #include "compute/nearest_reduction.h"
+#include "compute/phase_common.h"
 #include "compute/phase_kdtree_hires.h"
 #include "compute/phases.h"
 #include "compute/solve_drivers.h"
@@ -130,10 +131,8 @@ bool smoothIntoCentre(cv::Mat& trimap, float strength) {
 void computeAlphaOriginalPyramid(KVPSStructMsk2* rec, bool smooth, float strength) {
     const int W = rec->roiWidth, H = rec->roiHeight;
     if (W <= 0 || H <= 0) return;
-    cv::Mat trimap(H, W, CV_8UC1, rec->trimap + ptrdiff_t(rec->roiY) * rec->trimapStep + rec->roiX,
-                   size_t(rec->trimapStep));
-    const cv::Mat picture(H, W, CV_8UC4, rec->image + ptrdiff_t(rec->roiY) * rec->imageStep + ptrdiff_t(rec->roiX) * 4,
-                          size_t(rec->imageStep));
+    cv::Mat trimap = regionTrimap(rec, W, H);
+    const cv::Mat picture = regionPicture(rec, W, H);
     cv::Mat known(H, W, CV_8UC1);
     buildKnownMap(trimap, known);
 
@@ -142,36 +141,33 @@ void computeAlphaOriginalPyramid(KVPSStructMsk2* rec, bool smooth, float strengt
     decimationFactor = d;
     const int L = W / d, N = H / d;
 
-    cv::Mat lowKnown(N, L, CV_8UC1), lowTrimap(N, L, CV_8UC1);
-    cv::Mat lowPicture(N, L, CV_8UC4, cv::Scalar::all(0));
-    reduceNearestPair(known, lowKnown, trimap, lowTrimap);
-    reduceNearestPicture(picture, lowPicture);
+    ReducedPlanes low = reduceByFactor(known, trimap, picture, d);
 
-    frameRegionKnownMap(lowKnown, rec, W, H);
-    fixFramedPixels(lowTrimap, lowKnown);
+    frameRegionKnownMap(low.known, rec, W, H);
+    fixFramedPixels(low.trimap, low.known);
 
     KVPSStructMsk2 reduced{};
-    reduced.image = lowPicture.data;
-    reduced.imageStep = int(lowPicture.step);
-    reduced.trimap = lowTrimap.data;
-    reduced.trimapStep = int(lowTrimap.step);
+    reduced.image = low.picture.data;
+    reduced.imageStep = int(low.picture.step);
+    reduced.trimap = low.trimap.data;
+    reduced.trimapStep = int(low.trimap.step);
     reduced.width = L;
     reduced.height = N;
     reduced.roiWidth = L;
     reduced.roiHeight = N;
     kvKeepCutToAlphaOriginal(&reduced, 1);
-    lowKnown.release();
+    low.known.release();
 
     if (smooth) {
         cv::Mat filtered;
-        if (bilateralFiltered(lowTrimap, strength, false, filtered)) filtered.copyTo(lowTrimap);
+        if (bilateralFiltered(low.trimap, strength, false, filtered)) filtered.copyTo(low.trimap);
     }
 
     cv::Mat spare1, spare2;
-    computeUpsampled_a1a2a3b_memorySave(lowTrimap, lowPicture, spare1, spare2, picture, known, trimap,
+    computeUpsampled_a1a2a3b_memorySave(low.trimap, low.picture, spare1, spare2, picture, known, trimap,
                                         decimationFactor);
-    lowTrimap.release();
-    lowPicture.release();
+    low.trimap.release();
+    low.picture.release();
     known.release();
 
     if (smooth) smoothIntoCentre(trimap, strength);

@@ -10,6 +10,7 @@
 #include "compute/marks_restore.h"
 #include "compute/mask_byte.h"
 #include "compute/nearest_reduction.h"
+#include "compute/phase_common.h"
 #include "compute/phases.h"
 #include "compute/solve_drivers.h"
 
@@ -26,7 +27,7 @@ struct MarkCounts {
 // Every byte becomes its working value; `marks` keeps the entry byte of each
 // user mark (0 elsewhere), so that the marks of the whole picture can be put
 // back exactly, whatever region the caller's backup covers.
-MarkCounts separateMarks(cv::Mat& trimap, cv::Mat& marks) {
+MarkCounts separateAndCountMarks(cv::Mat& trimap, cv::Mat& marks) {
     long long keep = 0, cut = 0, unknown = 0;
 #pragma omp parallel for schedule(static) reduction(+ : keep, cut, unknown)
     for (int y = 0; y < trimap.rows; ++y) {
@@ -88,7 +89,7 @@ void computeAlphaInDeci(KVPSStructMsk2* rec) {
     const cv::Mat picture(H, W, CV_8UC4, rec->image, size_t(rec->imageStep));
     cv::Mat marks(H, W, CV_8UC1);
 
-    const MarkCounts n = separateMarks(trimap, marks);
+    const MarkCounts n = separateAndCountMarks(trimap, marks);
     if (n.unknown < 3 || n.cut < 1 || n.keep < 1) {
         restoreMarks(trimap, marks);
         recoverBrushInfo(rec);
@@ -97,23 +98,19 @@ void computeAlphaInDeci(KVPSStructMsk2* rec) {
 
     const int K = quickSafeFactor(quickDecimationFactor(W, H), W, H);
     decimationFactor = K;
-    const int L = W / K, N = H / K;
 
-    cv::Mat lowKnown(N, L, CV_8UC1), lowTrimap(N, L, CV_8UC1);
-    cv::Mat lowPicture(N, L, CV_8UC4, cv::Scalar::all(0));
-    reduceNearestPair(marks, lowKnown, trimap, lowTrimap);
-    reduceNearestPicture(picture, lowPicture);
-    makeTwoValued(lowKnown);
+    ReducedPlanes low = reduceByFactor(marks, trimap, picture, K);
+    makeTwoValued(low.known);
 
-    kvKeepCutToAlphaDeci(lowPicture, lowTrimap, lowKnown);
-    lowKnown.release();
+    kvKeepCutToAlphaDeci(low.picture, low.trimap, low.known);
+    low.known.release();
 
     // The model takes the known map for its callers' sake only; the marks
     // plane stands in for it.
     cv::Mat spare1, spare2;
-    computeUpsampled_a1a2a3b_memorySave(lowTrimap, lowPicture, spare1, spare2, picture, marks, trimap, K);
-    lowTrimap.release();
-    lowPicture.release();
+    computeUpsampled_a1a2a3b_memorySave(low.trimap, low.picture, spare1, spare2, picture, marks, trimap, K);
+    low.trimap.release();
+    low.picture.release();
 
     // The model writes every pixel of the picture, marks included.
     restoreMarks(trimap, marks);

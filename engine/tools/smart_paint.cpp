@@ -8,8 +8,8 @@
 
 #include "compute/compute_entry.h"
 #include "compute/marks_restore.h"
+#include "compute/phase_common.h"
 #include "compute/phases.h"
-#include "compute/region_growth.h"
 #include "core/trace_log.h"
 #include "kv_select.h"
 
@@ -43,16 +43,7 @@ const char* recordProblem(const KVPSStructMsk2* rec, int brushSize) {
 }
 
 cv::Mat regionOf(unsigned char* plane, int step, const KVPSStructMsk2* rec) {
-    return cv::Mat(rec->roiHeight, rec->roiWidth, CV_8UC1, plane + ptrdiff_t(rec->roiY) * step + rec->roiX,
-                   size_t(step));
-}
-
-void growRecordRegion(KVPSStructMsk2* rec) {
-    const ComputeRegion g = growRegion(recordRegion(rec), rec->width, rec->height);
-    rec->roiX = g.x;
-    rec->roiY = g.y;
-    rec->roiWidth = g.width;
-    rec->roiHeight = g.height;
+    return recordRegionView(plane, step, CV_8UC1, rec, rec->roiWidth, rec->roiHeight);
 }
 
 // The largest backup byte within k pixels (square window) of each region

@@ -1,0 +1,54 @@
+#include "compute/phase_common.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "compute/marks_restore.h"
+#include "compute/mask_byte.h"
+#include "compute/nearest_reduction.h"
+#include "compute/region_growth.h"
+
+cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width,
+                         int height) {
+    const ptrdiff_t corner = ptrdiff_t(rec->roiY) * step + ptrdiff_t(rec->roiX) * CV_ELEM_SIZE(type);
+    return cv::Mat(height, width, type, plane + corner, size_t(step));
+}
+
+cv::Mat regionTrimap(KVPSStructMsk2* rec, int width, int height) {
+    return recordRegionView(rec->trimap, rec->trimapStep, CV_8UC1, rec, width, height);
+}
+
+cv::Mat regionPicture(const KVPSStructMsk2* rec, int width, int height) {
+    return recordRegionView(rec->image, rec->imageStep, CV_8UC4, rec, width, height);
+}
+
+void separateMarks(cv::Mat& trimap, cv::Mat& known) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < trimap.rows; ++y) {
+        uint8_t* t = trimap.ptr<uint8_t>(y);
+        uint8_t* k = known.ptr<uint8_t>(y);
+        for (int x = 0; x < trimap.cols; ++x) {
+            k[x] = knownMapValue(t[x]);
+            t[x] = toWorkingValue(t[x]);
+        }
+    }
+}
+
+void growRecordRegion(KVPSStructMsk2* rec) {
+    const ComputeRegion g = growRegion(recordRegion(rec), rec->width, rec->height);
+    rec->roiX = g.x;
+    rec->roiY = g.y;
+    rec->roiWidth = g.width;
+    rec->roiHeight = g.height;
+}
+
+ReducedPlanes reduceByFactor(const cv::Mat& known, const cv::Mat& trimap, const cv::Mat& picture, int factor) {
+    const int L = trimap.cols / factor, N = trimap.rows / factor;
+    ReducedPlanes low;
+    low.known.create(N, L, CV_8UC1);
+    low.trimap.create(N, L, CV_8UC1);
+    low.picture = cv::Mat(N, L, CV_8UC4, cv::Scalar::all(0));
+    reduceNearestPair(known, low.known, trimap, low.trimap);
+    reduceNearestPicture(picture, low.picture);
+    return low;
+}

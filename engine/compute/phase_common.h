@@ -1,0 +1,34 @@
+// Small steps the compute phases and the smart paint share over a mask
+// record: views of its region, the split of marks from working values, the
+// growth of its region and the reduction of the planes the model solves on.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "kv_compute.h"
+
+// A width x height view of a plane at the record's region corner; `type`
+// gives the bytes a pixel (CV_8UC1 for mask planes, CV_8UC4 for pictures).
+cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width,
+                         int height);
+
+// The record's region of its trimap and of its picture, width x height.
+cv::Mat regionTrimap(KVPSStructMsk2* rec, int width, int height);
+cv::Mat regionPicture(const KVPSStructMsk2* rec, int width, int height);
+
+// Every mark becomes known (255, else 0), every byte its working value.
+void separateMarks(cv::Mat& trimap, cv::Mat& known);
+
+// Grows the record's region in place (see growRegion).
+void growRecordRegion(KVPSStructMsk2* rec);
+
+// The planes of a region reduced by a whole factor for the colour model.
+struct ReducedPlanes {
+    cv::Mat known;    // one byte a pixel
+    cv::Mat trimap;   // one byte a pixel
+    cv::Mat picture;  // four bytes a pixel; the fourth channel stays 0
+};
+
+// Nearest reduction of known map, trimap and picture (all of the trimap's
+// size) to (width / factor) x (height / factor).
+ReducedPlanes reduceByFactor(const cv::Mat& known, const cv::Mat& trimap, const cv::Mat& picture, int factor);
