@@ -16,6 +16,7 @@
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
+#include "support/mask_record.h"
 #include "support/recording_progress.h"
 
 namespace {
@@ -29,17 +30,7 @@ struct Picture {
     Picture(int w, int h, uint8_t mark = kMaskCompute)
         : width(w), height(h), image(size_t(w) * h * 4, 90), trimap(size_t(w) * h, mark),
           colour(size_t(w) * h * 4, 7), backup(size_t(w) * h, 0) {
-        rec.image = image.data();
-        rec.imageStep = w * 4;
-        rec.trimap = trimap.data();
-        rec.trimapStep = w;
-        rec.colour = colour.data();
-        rec.colourStep = w * 4;
-        rec.marksBackup = backup.data();
-        rec.marksBackupStep = w;
-        rec.width = w;
-        rec.height = h;
-        setRegion(0, 0, w, h);
+        rec = kvtest::packedRecord(w, h, image.data(), trimap.data(), backup.data(), colour.data());
     }
 
     void setRegion(int x, int y, int w, int h) {

@@ -11,6 +11,7 @@
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
+#include "support/mask_record.h"
 #include "platform/primitives/resize_sqr_pixel.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
@@ -93,18 +94,7 @@ struct RecordRun {
     KVPSStructMsk2 rec{};
 
     explicit RecordRun(kvsynth::Composite comp) : c(std::move(comp)), trimap(c.trimap), backup(c.trimap), colour(c.bgra) {
-        rec.image = c.bgra.data();
-        rec.imageStep = c.width * 4;
-        rec.trimap = trimap.data();
-        rec.trimapStep = c.width;
-        rec.colour = colour.data();
-        rec.colourStep = c.width * 4;
-        rec.marksBackup = backup.data();
-        rec.marksBackupStep = c.width;
-        rec.width = c.width;
-        rec.height = c.height;
-        rec.roiWidth = c.width;
-        rec.roiHeight = c.height;
+        rec = kvtest::packedRecord(c.width, c.height, c.bgra.data(), trimap.data(), backup.data(), colour.data());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "budget_fixture.h"
 #include "compute/multilevel_solve.h"
 #include "compute/solve_drivers.h"
+#include "support/mask_record.h"
 #include "tools/synth/synthetic_composite.h"
 
 namespace {
@@ -27,13 +28,7 @@ double solveAndScore(const Composite& c, int budget, int refine) {
     ScopedBudget scoped(budget);
     std::vector<uint8_t> trimap = c.trimap;
     std::vector<uint8_t> bgra = c.bgra;
-    KVPSStructMsk2 rec{};
-    rec.image = bgra.data();
-    rec.imageStep = c.width * 4;
-    rec.trimap = trimap.data();
-    rec.trimapStep = c.width;
-    rec.width = rec.roiWidth = c.width;
-    rec.height = rec.roiHeight = c.height;
+    KVPSStructMsk2 rec = kvtest::packedRecord(c.width, c.height, bgra.data(), trimap.data());
     EXPECT_EQ(kvKeepCutToAlphaOriginal(&rec, refine), 1);
     EXPECT_TRUE(kvsynth::marksKept(c, trimap.data(), c.width));
     return kvsynth::scoreAlpha(c, trimap.data(), c.width).meanAbs;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kv_compute.h"
+#include "support/mask_record.h"
 #include "synth/synthetic_composite.h"
 
 namespace phasetest {
@@ -16,18 +17,7 @@ struct RecordRun {
 
     explicit RecordRun(kvsynth::Composite comp)
         : c(std::move(comp)), trimap(c.trimap), backup(c.trimap), colour(c.bgra.size(), 7) {
-        rec.image = c.bgra.data();
-        rec.imageStep = c.width * 4;
-        rec.trimap = trimap.data();
-        rec.trimapStep = c.width;
-        rec.colour = colour.data();
-        rec.colourStep = c.width * 4;
-        rec.marksBackup = backup.data();
-        rec.marksBackupStep = c.width;
-        rec.width = c.width;
-        rec.height = c.height;
-        rec.roiWidth = c.width;
-        rec.roiHeight = c.height;
+        rec = kvtest::packedRecord(c.width, c.height, c.bgra.data(), trimap.data(), backup.data(), colour.data());
         rec.mergeMode = 2;
     }
 

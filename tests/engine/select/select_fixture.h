@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "kv_compute.h"
+#include "support/mask_record.h"
 
 struct MaskScene {
     int width, height;
@@ -19,16 +20,7 @@ struct MaskScene {
     MaskScene(int w, int h, uint8_t trimapFill = 126)
         : width(w), height(h), image(size_t(w) * h * 4, 0), trimap(size_t(w) * h, trimapFill),
           backup(size_t(w) * h, 0) {
-        rec.image = image.data();
-        rec.imageStep = w * 4;
-        rec.trimap = trimap.data();
-        rec.trimapStep = w;
-        rec.marksBackup = backup.data();
-        rec.marksBackupStep = w;
-        rec.width = w;
-        rec.height = h;
-        rec.roiWidth = w;
-        rec.roiHeight = h;
+        rec = kvtest::packedRecord(w, h, image.data(), trimap.data(), backup.data());
     }
 
     uint8_t& t(int x, int y) { return trimap[size_t(y) * width + x]; }

@@ -6,6 +6,7 @@
 
 #include "compute/compute_entry.h"
 #include "kv_select.h"
+#include "support/mask_record.h"
 #include "tools/synth/synthetic_composite.h"
 
 namespace {
@@ -34,17 +35,7 @@ TEST(SmartPaintQuality, BrushedEdgeRecomputedAndFarMarksKept) {
     const double hardError = scoreAlpha(c, painted.data(), W).meanAbs;
 
     std::vector<uint8_t> image(c.bgra);
-    KVPSStructMsk2 rec{};
-    rec.image = image.data();
-    rec.imageStep = W * 4;
-    rec.trimap = trimap.data();
-    rec.trimapStep = W;
-    rec.marksBackup = backup.data();
-    rec.marksBackupStep = W;
-    rec.width = W;
-    rec.height = H;
-    rec.roiWidth = W;
-    rec.roiHeight = H;
+    KVPSStructMsk2 rec = kvtest::packedRecord(W, H, image.data(), trimap.data(), backup.data());
     decimationFactor = kEntryDecimationFactor;
     const std::vector<uint8_t> strokes = backup;
     const int brush = 2 * band + 4;  // k = 14: reaches across the band
