@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "kv_compute.h"
+#include "support/band_composite.h"
 #include "support/peak_memory.h"
 #include "synth/synthetic_composite.h"
+#include "tests/support/mask_record.h"
 
 namespace {
 
@@ -18,12 +20,6 @@ struct Fixture {
     kvsynth::Composite composite;
     double unknownShare = 0;
 };
-
-double computeShare(const kvsynth::Composite& c) {
-    size_t n = 0;
-    for (uint8_t v : c.trimap) n += v == kvsynth::kCompute;
-    return double(n) / double(c.trimap.size());
-}
 
 // One composite per size, made once: the band radius grows until the unknown
 // pixels make up at least a tenth of the picture.
@@ -33,13 +29,8 @@ const Fixture& fixtureFor(int width, int height) {
     auto it = cache.find(key);
     if (it != cache.end()) return *it->second;
     auto f = std::make_unique<Fixture>();
-    int radius = std::max(4, std::min(width, height) / 60);
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        f->composite = kvsynth::makeComposite(kvsynth::Scene::Hair, width, height, radius, 5);
-        f->unknownShare = computeShare(f->composite);
-        if (f->unknownShare >= 0.10) break;
-        radius = int(radius * 1.6) + 1;
-    }
+    f->composite = hairCompositeWithWideBand(width, height);
+    f->unknownShare = computeShare(f->composite);
     return *cache.emplace(key, std::move(f)).first->second;
 }
 
@@ -59,19 +50,8 @@ void BM_WholePictureCompute(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(trimap.data(), c.trimap.data(), trimap.size());
-        KVPSStructMsk2 rec{};
-        rec.image = image.data();
-        rec.imageStep = width * 4;
-        rec.trimap = trimap.data();
-        rec.trimapStep = width;
-        rec.colour = colour.data();
-        rec.colourStep = width * 4;
-        rec.marksBackup = backup.data();
-        rec.marksBackupStep = width;
-        rec.width = width;
-        rec.height = height;
-        rec.roiWidth = width;
-        rec.roiHeight = height;
+        KVPSStructMsk2 rec =
+            kvtest::packedRecord(width, height, image.data(), trimap.data(), backup.data(), colour.data());
         state.ResumeTiming();
 
         result = kvKeepCutToAlpha(&rec, 1);

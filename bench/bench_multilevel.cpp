@@ -14,6 +14,7 @@
 #include "platform/os/memory_status.h"
 #include "support/peak_memory.h"
 #include "synth/synthetic_composite.h"
+#include "tests/support/mask_record.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ void BM_OriginalDriver(benchmark::State& state) {
         state.PauseTiming();
         std::vector<uint8_t> trimap = c.trimap;
         state.ResumeTiming();
-        KVPSStructMsk2 rec{};
-        rec.image = bgra.data();
-        rec.imageStep = w * 4;
-        rec.trimap = trimap.data();
-        rec.trimapStep = w;
-        rec.width = rec.roiWidth = w;
-        rec.height = rec.roiHeight = h;
+        KVPSStructMsk2 rec = kvtest::packedRecord(w, h, bgra.data(), trimap.data());
         kvKeepCutToAlphaOriginal(&rec, 1);
         benchmark::DoNotOptimize(trimap.data());
     }

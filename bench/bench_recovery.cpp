@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kv_recover.h"
+#include "support/band_composite.h"
 #include "support/peak_memory.h"
 #include "synth/synthetic_composite.h"
 
@@ -34,15 +35,8 @@ const Fixture& fixtureFor(int width, int height) {
     auto it = cache.find(key);
     if (it != cache.end()) return *it->second;
     auto f = std::make_unique<Fixture>();
-    int radius = std::max(4, std::min(width, height) / 60);
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        f->composite = kvsynth::makeComposite(kvsynth::Scene::Hair, width, height, radius, 5);
-        size_t band = 0;
-        for (uint8_t v : f->composite.trimap) band += v == kvsynth::kCompute;
-        f->bandShare = double(band) / double(f->composite.trimap.size());
-        if (f->bandShare >= 0.10) break;
-        radius = int(radius * 1.6) + 1;
-    }
+    f->composite = hairCompositeWithWideBand(width, height);
+    f->bandShare = computeShare(f->composite);
     const kvsynth::Composite& c = f->composite;
     f->mask = c.trimap;
     size_t partial = 0;
