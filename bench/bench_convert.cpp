@@ -9,6 +9,7 @@
 
 #include "core/icc_convert.h"
 #include "kv_convert.h"
+#include "tests/support/icc_profile_bytes.h"
 
 namespace {
 
@@ -40,18 +41,8 @@ BENCHMARK(BM_PlanarDisplay16)->ArgsProduct({{1000, 4000}, {100, 50}})->Unit(benc
 
 void BM_IccDisplay(benchmark::State& state) {
     const int w = int(state.range(0)), h = w * 3 / 4;
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
     const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<unsigned char> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
+    const std::vector<unsigned char> bytes = kvtest::rgbProfileBytes(primaries, 2.2);
 
     std::vector<uint8_t> image(size_t(4) * w * h);
     std::mt19937 rng(7);

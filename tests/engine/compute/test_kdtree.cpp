@@ -292,6 +292,26 @@ struct TileRecorder {
 };
 TileRecorder* g_recorder = nullptr;
 
+// A node over the rectangle x0..x1, y0..y1 (ends inclusive) of the given pass.
+KDNode nodeOver(int x0, int x1, int y0, int y1, int pass) {
+    KDNode n{};
+    n.x0 = x0;
+    n.x1 = x1;
+    n.y0 = y0;
+    n.y1 = y1;
+    n.pass = pass;
+    return n;
+}
+
+// The known map holds 255 exactly inside x0..x1, y0..y1 and 0 elsewhere.
+void expectKnownOnlyIn(WorkImage& img, int x0, int x1, int y0, int y1) {
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const bool filled = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+            ASSERT_EQ(img.k(x, y), filled ? 255 : 0) << x << "," << y;
+        }
+}
+
 int recordTile(GIMG<uchar>* const colour[3], GIMG<uchar>* known, GIMG<uchar>* alpha) {
     const ptrdiff_t offset = known->roi - g_recorder->img->known.data();
     const int step = g_recorder->img->knownStep;
@@ -371,23 +391,14 @@ TEST_F(KDTreeSolve, SolvedLeafBecomesKnownGrownByOnePixel) {
     recorder.img = &img;
     KDTreeTiler t = img.makeTiler();
     t.tileSolve = &recordTile;
-    KDNode leaf{};
-    leaf.x0 = 20;
-    leaf.x1 = 29;
-    leaf.y0 = 15;
-    leaf.y1 = 24;
-    leaf.pass = 0;
+    KDNode leaf = nodeOver(20, 29, 15, 24, 0);
     t.compAlphaKDTree(&leaf, 0);
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_EQ(recorder.calls[0].x, 10);
     EXPECT_EQ(recorder.calls[0].y, 5);
     EXPECT_EQ(recorder.calls[0].w, 30);
     EXPECT_EQ(recorder.calls[0].h, 30);
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 60; ++x) {
-            const bool filled = x >= 19 && x <= 30 && y >= 14 && y <= 25;
-            ASSERT_EQ(img.k(x, y), filled ? 255 : 0) << x << "," << y;
-        }
+    expectKnownOnlyIn(img, 19, 30, 14, 25);
 }
 
 TEST_F(KDTreeSolve, FillAtTheImageEdgeStartsAtTileColumnNineAndReversedCornersFillTheBand) {
@@ -402,11 +413,7 @@ TEST_F(KDTreeSolve, FillAtTheImageEdgeStartsAtTileColumnNineAndReversedCornersFi
     runBothPasses(t);
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_EQ(std::string(traceLogText()), " start  compAlphaKDTree problem \n");
-    for (int y = 0; y < 11; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const bool filled = x >= 9 && x <= 30 && y >= 1 && y <= 9;
-            ASSERT_EQ(img.k(x, y), filled ? 255 : 0) << x << "," << y;
-        }
+    expectKnownOnlyIn(img, 9, 30, 1, 9);
 }
 
 TEST_F(KDTreeSolve, LeavesOutsideTheImageOrOfTheOtherPassAreSkipped) {
@@ -414,18 +421,9 @@ TEST_F(KDTreeSolve, LeavesOutsideTheImageOrOfTheOtherPassAreSkipped) {
     recorder.img = &img;
     KDTreeTiler t = img.makeTiler();
     t.tileSolve = &recordTile;
-    KDNode outside{};
-    outside.x0 = 0;
-    outside.x1 = 30;
-    outside.y0 = 0;
-    outside.y1 = 5;
+    KDNode outside = nodeOver(0, 30, 0, 5, 0);
     t.compAlphaKDTree(&outside, 0);
-    KDNode otherPass{};
-    otherPass.x0 = 0;
-    otherPass.x1 = 5;
-    otherPass.y0 = 0;
-    otherPass.y1 = 5;
-    otherPass.pass = 1;
+    KDNode otherPass = nodeOver(0, 5, 0, 5, 1);
     t.compAlphaKDTree(&otherPass, 0);
     KDNode unset{};  // rectangle of -1
     t.compAlphaKDTree(&unset, 0);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +45,9 @@ struct HostPicture {
     S* pixel(int x, int y) { return samples.data() + size_t(y) * (rec.rowBytes / sizeof(S)) + size_t(x) * samplesPerPixel; }
 };
 
+// A display pixel's four bytes, B, G, R, A, for comparing as a whole.
+std::vector<int> bgra(const uint8_t* p) { return {p[0], p[1], p[2], p[3]}; }
+
 uint8_t displayOf16(uint16_t v) { return uint8_t(std::min(v >> 7, 255)); }
 
 TEST(DisplayDirect, EightBitPixelBecomesBgrWithOpaqueAlpha) {
@@ -52,10 +56,7 @@ TEST(DisplayDirect, EightBitPixelBecomesBgrWithOpaqueAlpha) {
     p[0] = 10, p[1] = 20, p[2] = 30;
     Display d(1, 1);
     ASSERT_EQ(PSImage2QImage(&pic.rec, d.data(), d.step, 1, 1, 1.0f), KV_OK);
-    EXPECT_EQ(d.px(0, 0)[0], 30);
-    EXPECT_EQ(d.px(0, 0)[1], 20);
-    EXPECT_EQ(d.px(0, 0)[2], 10);
-    EXPECT_EQ(d.px(0, 0)[3], 255);
+    EXPECT_THAT(bgra(d.px(0, 0)), testing::ElementsAre(30, 20, 10, 255));
 }
 
 TEST(DisplayDirect, SixteenBitSamplesShowTheirUpperBitsWithoutRounding) {
@@ -152,10 +153,7 @@ TEST(DisplayDirect, PlanarAndGreyPicturesConvertLikeInterleavedOnes) {
     grey.pixel(0, 0)[0] = 256;
     Display g(1, 1);
     ASSERT_EQ(GrayPSImage2QImage(&grey.rec, g.data(), g.step, 1, 1, 1.0f), KV_OK);
-    EXPECT_EQ(g.px(0, 0)[0], 2);
-    EXPECT_EQ(g.px(0, 0)[1], 2);
-    EXPECT_EQ(g.px(0, 0)[2], 2);
-    EXPECT_EQ(g.px(0, 0)[3], 255);
+    EXPECT_THAT(bgra(g.px(0, 0)), testing::ElementsAre(2, 2, 2, 255));
 }
 
 TEST(DisplayRefusals, WrongChannelCodesGiveBadInputAndLeaveTheDisplayAlone) {

@@ -10,47 +10,24 @@
 #include "core/icc_convert.h"
 #include "core/trace_log.h"
 #include "kv_convert.h"
+#include "support/icc_profile_bytes.h"
 
 namespace {
 
 // An RGB profile unlike sRGB (wide primaries, gamma 1.8), made by lcms2 and
 // kept as bytes, as a caller would hand it over.
 std::vector<unsigned char> makeWideGamutProfile() {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
     const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<unsigned char> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return kvtest::rgbProfileBytes(primaries, 1.8);
 }
 
-std::vector<unsigned char> makeSrgbProfileBytes() {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<unsigned char> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
+std::vector<unsigned char> makeSrgbProfileBytes() { return kvtest::profileBytes(cmsCreate_sRGBProfile()); }
 
 std::vector<unsigned char> makeGreyProfileBytes() {
     cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
     cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<unsigned char> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return kvtest::profileBytes(profile);
 }
 
 const std::vector<unsigned char>& wideProfile() {

@@ -96,6 +96,14 @@ struct RecordRun {
     explicit RecordRun(kvsynth::Composite comp) : c(std::move(comp)), trimap(c.trimap), backup(c.trimap), colour(c.bgra) {
         rec = kvtest::packedRecord(c.width, c.height, c.bgra.data(), trimap.data(), backup.data(), colour.data());
     }
+
+    void setRegion(int x, int y, int w, int h, int mode) {
+        rec.roiX = x;
+        rec.roiY = y;
+        rec.roiWidth = w;
+        rec.roiHeight = h;
+        rec.regionMode = mode;
+    }
 };
 
 TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
@@ -153,11 +161,7 @@ TEST(HiResPhase, RegionComputeNeedsNoMarksAndWritesOnlyItsRegion) {
     for (uint8_t& v : run.trimap)
         if (v == kvsynth::kCut) v = kvsynth::kKeep;
     const std::vector<uint8_t> before = run.trimap;
-    run.rec.regionMode = 4;
-    run.rec.roiX = 40;
-    run.rec.roiY = 25;
-    run.rec.roiWidth = 540;
-    run.rec.roiHeight = 70;
+    run.setRegion(40, 25, 540, 70, 4);
     prepareDirectPhaseCall();
     EXPECT_NO_THROW(computeAlphaKDTreeHiRes(&run.rec, false, -1.0f));
     for (int y = 0; y < run.c.height; ++y)
@@ -204,11 +208,7 @@ TEST(HiResRegionFrame, HoldsTheBorderExceptSidesOnThePictureEdge) {
 TEST(HiResPhase, AnEmptyRegionComputesNothing) {
     RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 60, 40, 3, 4));
     const std::vector<uint8_t> before = run.trimap;
-    run.rec.regionMode = 4;
-    run.rec.roiX = 10;
-    run.rec.roiY = 10;
-    run.rec.roiWidth = 0;
-    run.rec.roiHeight = 20;
+    run.setRegion(10, 10, 0, 20, 4);
     prepareDirectPhaseCall();
     EXPECT_NO_THROW(computeAlphaKDTreeHiRes(&run.rec, false, -1.0f));
     EXPECT_EQ(run.trimap, before);
