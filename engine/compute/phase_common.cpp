@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <opencv2/imgproc.hpp>
+
 #include "compute/marks_restore.h"
 #include "compute/mask_byte.h"
 #include "compute/nearest_reduction.h"
 #include "compute/region_growth.h"
+#include "platform/primitives/bilateral_8u.h"
 
 cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width,
                          int height) {
@@ -40,6 +43,17 @@ void growRecordRegion(KVPSStructMsk2* rec) {
     rec->roiY = g.y;
     rec->roiWidth = g.width;
     rec->roiHeight = g.height;
+}
+
+bool bilateralReplicatedBorder(const cv::Mat& plane, int k, const uint8_t* state, cv::Mat& filtered) {
+    const int X = plane.cols, Y = plane.rows;
+    const int t = int(float(k) * 0.5f + 0.5f);
+    cv::Mat bordered;
+    cv::copyMakeBorder(plane, bordered, t, t, t, t, cv::BORDER_REPLICATE);
+    bordered.adjustROI(-t, -t, -t, -t);
+    filtered.create(Y, X, CV_8UC1);
+    return kvp::bilateralFilter8u(bordered.data, int(bordered.step), filtered.data, int(filtered.step), {X, Y},
+                                  {k, k}, state) == kvp::kOk;
 }
 
 ReducedPlanes reduceByFactor(const cv::Mat& known, const cv::Mat& trimap, const cv::Mat& picture, int factor) {

@@ -3,6 +3,8 @@
 // growth of its region and the reduction of the planes the model solves on.
 #pragma once
 
+#include <cstdint>
+
 #include <opencv2/core.hpp>
 
 #include "kv_compute.h"
@@ -21,6 +23,12 @@ void separateMarks(cv::Mat& trimap, cv::Mat& known);
 
 // Grows the record's region in place (see growRegion).
 void growRecordRegion(KVPSStructMsk2* rec);
+
+// The kit's bilateral filter over a one-byte plane, its border replicated by
+// half the k x k kernel, into `filtered` (the plane's size); `state` comes
+// from the kit's set-up for that kernel. False where the kit refuses, and
+// then `filtered` holds nothing to use.
+bool bilateralReplicatedBorder(const cv::Mat& plane, int k, const uint8_t* state, cv::Mat& filtered);
 
 // The planes of a region reduced by a whole factor for the colour model.
 struct ReducedPlanes {

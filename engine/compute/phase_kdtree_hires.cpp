@@ -113,15 +113,9 @@ bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPas
     if (kvp::bilateralInit(kvp::kBilateralGauss, {k, k}, rangeSigma, float(k), step, state.get()) != kvp::kOk)
         return false;
 
-    const int t = int(float(k) * 0.5f + 0.5f);
-    cv::Mat bordered;
-    cv::copyMakeBorder(plane, bordered, t, t, t, t, cv::BORDER_REPLICATE);
-    bordered.adjustROI(-t, -t, -t, -t);
-    cv::Mat filtered(Y, X, CV_8UC1);
-    const kvp::Status status = kvp::bilateralFilter8u(bordered.data, int(bordered.step), filtered.data,
-                                                      int(filtered.step), {X, Y}, {k, k}, state.get());
+    cv::Mat filtered;
     // A refused kernel leaves the scratch plane unfilled: never copy it over.
-    if (status != kvp::kOk) return false;
+    if (!bilateralReplicatedBorder(plane, k, state.get(), filtered)) return false;
     filtered.copyTo(plane);
     return true;
 }

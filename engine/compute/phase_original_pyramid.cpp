@@ -110,14 +110,8 @@ bool bilateralFiltered(const cv::Mat& plane, float strength, bool fullResolution
     if (kvp::bilateralInit(kvp::kBilateralGauss, {k, k}, rangeSigma, float(k), step, state.get()) != kvp::kOk)
         return false;
 
-    const int t = int(float(k) * 0.5f + 0.5f);
-    cv::Mat bordered;
-    cv::copyMakeBorder(plane, bordered, t, t, t, t, cv::BORDER_REPLICATE);
-    bordered.adjustROI(-t, -t, -t, -t);
-    filtered.create(Y, X, CV_8UC1);
     // A refused kernel leaves the output unfilled: it must not be used.
-    return kvp::bilateralFilter8u(bordered.data, int(bordered.step), filtered.data, int(filtered.step), {X, Y},
-                                  {k, k}, state.get()) == kvp::kOk;
+    return bilateralReplicatedBorder(plane, k, state.get(), filtered);
 }
 
 bool smoothIntoCentre(cv::Mat& trimap, float strength) {
