@@ -98,6 +98,18 @@ WorkImage crossImage(LeftAlpha left, RightAlpha right) {
     return img;
 }
 
+// A work image of the composite's size: its user marks known, at their
+// working values.
+WorkImage markedImage(const kvsynth::Composite& c) {
+    WorkImage img(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const uint8_t v = c.trimap[size_t(y) * c.width + x];
+            if (isUserMark(v)) img.mark(x, y, toWorkingValue(v));
+        }
+    return img;
+}
+
 // --- split -----------------------------------------------------------------
 
 TEST(KDTreeSplit, ImageWithoutUnknownPixelsStaysOnePassOneLeaf) {
@@ -200,12 +212,7 @@ TEST(KDTreeSplit, LeavesOfARealTrimapCoverTheImage) {
     for (auto scene : {kvsynth::Scene::Hair, kvsynth::Scene::TwoColour}) {
         SCOPED_TRACE(kvsynth::sceneName(scene));
         const kvsynth::Composite c = kvsynth::makeComposite(scene, 220, 170, 6, 3);
-        WorkImage img(c.width, c.height);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const uint8_t v = c.trimap[size_t(y) * c.width + x];
-                if (isUserMark(v)) img.mark(x, y, toWorkingValue(v));
-            }
+        WorkImage img = markedImage(c);
         KDTreeTiler t = img.makeTiler();
         t.split(t.root);
         checkTreeShape(t.root, c.width, c.height);
@@ -345,12 +352,7 @@ protected:
 
 TEST_F(KDTreeSolve, PassOneLeavesFirstThenPassZeroInTreeOrderOnTilesTenPixelsLarger) {
     const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::Hair, 200, 150, 5, 11);
-    WorkImage img(c.width, c.height);
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-            const uint8_t v = c.trimap[size_t(y) * c.width + x];
-            if (isUserMark(v)) img.mark(x, y, toWorkingValue(v));
-        }
+    WorkImage img = markedImage(c);
     recorder.img = &img;
     KDTreeTiler t = img.makeTiler();
     t.split(t.root);
@@ -433,12 +435,7 @@ TEST_F(KDTreeSolve, LeavesOutsideTheImageOrOfTheOtherPassAreSkipped) {
 
 TEST_F(KDTreeSolve, ThrowingProgressCallbackLeavesAtOnce) {
     const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::TwoColour, 160, 120, 5, 2);
-    WorkImage img(c.width, c.height);
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-            const uint8_t v = c.trimap[size_t(y) * c.width + x];
-            if (isUserMark(v)) img.mark(x, y, toWorkingValue(v));
-        }
+    WorkImage img = markedImage(c);
     recorder.img = &img;
     KDTreeTiler t = img.makeTiler();
     t.split(t.root);

@@ -11,8 +11,8 @@
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
-#include "support/mask_record.h"
 #include "platform/primitives/resize_sqr_pixel.h"
+#include "support/record_run.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
 
@@ -87,24 +87,7 @@ void prepareDirectPhaseCall() {
     decimationFactor = kEntryDecimationFactor;
 }
 
-// A record over a composite's buffers, whole picture, quick mode off.
-struct RecordRun {
-    kvsynth::Composite c;
-    std::vector<uint8_t> trimap, backup, colour;
-    KVPSStructMsk2 rec{};
-
-    explicit RecordRun(kvsynth::Composite comp) : c(std::move(comp)), trimap(c.trimap), backup(c.trimap), colour(c.bgra) {
-        rec = kvtest::packedRecord(c.width, c.height, c.bgra.data(), trimap.data(), backup.data(), colour.data());
-    }
-
-    void setRegion(int x, int y, int w, int h, int mode) {
-        rec.roiX = x;
-        rec.roiY = y;
-        rec.roiWidth = w;
-        rec.roiHeight = h;
-        rec.regionMode = mode;
-    }
-};
+using kvtest::RecordRun;
 
 TEST(HiResPhase, WholePictureComputeMatchesTheTrueAlpha) {
     struct Case {
