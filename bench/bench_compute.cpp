@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "kv_compute.h"
@@ -24,14 +22,12 @@ struct Fixture {
 // One composite per size, made once: the band radius grows until the unknown
 // pixels make up at least a tenth of the picture.
 const Fixture& fixtureFor(int width, int height) {
-    static std::map<long, std::unique_ptr<Fixture>> cache;
-    const long key = long(width) * 100000 + height;
-    auto it = cache.find(key);
-    if (it != cache.end()) return *it->second;
-    auto f = std::make_unique<Fixture>();
-    f->composite = hairCompositeWithWideBand(width, height);
-    f->unknownShare = computeShare(f->composite);
-    return *cache.emplace(key, std::move(f)).first->second;
+    return fixturePerSize<Fixture>(width, height, [](int w, int h) {
+        Fixture f;
+        f.composite = hairCompositeWithWideBand(w, h);
+        f.unknownShare = computeShare(f.composite);
+        return f;
+    });
 }
 
 void BM_WholePictureCompute(benchmark::State& state) {

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "kv_recover.h"
@@ -27,26 +25,25 @@ struct Fixture {
     double partialShare = 0;
 };
 
-// One composite per size, made once: the band radius grows until the
-// unknown pixels make up at least a tenth of the picture.
-const Fixture& fixtureFor(int width, int height) {
-    static std::map<long, std::unique_ptr<Fixture>> cache;
-    const long key = long(width) * 100000 + height;
-    auto it = cache.find(key);
-    if (it != cache.end()) return *it->second;
-    auto f = std::make_unique<Fixture>();
-    f->composite = hairCompositeWithWideBand(width, height);
-    f->bandShare = computeShare(f->composite);
-    const kvsynth::Composite& c = f->composite;
-    f->mask = c.trimap;
+// The band radius grows until the unknown pixels make up at least a tenth
+// of the picture; the mask holds the true alpha in the band.
+Fixture makeFixture(int width, int height) {
+    Fixture f;
+    f.composite = hairCompositeWithWideBand(width, height);
+    f.bandShare = computeShare(f.composite);
+    const kvsynth::Composite& c = f.composite;
+    f.mask = c.trimap;
     size_t partial = 0;
-    for (size_t i = 0; i < f->mask.size(); ++i) {
-        if (c.trimap[i] == kvsynth::kCompute) f->mask[i] = uint8_t(c.alpha[i] & 0xFE);
-        partial += f->mask[i] > 5 && f->mask[i] <= 249;
+    for (size_t i = 0; i < f.mask.size(); ++i) {
+        if (c.trimap[i] == kvsynth::kCompute) f.mask[i] = uint8_t(c.alpha[i] & 0xFE);
+        partial += f.mask[i] > 5 && f.mask[i] <= 249;
     }
-    f->partialShare = double(partial) / double(f->mask.size());
-    return *cache.emplace(key, std::move(f)).first->second;
+    f.partialShare = double(partial) / double(f.mask.size());
+    return f;
 }
+
+// One composite per size, made once.
+const Fixture& fixtureFor(int width, int height) { return fixturePerSize<Fixture>(width, height, makeFixture); }
 
 enum class Export { Grid, Cell };
 
