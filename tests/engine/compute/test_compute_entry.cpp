@@ -166,6 +166,13 @@ TEST(RegionGrowth, GrowsByTheSinglePrecisionMargins) {
         {{100, 200, 2000, 300}, 4000, 3000, {0, 0, 4000, 1910}}, // one small side grows both
         {{0, 0, 1500, 1500}, 4000, 3000, {0, 0, 1500, 1500}},    // large enough: untouched
         {{2000, 2000, 1500, 1499}, 8000, 8000, {725, 726, 4050, 4047}},
+        // 2000 x 1200: half 1600, gx 3400, gy 2240: margins 1700 and 1120.
+        {{3000, 2000, 2000, 1200}, 10000, 8000, {1300, 880, 5400, 3440}},
+        // A margin is limited by the picture's side before halving.
+        {{500, 400, 2000, 1200}, 3000, 2000, {0, 0, 3000, 2000}},
+        {{100, 100, 1500, 1500}, 4000, 4000, {100, 100, 1500, 1500}},
+        // At the left edge the width is kept by extending to the right.
+        {{0, 300, 200, 120}, 1000, 800, {0, 188, 540, 344}},
     };
     for (const Case& c : cases) {
         const ComputeRegion g = growRegion(c.in, c.W, c.H);

@@ -10,7 +10,6 @@
 
 #include "compute/compute_entry.h"
 #include "compute/phases.h"
-#include "compute/region_growth.h"
 #include "core/trace_log.h"
 #include "kv_select.h"
 #include "select_fixture.h"
@@ -107,30 +106,6 @@ struct MarkedScene : MaskScene {
 TEST(SmartPaintWindow, RadiusIsTheIntegerPartOfOnePointTwoBrushes) {
     const std::pair<int, int> cases[] = {{10, 12}, {1, 1}, {0, 0}, {5, 6}, {4, 4}, {100, 120}};
     for (auto [brush, k] : cases) EXPECT_EQ(kvtools::smartPaintWindowRadius(brush), k) << brush;
-}
-
-TEST(SmartPaintGrowth, WorkedRegions) {
-    struct Case {
-        ComputeRegion in;
-        int W, H;
-        ComputeRegion out;
-    };
-    const Case cases[] = {
-        // 2000 x 1200: half 1600, gx 3400, gy 2240: margins 1700 and 1120.
-        {{3000, 2000, 2000, 1200}, 10000, 8000, {1300, 880, 5400, 3440}},
-        // A margin is limited by the picture's side before halving.
-        {{500, 400, 2000, 1200}, 3000, 2000, {0, 0, 3000, 2000}},
-        {{100, 100, 1500, 1500}, 4000, 4000, {100, 100, 1500, 1500}},
-        // At the left edge the width is kept by extending to the right.
-        {{0, 300, 200, 120}, 1000, 800, {0, 188, 540, 344}},
-    };
-    for (const auto& c : cases) {
-        const ComputeRegion g = growRegion(c.in, c.W, c.H);
-        EXPECT_EQ(g.x, c.out.x);
-        EXPECT_EQ(g.y, c.out.y);
-        EXPECT_EQ(g.width, c.out.width);
-        EXPECT_EQ(g.height, c.out.height);
-    }
 }
 
 TEST_F(SmartPaint, GrowsTheRegionAndWritesItBack) {
