@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compute/mask_byte.h"
 #include "compute/multilevel_solve.h"
 #include "core/img.h"
 #include "platform/primitives/copy_set.h"
@@ -37,10 +38,31 @@ void separateMarks(GIMG<uchar>& alpha, GIMG<uchar>& knownMap) {
         uchar* k = knownMap.roiRow(y);
         for (int x = 0; x < w; ++x) {
             const uchar v = a[x];
-            k[x] = (v & 1) ? 255 : 0;
-            a[x] = uchar((v & 0xFE) | ((v >> 1) & 1));
+            k[x] = knownMapValue(v);
+            a[x] = toWorkingValue(v);
         }
     }
+}
+
+// Solves the work alpha in place from the picture's colours and the known
+// map, the marks put back afterwards from a copy taken first. With
+// `separate` the marks are first split into known map and working values.
+int solveKeepingMarks(const uchar* bgra, int bgraStep, GIMG<uchar>& workAlpha, GIMG<uchar>& known, int refine,
+                      bool separate) {
+    const int w = workAlpha.roiWidth, h = workAlpha.roiHeight;
+    GIMG<uchar> saved(w, h);
+    kvp::copy8u(workAlpha.roi, workAlpha.step, saved.roi, saved.step, workAlpha.roiSize());
+
+    int result;
+    {
+        GIMG<uchar> red(w, h), green(w, h), blue(w, h);
+        GIMG<uchar>* const planes[3] = {&red, &green, &blue};
+        copyColourPlanes(bgra, bgraStep, planes);
+        if (separate) separateMarks(workAlpha, known);
+        result = kvMapAlphaProc(planes, &known, &workAlpha, refine, true);
+    }
+    restoreMarks(workAlpha, saved, known);
+    return result;
 }
 
 }  // namespace
@@ -54,18 +76,7 @@ int kvKeepCutToAlphaDeci(const cv::Mat& picture, cv::Mat& alpha, const cv::Mat& 
 
     GIMG<uchar> workAlpha(w, h, alpha.data, int(alpha.step));
     GIMG<uchar> known(w, h, const_cast<uchar*>(knownMap.data), int(knownMap.step));
-    GIMG<uchar> saved(w, h);
-    kvp::copy8u(workAlpha.roi, workAlpha.step, saved.roi, saved.step, workAlpha.roiSize());
-
-    int result;
-    {
-        GIMG<uchar> red(w, h), green(w, h), blue(w, h);
-        GIMG<uchar>* const planes[3] = {&red, &green, &blue};
-        copyColourPlanes(picture.data, int(picture.step), planes);
-        result = kvMapAlphaProc(planes, &known, &workAlpha, 1, true);
-    }
-    restoreMarks(workAlpha, saved, known);
-    return result;
+    return solveKeepingMarks(picture.data, int(picture.step), workAlpha, known, 1, false);
 }
 
 int kvKeepCutToAlphaOriginal(KVPSStructMsk2* rec, int refine) {
@@ -82,17 +93,5 @@ int kvKeepCutToAlphaOriginal(KVPSStructMsk2* rec, int refine) {
 
     GIMG<uchar> workAlpha(w, h, trimapOrigin, rec->trimapStep);
     GIMG<uchar> known(w, h);
-    GIMG<uchar> saved(w, h);
-    kvp::copy8u(workAlpha.roi, workAlpha.step, saved.roi, saved.step, workAlpha.roiSize());
-
-    int result;
-    {
-        GIMG<uchar> red(w, h), green(w, h), blue(w, h);
-        GIMG<uchar>* const planes[3] = {&red, &green, &blue};
-        copyColourPlanes(imageOrigin, rec->imageStep, planes);
-        separateMarks(workAlpha, known);
-        result = kvMapAlphaProc(planes, &known, &workAlpha, refine, true);
-    }
-    restoreMarks(workAlpha, saved, known);
-    return result;
+    return solveKeepingMarks(imageOrigin, rec->imageStep, workAlpha, known, refine, true);
 }
