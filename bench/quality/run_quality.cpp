@@ -31,6 +31,7 @@ struct Options {
     std::vector<Scene> scenes{Scene::SoftEdge, Scene::Hair, Scene::TwoColour, Scene::WideBand, Scene::CloseColours};
     std::vector<Path> paths = kvquality::allPaths();
     std::string outDir = "quality-out";
+    bool inProcess = false;  // no child processes: for debugging; peaks then add up
 };
 
 std::vector<std::string> splitList(const std::string& s) {
@@ -46,8 +47,18 @@ const std::map<std::string, Path> kPathKeys = {
     {"grid", Path::RecoverGrid}};
 
 bool parseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i], value = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--in-process") {
+            o.inProcess = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", key.c_str());
+            return false;
+        }
+        const std::string value = argv[i + 1];
         if (key == "--sizes") {
             o.megapixels.clear();
             for (const auto& v : splitList(value)) o.megapixels.push_back(std::stod(v));
@@ -86,6 +97,18 @@ struct Measured {
 
 // Runs the path in a child process so that its peak memory is its own and a
 // crash costs one row of the table, not the run.
+Measured measureInProcess(Path path, const kvsynth::Composite& c) {
+    Measured m;
+    resetPeakResident();
+    const uint64_t before = residentBytes();
+    const auto t0 = std::chrono::steady_clock::now();
+    m.out = kvquality::runPath(path, c);
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const uint64_t peak = peakResidentBytes();
+    m.peakMb = peak > before ? double(peak - before) / (1024.0 * 1024.0) : 0.0;
+    return m;
+}
+
 Measured measure(Path path, const kvsynth::Composite& c) {
     const size_t n = size_t(c.width) * c.height;
     struct Header {
@@ -172,7 +195,7 @@ int main(int argc, char** argv) {
             double referenceMse = 0;
             const double pictureFgError = kvsynth::meanForegroundError(c, c.bgra.data(), 4, w * 4);
             for (Path path : o.paths) {
-                const Measured m = measure(path, c);
+                const Measured m = o.inProcess ? measureInProcess(path, c) : measure(path, c);
                 char sizeText[32];
                 std::snprintf(sizeText, sizeof sizeText, "%.2f MP", mp);
                 if (m.crashed) {

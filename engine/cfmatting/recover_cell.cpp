@@ -10,7 +10,6 @@
 #include "cfmatting/recover_cells_in_order.h"
 #include "cfmatting/recovery_cells.h"
 #include "cfmatting/recovery_record.h"
-#include "compute/phases.h"
 #include "core/resize_nx.h"
 #include "kv_recover.h"
 #include "platform/primitives/resize_sqr_pixel.h"
@@ -71,9 +70,6 @@ int recoverForegroundCell(KVPSStructMsk2* rec) {
     blendFromCentre(enlarged, weights, colour);
     return ENGINE_OK;
 }
-
-// The compute runs this recovery when the record asks for it.
-[[maybe_unused]] const bool kRegisteredWithCompute = registerCellRecovery(&kvRecoverForegroundCell);
 
 }  // namespace
 

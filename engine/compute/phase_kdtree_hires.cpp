@@ -198,7 +198,3 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     if (smooth) smoothAlphaBilateral(trimap, strength, true);
     appendTraceLog(" computeAlphaKDTreeHiRes - done");
 }
-
-namespace {
-[[maybe_unused]] const bool kHiResRegistered = registerKDTreeHiResPhase(&computeAlphaKDTreeHiRes);
-}  // namespace

@@ -173,7 +173,3 @@ void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
     progressStackPop();
     pyramid.release();
 }
-
-namespace {
-[[maybe_unused]] const bool kKDTreePyramidRegistered = registerKDTreePyramidPhase(&computeAlphaKDTreePyramid);
-}  // namespace

@@ -166,7 +166,3 @@ void computeAlphaOriginalPyramid(KVPSStructMsk2* rec, bool smooth, float strengt
 
     if (smooth) smoothIntoCentre(trimap, strength);
 }
-
-namespace {
-[[maybe_unused]] const bool kOriginalPyramidRegistered = registerOriginalPyramidPhase(&computeAlphaOriginalPyramid);
-}  // namespace

@@ -115,7 +115,3 @@ void computeAlphaInDeci(KVPSStructMsk2* rec) {
     // The model writes every pixel of the picture, marks included.
     restoreMarks(trimap, marks);
 }
-
-namespace {
-[[maybe_unused]] const bool kQuickRegistered = registerQuickCompute(&computeAlphaInDeci);
-}  // namespace

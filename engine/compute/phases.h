@@ -1,18 +1,7 @@
 // The phases the compute entry runs, reached through one table of function
 // pointers so that each phase lives in its own file and tests can put fakes
-// in its place.
-//
-// How a phase joins: define the function with the signature below in the
-// phase's own .cpp and register it there, at namespace scope:
-//
-//     void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) { ... }
-//     static const bool kHiResRegistered = registerKDTreeHiResPhase(&computeAlphaKDTreeHiRes);
-//
-// The engine's objects are all linked into the library and into every test
-// program, so the registration runs at load. The table itself is constant-
-// initialised, so the order of the static initialisers does not matter.
-// Until a phase registers, its slot holds a stand-in that fails the call
-// (a text, so the compute returns -6; the recovery stand-in returns -1000).
+// in its place. The table starts out holding the engine's own phases; it
+// names each of them, so every phase is linked wherever the entry is.
 #pragma once
 #include "kv_compute.h"
 
@@ -36,16 +25,8 @@ struct ComputePhaseTable {
 // The table the entry dispatches through. Tests may overwrite entries and
 // must put the saved table back afterwards.
 ComputePhaseTable& computePhaseTable();
-// The table as it is before any phase registers (the failing stand-ins).
-ComputePhaseTable standInComputePhases();
-
-// Each returns true, so that it can initialise a static in the phase's file;
-// a null function puts the stand-in back.
-bool registerQuickCompute(QuickComputeFn fn);
-bool registerKDTreeHiResPhase(SmoothedPhaseFn fn);
-bool registerOriginalPyramidPhase(SmoothedPhaseFn fn);
-bool registerKDTreePyramidPhase(PyramidPhaseFn fn);
-bool registerCellRecovery(CellRecoveryFn fn);
+// The engine's own phases, as the table holds them at load.
+ComputePhaseTable enginePhases();
 
 // The phase functions, each defined in its own file.
 void computeAlphaInDeci(KVPSStructMsk2* rec);

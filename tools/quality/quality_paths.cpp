@@ -1,6 +1,7 @@
 #include "quality_paths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "cfmatting/kcfmatt.h"
@@ -162,6 +163,7 @@ RunOutput runPath(Path path, const kvsynth::Composite& c) {
         case Path::Reference:
             break;
     }
+    if (result != 1) std::fprintf(stderr, "%s: result %d\n%s\n", pathName(path), result, getErrMsg());
     kvSetQuickMode(1);
     return finish(result, p, path == Path::RecoverCell || path == Path::RecoverGrid);
 }

@@ -544,19 +544,4 @@ TEST_F(ComputeEntry, QuickModeSwitchTakesTheLowByte) {
     EXPECT_EQ(script.ran, "quick");
 }
 
-TEST(ComputePhaseTable, MissingPhasesFailTheCallAndNullRegistrationPutsTheStandInBack) {
-    const ComputePhaseTable saved = computePhaseTable();
-    computePhaseTable() = standInComputePhases();
-    const uint8_t savedQuick = quickMode;
-    kvSetQuickMode(0);
-    Picture p(20, 20);
-    EXPECT_EQ(kvKeepCutToAlpha(&p.rec, 1), ENGINE_ERR_LOGGED);
-    registerKDTreeHiResPhase(&fakeHiRes);
-    EXPECT_EQ(computePhaseTable().kdTreeHiRes, &fakeHiRes);
-    registerKDTreeHiResPhase(nullptr);
-    EXPECT_EQ(computePhaseTable().kdTreeHiRes, standInComputePhases().kdTreeHiRes);
-    quickMode = savedQuick;
-    computePhaseTable() = saved;
-}
-
 }  // namespace

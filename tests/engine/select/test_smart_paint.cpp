@@ -239,8 +239,8 @@ TEST_F(SmartPaint, FailuresInsideThePhase) {
     }
 }
 
-TEST_F(SmartPaint, MissingPhaseIsAFailureWithText) {
-    computePhaseTable().originalPyramid = standInComputePhases().originalPyramid;
+TEST_F(SmartPaint, FailingPhaseIsAFailureWithText) {
+    computePhaseTable().originalPyramid = [](KVPSStructMsk2*, bool, float) { throw "phase failed"; };
     MarkedScene s;
     EXPECT_EQ(kvSmartPaintAlphaSmooth(&s.rec, 3, 1.0f), -6);
     EXPECT_NE(std::string(traceLogText()).find("Unknown Engine Error."), std::string::npos);
