@@ -2,7 +2,7 @@
 // alpha and foreground, every compute path through the exported interface,
 // one Markdown table of time, peak memory and error, and the alphas as PNG.
 //
-//   run_quality [--sizes 0.25,1,4,12] [--scenes all|hair,...] [--paths all|region,...] [--out DIR]
+//   run_quality [--sizes 0.25,1,4,12] [--scenes all|hair,...] [--paths all|region,...] [--out DIR] [--in-process]
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
