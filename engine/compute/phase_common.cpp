@@ -37,6 +37,21 @@ void separateMarks(cv::Mat& trimap, cv::Mat& known) {
     }
 }
 
+MarkCounts countMarks(const cv::Mat& working, const cv::Mat& known) {
+    long long keep = 0, cut = 0, unknown = 0;
+#pragma omp parallel for schedule(static) reduction(+ : keep, cut, unknown)
+    for (int y = 0; y < working.rows; ++y) {
+        const uint8_t* t = working.ptr<uint8_t>(y);
+        const uint8_t* k = known.ptr<uint8_t>(y);
+        for (int x = 0; x < working.cols; ++x) {
+            if (!k[x]) ++unknown;
+            else if (t[x] == 255) ++keep;
+            else if (t[x] == 0) ++cut;
+        }
+    }
+    return {keep, cut, unknown};
+}
+
 void growRecordRegion(KVPSStructMsk2* rec) {
     const ComputeRegion g = growRegion(recordRegion(rec), rec->width, rec->height);
     rec->roiX = g.x;

@@ -21,6 +21,17 @@ cv::Mat regionPicture(const KVPSStructMsk2* rec, int width, int height);
 // Every mark becomes known (255, else 0), every byte its working value.
 void separateMarks(cv::Mat& trimap, cv::Mat& known);
 
+// Mark counts over working values and their known map: unknown where the
+// map is 0, otherwise KEEP (255) or CUT (0).
+struct MarkCounts {
+    long long keep, cut, unknown;
+};
+MarkCounts countMarks(const cv::Mat& working, const cv::Mat& known);
+
+// Too few marks to compute from: fewer than 3 unknown pixels, or no KEEP or
+// no CUT mark.
+inline bool tooFewMarks(const MarkCounts& n) { return n.unknown < 3 || n.cut < 1 || n.keep < 1; }
+
 // Grows the record's region in place (see growRegion).
 void growRecordRegion(KVPSStructMsk2* rec);
 

@@ -21,25 +21,6 @@ namespace {
 
 constexpr int kMinModelSide = 3;
 
-struct MarkCounts {
-    long long keep, cut, unknown;
-};
-
-MarkCounts countMarks(const cv::Mat& trimap, const cv::Mat& known) {
-    long long keep = 0, cut = 0, unknown = 0;
-#pragma omp parallel for schedule(static) reduction(+ : keep, cut, unknown)
-    for (int y = 0; y < trimap.rows; ++y) {
-        const uint8_t* t = trimap.ptr<uint8_t>(y);
-        const uint8_t* k = known.ptr<uint8_t>(y);
-        for (int x = 0; x < trimap.cols; ++x) {
-            if (!k[x]) ++unknown;
-            else if (t[x] == 255) ++keep;
-            else if (t[x] == 0) ++cut;
-        }
-    }
-    return {keep, cut, unknown};
-}
-
 // Scratch of the kit's resize, freed on every way out.
 struct ResizeBuffer {
     uint8_t* p = nullptr;
@@ -129,8 +110,7 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     separateMarks(trimap, known);
 
     if (rec->regionMode == 0) {
-        const MarkCounts n = countMarks(trimap, known);
-        if (n.unknown < 3 || n.cut < 1 || n.keep < 1) {
+        if (tooFewMarks(countMarks(trimap, known))) {
             recoverBrushInfo(rec);
             throw int(ENGINE_ERR_FEW_MARKS);
         }

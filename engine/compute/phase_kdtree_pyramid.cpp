@@ -20,26 +20,6 @@ constexpr int kPyramidLevels = 1;
 // cv::rectangle refuses thicker lines; a frame this thick covers any level.
 constexpr int kMaxFrameThickness = 32767;
 
-struct LevelCounts {
-    long long keep, cut, unknown;
-};
-
-LevelCounts countLevel(const IMG<uchar, 1>& known, const IMG<uchar, 1>& alpha) {
-    long long keep = 0, cut = 0, unknown = 0;
-    const int w = known.roiWidth, h = known.roiHeight;
-#pragma omp parallel for schedule(static) reduction(+ : keep, cut, unknown)
-    for (int y = 0; y < h; ++y) {
-        const uchar* k = known.roiRow(y);
-        const uchar* a = alpha.roiRow(y);
-        for (int x = 0; x < w; ++x) {
-            if (!k[x]) ++unknown;
-            else if (a[x] == 255) ++keep;
-            else if (a[x] == 0) ++cut;
-        }
-    }
-    return {keep, cut, unknown};
-}
-
 // Working values differ from the entry bytes only in bit 0.
 void restoreEntryBytes(cv::Mat& trimap, const cv::Mat& saved) {
 #pragma omp parallel for schedule(static)
@@ -141,8 +121,10 @@ void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
     const int w1 = alpha1.roiWidth, h1 = alpha1.roiHeight;
 
     if (rec->regionMode == 0) {
-        const LevelCounts n = countLevel(known1, alpha1);
-        if (n.unknown < 3 || n.cut < 1 || n.keep < 1) {
+        const int kw = known1.roiWidth, kh = known1.roiHeight;
+        const cv::Mat knownView(kh, kw, CV_8UC1, known1.roi, size_t(known1.step));
+        const cv::Mat alphaView(kh, kw, CV_8UC1, alpha1.roi, size_t(alpha1.step));
+        if (tooFewMarks(countMarks(alphaView, knownView))) {
             restoreEntryBytes(trimap, saved);
             throw int(ENGINE_ERR_FEW_MARKS);
         }

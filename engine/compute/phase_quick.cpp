@@ -20,10 +20,6 @@ constexpr float kQuickTargetSide = 400.0f;
 constexpr float kQuickFactorBias = 0.95f;
 constexpr float kQuickMaxFactor = 12.0f;
 
-struct MarkCounts {
-    long long keep, cut, unknown;
-};
-
 // Every byte becomes its working value; `marks` keeps the entry byte of each
 // user mark (0 elsewhere), so that the marks of the whole picture can be put
 // back exactly, whatever region the caller's backup covers.
@@ -90,7 +86,7 @@ void computeAlphaInDeci(KVPSStructMsk2* rec) {
     cv::Mat marks(H, W, CV_8UC1);
 
     const MarkCounts n = separateAndCountMarks(trimap, marks);
-    if (n.unknown < 3 || n.cut < 1 || n.keep < 1) {
+    if (tooFewMarks(n)) {
         restoreMarks(trimap, marks);
         recoverBrushInfo(rec);
         return;
