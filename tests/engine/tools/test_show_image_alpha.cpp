@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,9 @@
 #include "tools/show_image_alpha.h"
 
 namespace {
+
+// A pixel's four bytes, B, G, R, A, for comparing as a whole.
+std::vector<int> bgra(const uint8_t* p) { return {p[0], p[1], p[2], p[3]}; }
 
 // (a * b) / 256, halves to even, written out longhand.
 int div256Even(int a, int b) {
@@ -61,11 +65,7 @@ TEST(ShowImageAlpha, TrimapColours) {
     EXPECT_EQ(s.show(2), 1);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(int(cases[i].mask));
-        const uint8_t* p = s.px(s.view, i, 0);
-        EXPECT_EQ(p[0], cases[i].b);
-        EXPECT_EQ(p[1], cases[i].g);
-        EXPECT_EQ(p[2], cases[i].r);
-        EXPECT_EQ(p[3], 255);
+        EXPECT_THAT(bgra(s.px(s.view, i, 0)), testing::ElementsAre(cases[i].b, cases[i].g, cases[i].r, 255));
     }
 }
 
@@ -93,11 +93,7 @@ TEST(ShowImageAlpha, TintDarkensToSevenEighthsAndMarksByClass) {
     EXPECT_EQ(s.show(1), 1);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(int(cases[i].mask));
-        const uint8_t* p = s.px(s.view, i, 0);
-        EXPECT_EQ(p[0], cases[i].b);
-        EXPECT_EQ(p[1], cases[i].g);
-        EXPECT_EQ(p[2], cases[i].r);
-        EXPECT_EQ(p[3], 10 + i);
+        EXPECT_THAT(bgra(s.px(s.view, i, 0)), testing::ElementsAre(cases[i].b, cases[i].g, cases[i].r, 10 + i));
     }
 }
 
