@@ -11,6 +11,10 @@
 namespace kvquality {
 namespace {
 
+// Margin of the region path around the band: more than the region's frame,
+// which the phases hold at a reduced resolution.
+constexpr int kRegionMargin = 48;
+
 struct Planes {
     std::vector<uint8_t> image, trimap, colour, backup;
 };
@@ -144,7 +148,9 @@ RunOutput runPath(Path path, const kvsynth::Composite& c) {
             result = kvKeepCutToAlpha(&rec, 0);
             break;
         case Path::Region:
-            bandBoundingBox(c, 8, rec.roiX, rec.roiY, rec.roiWidth, rec.roiHeight);
+            // The region's frame is held at its old values: keep it clear of
+            // the band, as a user's selection around an edge would be.
+            bandBoundingBox(c, kRegionMargin, rec.roiX, rec.roiY, rec.roiWidth, rec.roiHeight);
             rec.regionMode = 4;
             result = kvKeepCutToAlpha(&rec, 1);
             break;
