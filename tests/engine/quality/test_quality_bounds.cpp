@@ -66,6 +66,9 @@ const QualityCase kCases[] = {
     {Scene::SoftEdge, Path::Region, 0.0003, 0},
     {Scene::SoftEdge, Path::Quick, 0.00025, 0},
     {Scene::SoftEdge, Path::RecoverGrid, 0.00012, 0.15},
+    // The cell recovery works on a reduced copy and fades out towards the
+    // picture's edges: a smaller gain, but a gain.
+    {Scene::SoftEdge, Path::RecoverCell, 0.00012, 0.95},
     {Scene::Hair, Path::HiResWhole, 0.0014, 0},
     {Scene::Hair, Path::LowResWhole, 0.0045, 0},
     {Scene::Hair, Path::Region, 0.0028, 0},
