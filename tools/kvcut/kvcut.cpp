@@ -5,6 +5,8 @@
 //
 // TRIMAP is a grey picture of the same size: white KEEP, black CUT, any
 // other grey COMPUTE. Writes OUT_PREFIX-alpha.png and OUT_PREFIX-cutout.png.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +98,9 @@ int main(int argc, char** argv) {
     rec.roiHeight = bgra.rows;
     rec.recoverFg = 0;
     rec.progress = &progress;
+    // Progress only where a person watches: a log gets the result line alone.
     int shownPercent = -1;
+    if (!isatty(STDERR_FILENO)) rec.progress = nullptr;
     rec.progressUser = &shownPercent;
     rec.mergeMode = 2;
 
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
     int result = kvKeepCutToAlpha(&rec, o.lower ? 0 : 1);
     if (result == 1 && o.recover) result = kvRecoverDuringComputeOnly(&rec);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::fprintf(stderr, "\r");
+    if (rec.progress) std::fprintf(stderr, "\r");
     if (result != 1) {
         std::fprintf(stderr, "kvcut: the engine returned %d\n%s\n", result, getErrMsg());
         return 1;
