@@ -221,18 +221,25 @@ TEST_F(KCFMattTest, TwoColourEdgeWithinTwoLevels) {
     }
 }
 
+// The composite's colours, its marks as the known map and the marks' alpha
+// (unknown pixels start at 128).
+Scene sceneOf(const kvsynth::Composite& c) {
+    Scene s(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const size_t i = size_t(y) * c.width + x;
+            for (int k = 0; k < 3; ++k) s.plane(k, x, y) = c.bgra[i * 4 + size_t(k)];
+            const uint8_t t = c.trimap[i];
+            s.knownAt(x, y) = t == kvsynth::kCompute ? kUnknown : kKnown;
+            s.alphaAt(x, y) = t == kvsynth::kKeep ? 255 : (t == kvsynth::kCut ? 0 : 128);
+        }
+    return s;
+}
+
 TEST_F(KCFMattTest, DirectAndConjugateGradientAgree) {
     const auto c = kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 48, 40, 3, 7);
     auto run = [&](bool direct) {
-        Scene s(c.width, c.height);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const size_t i = size_t(y) * c.width + x;
-                for (int k = 0; k < 3; ++k) s.plane(k, x, y) = c.bgra[i * 4 + size_t(k)];
-                const uint8_t t = c.trimap[i];
-                s.knownAt(x, y) = t == kvsynth::kCompute ? kUnknown : kKnown;
-                s.alphaAt(x, y) = t == kvsynth::kKeep ? 255 : (t == kvsynth::kCut ? 0 : 128);
-            }
+        Scene s = sceneOf(c);
         EXPECT_EQ(s.solve(direct), 0);
         return s;
     };
@@ -263,15 +270,7 @@ namespace {
 // absolute alpha error over the unknown pixels, in levels.
 double compositeError(kvsynth::Scene scene, int width, int height) {
     const auto c = kvsynth::makeComposite(scene, width, height, 3, 5);
-    Scene s(c.width, c.height);
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-            const size_t i = size_t(y) * c.width + x;
-            for (int k = 0; k < 3; ++k) s.plane(k, x, y) = c.bgra[i * 4 + size_t(k)];
-            const uint8_t t = c.trimap[i];
-            s.knownAt(x, y) = t == kvsynth::kCompute ? kUnknown : kKnown;
-            s.alphaAt(x, y) = t == kvsynth::kKeep ? 255 : (t == kvsynth::kCut ? 0 : 128);
-        }
+    Scene s = sceneOf(c);
     EXPECT_EQ(s.solve(), 0);
     std::vector<uint8_t> packed(size_t(c.width) * c.height);
     for (int y = 0; y < c.height; ++y)
