@@ -1,0 +1,21 @@
+// The 13 engine exports the editor calls, as one table of function
+// pointers. The binding fills it from the loaded library; tests fill it with
+// fakes.
+#pragma once
+#include "kvivarnel.h"
+
+struct KvEngineExports {
+    decltype(&::kvMaskBBox) kvMaskBBox = nullptr;
+    decltype(&::kvKeepCutToAlpha) kvKeepCutToAlpha = nullptr;
+    decltype(&::kvFloodFillAlpha) kvFloodFillAlpha = nullptr;
+    decltype(&::kvDrawLine8u) kvDrawLine8u = nullptr;
+    decltype(&::kvShowImageAlpha) kvShowImageAlpha = nullptr;
+    decltype(&::kvScaleAlpha) kvScaleAlpha = nullptr;
+    decltype(&::kvRecoverForegroundCell) kvRecoverForegroundCell = nullptr;
+    decltype(&::kvRecoverDuringComputeOnly) kvRecoverDuringComputeOnly = nullptr;
+    decltype(&::kvHairSelect) kvHairSelect = nullptr;
+    decltype(&::kvColorRangeSelect) kvColorRangeSelect = nullptr;
+    decltype(&::kvShowKeepBlend) kvShowKeepBlend = nullptr;
+    decltype(&::kvDesaturation) kvDesaturation = nullptr;
+    decltype(&::kvSetQuickMode) kvSetQuickMode = nullptr;
+};
