@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -258,3 +260,27 @@ TEST(Bilateral, RefusalsChangeNothing) {
 }
 
 }  // namespace
+
+TEST(Bilateral, SameBytesForAnyWorkerCount) {
+    // Large enough to be split over rows between workers.
+    const int w = 260, h = 190;
+    std::mt19937 rng(4242);
+    Planes input(w, h, 2);
+    Planes guide(w, h, 3);
+    input.randomise(rng, 0, 255);
+    guide.randomise(rng, 90, 110);
+    std::vector<std::vector<std::vector<uchar>>> results;
+    const int before = omp_get_max_threads();
+    for (int workers : {1, 2, 5}) {
+        omp_set_num_threads(workers);
+        Planes run = input;
+        ASSERT_EQ(CBLFRGB(w, h, run.ptrs.data(), run.step, 2, guide.ptrs.data(), guide.step, 3, 1, 15.0f, 0.825f,
+                          1e-6f),
+                  1);
+        results.push_back(run.data);
+    }
+    omp_set_num_threads(before);
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+    EXPECT_NE(results[0], input.data);
+}
