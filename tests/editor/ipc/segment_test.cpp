@@ -1,0 +1,116 @@
+#include "ipc_test_folder.h"
+
+#include "editor/ipc/ckvipc.h"
+#include "editor/ipc/kv_ipc_codes.h"
+#include "editor/ipc/kv_ipc_params.h"
+
+#include <cstring>
+
+namespace {
+using SegmentTest = IpcTestFolder;
+
+constexpr const char* kName = "seg_test";
+
+TEST_F(SegmentTest, CreatedDataFileHoldsElementsThenTrailerOfEights) {
+  CKVIPC<unsigned char> segment(kName, 37);
+  const auto bytes = fileBytes(segmentFile(kName));
+  ASSERT_EQ(bytes.size(), 37u + 16u);
+  for (std::size_t i = 0; i < 37; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  for (std::size_t i = 37; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], 8) << i;
+  EXPECT_EQ(segment.trailer(), segment.getData() + 37);
+}
+
+TEST_F(SegmentTest, FreshHeaderHoldsCountAndFreeLock) {
+  CKVIPC<unsigned char> segment(kName, 1000);
+  const auto bytes = fileBytes(segmentFile(std::string(kName) + "Info"));
+  ASSERT_EQ(bytes.size(), 24u);
+  std::uint64_t count;
+  std::uint32_t lock, recursion, owner, reserved;
+  std::memcpy(&count, &bytes[0], 8);
+  std::memcpy(&lock, &bytes[8], 4);
+  std::memcpy(&recursion, &bytes[12], 4);
+  std::memcpy(&owner, &bytes[16], 4);
+  std::memcpy(&reserved, &bytes[20], 4);
+  EXPECT_EQ(count, 1000u);
+  EXPECT_EQ(lock, 0u);
+  EXPECT_EQ(recursion, 0u);
+  EXPECT_EQ(owner, 0xFFFFFFFFu);
+  EXPECT_EQ(reserved, 0u);
+}
+
+TEST_F(SegmentTest, ParameterFileIsOneRecordPlusTrailer) {
+  CKVIPC<KvIpcParams> segment(kKvIpcParamSegment, 1);
+  EXPECT_EQ(fileBytes(segmentFile(kKvIpcParamSegment)).size(), 328u);
+}
+
+TEST_F(SegmentTest, OpenSeesTheCreatorsBytesAndCount) {
+  CKVIPC<unsigned char> creator(kName, 64);
+  creator.getData()[5] = 42;
+  CKVIPC<unsigned char> opener(kName, 0);
+  EXPECT_EQ(opener.elementCount(), 64u);
+  EXPECT_EQ(opener.getData()[5], 42);
+  opener.getData()[6] = 7;
+  EXPECT_EQ(creator.getData()[6], 7);
+  const unsigned char* before = opener.getData();
+  opener.OpenSharedMem();
+  EXPECT_EQ(opener.getData(), before);
+}
+
+TEST_F(SegmentTest, OpeningAMissingSegmentThrowsNotReady) {
+  try {
+    CKVIPC<unsigned char> opener("missing", 0);
+    FAIL() << "opened a segment that does not exist";
+  } catch (int code) {
+    EXPECT_EQ(code, CKVIPC_SHM_OPEN_NOT_READY);
+  }
+}
+
+TEST_F(SegmentTest, CreatingOverLeftoversStartsFresh) {
+  {
+    CKVIPC<unsigned char> earlier(kName, 10);
+    ASSERT_EQ(earlier.tryLock(), 0);
+    earlier.getData()[0] = 99;
+    // A crashed run leaves its files and its lock behind.
+    std::filesystem::copy_file(segmentFile(kName), tmp_ + "/data");
+    std::filesystem::copy_file(segmentFile(std::string(kName) + "Info"), tmp_ + "/info");
+  }
+  std::filesystem::copy_file(tmp_ + "/data", segmentFile(kName));
+  std::filesystem::copy_file(tmp_ + "/info", segmentFile(std::string(kName) + "Info"));
+
+  CKVIPC<unsigned char> fresh(kName, 20);
+  EXPECT_EQ(fresh.getData()[0], 0);
+  EXPECT_EQ(fresh.header()->elementCount, 20u);
+  EXPECT_EQ(fresh.header()->lockWord, 0u);
+  EXPECT_EQ(fresh.header()->recursionCount, 0u);
+  EXPECT_EQ(fresh.header()->ownerThread, 0xFFFFFFFFu);
+  EXPECT_EQ(fileBytes(segmentFile(kName)).size(), 36u);
+}
+
+TEST_F(SegmentTest, DestructorRemovesBothFilesAndToleratesTheirAbsence) {
+  {
+    CKVIPC<unsigned char> creator(kName, 8);
+    {
+      CKVIPC<unsigned char> opener(kName, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(segmentFile(kName)));
+    EXPECT_FALSE(std::filesystem::exists(segmentFile(std::string(kName) + "Info")));
+    // The storage lives on for the creator.
+    creator.getData()[7] = 3;
+    EXPECT_EQ(creator.trailer()[0], 8);
+  }
+  EXPECT_FALSE(std::filesystem::exists(segmentFile(kName)));
+}
+
+TEST_F(SegmentTest, RecursiveLockCountsLevels) {
+  CKVIPC<unsigned char> segment(kName, 4);
+  EXPECT_EQ(segment.tryLock(), 0);
+  EXPECT_EQ(segment.tryLock(), 0);
+  EXPECT_EQ(segment.header()->recursionCount, 2u);
+  EXPECT_EQ(segment.unlock(), 0);
+  EXPECT_EQ(segment.header()->lockWord, 1u);
+  EXPECT_EQ(segment.unlock(), 0);
+  EXPECT_EQ(segment.header()->lockWord, 0u);
+  EXPECT_EQ(segment.header()->ownerThread, 0xFFFFFFFFu);
+  EXPECT_EQ(segment.header()->recursionCount, 0u);
+}
+}  // namespace
