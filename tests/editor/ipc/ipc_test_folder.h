@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IpcTestFolder : public ::testing::Test {
@@ -15,6 +16,7 @@ class IpcTestFolder : public ::testing::Test {
   static constexpr const char* kUser = "ipctester";
 
   void SetUp() override {
+    for (const char* name : kTouchedVariables) saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvipc_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -24,7 +26,7 @@ class IpcTestFolder : public ::testing::Test {
   }
 
   void TearDown() override {
-    unsetenv("TMP");
+    for (const auto& [name, value] : saved_) value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1);
     std::error_code ignored;
     std::filesystem::remove_all(tmp_, ignored);
   }
@@ -39,4 +41,8 @@ class IpcTestFolder : public ::testing::Test {
   }
 
   std::string tmp_;
+
+ private:
+  static constexpr const char* kTouchedVariables[] = {"TMP", "TMPDIR", "USERNAME", "USER"};
+  std::vector<std::pair<const char*, std::string>> saved_;
 };
