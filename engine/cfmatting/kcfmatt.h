@@ -78,6 +78,23 @@ public:
     // Implemented in fb_extract.cpp.
     static int CompFBExtract(std::vector<cv::Mat>& channels, uchar background, const cv::Mat& alpha);
 
+    // --- Variants that take their known pixels from the alpha levels lo and
+    // hi; no deliverable calls them. Defined under engine/legacy/cfvariants/.
+    // Stretches alpha by the levels, then solves every pixel that is neither
+    // 0 nor 255. Returns 0 when solved, 2 for fewer than 10 or more than
+    // 25,000,000 pixels (nothing changed), 4 when there is nothing to solve.
+    int solveFromLevels(const uchar* const* planes, int planeStep, int width, int height, IMG<uchar, 1>& alpha);
+    // Locally adaptive sharpening by `level`; the outer 2 pixels keep their bytes.
+    void sharpenAlpha(IMG<uchar, 1>& alpha);
+    // solveFromLevels on a copy of the caller's alpha buffer, sharpened when
+    // `level` exceeds 0.2, copied back. Returns solveFromLevels' result;
+    // an unsolved alpha (2 or 4) is copied back stretched but not sharpened.
+    int solveLevels(const uchar* const* planes, int planeStep, int width, int height, uchar* alpha, int alphaStep);
+    // In row order every pixel with variableMask 0 takes the next solution
+    // value; where known is also 0, out becomes it truncated toward zero.
+    static void writeBackAlpha(const float* solution, int width, int height, const IMG<uchar, 1>& known,
+                               const IMG<uchar, 1>& variableMask, IMG<uchar, 1>& out);
+
 private:
     void releaseTriplets();
     void releaseAll();
