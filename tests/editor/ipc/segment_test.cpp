@@ -2,9 +2,15 @@
 
 #include "editor/ipc/ckvipc.h"
 #include "editor/ipc/kv_ipc_codes.h"
+#include "editor/ipc/kv_ipc_log.h"
 #include "editor/ipc/kv_ipc_params.h"
 
+#include "child_process.h"
+
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 namespace {
 using SegmentTest = IpcTestFolder;
@@ -56,13 +62,64 @@ TEST_F(SegmentTest, OpenSeesTheCreatorsBytesAndCount) {
   EXPECT_EQ(opener.getData(), before);
 }
 
-TEST_F(SegmentTest, OpeningAMissingSegmentThrowsNotReady) {
-  try {
-    CKVIPC<unsigned char> opener("missing", 0);
-    FAIL() << "opened a segment that does not exist";
-  } catch (int code) {
-    EXPECT_EQ(code, CKVIPC_SHM_OPEN_NOT_READY);
+std::vector<std::string> gLogLines;
+void recordLogLine(const char* text, const char* value) { gLogLines.push_back(std::string(text) + " | " + value); }
+
+class SegmentLogTest : public SegmentTest {
+ protected:
+  void SetUp() override {
+    SegmentTest::SetUp();
+    gLogLines.clear();
+    kvIpcSetLogWriter(recordLogLine);
   }
+  void TearDown() override {
+    kvIpcSetLogWriter(nullptr);
+    SegmentTest::TearDown();
+  }
+
+  template <class F>
+  int thrownCode(F&& construct) {
+    try {
+      construct();
+    } catch (int code) {
+      return code;
+    }
+    return 0;
+  }
+};
+
+TEST_F(SegmentLogTest, FailedOpenIsLoggedAndThrowsNotReady) {
+  EXPECT_EQ(thrownCode([] { CKVIPC<unsigned char>("missing", 0); }), CKVIPC_SHM_OPEN_NOT_READY);
+  ASSERT_EQ(gLogLines.size(), 1u);
+  EXPECT_EQ(gLogLines[0].rfind("KA-OpenSharedMem(), exception CKVIPC_SHM_OPEN_NOT_READY | ", 0), 0u) << gLogLines[0];
+}
+
+TEST_F(SegmentLogTest, FilesThatCannotBeCreatedThrowNewAllocFailure) {
+  const std::string notAFolder = tmp_ + "/plain_file";
+  std::ofstream(notAFolder) << "x";
+  setenv("TMP", notAFolder.c_str(), 1);
+  EXPECT_EQ(thrownCode([] { CKVIPC<unsigned char>(kName, 8); }), CKVIPC_NEWALLOC_FAILURE);
+  ASSERT_EQ(gLogLines.size(), 1u);
+  EXPECT_EQ(gLogLines[0].rfind("KA-createSharedMem(), CKVIPC_NEWALLOC_FAILURE | ", 0), 0u) << gLogLines[0];
+}
+
+// A file-size limit stands in for a full temporary folder.
+TEST_F(SegmentLogTest, NoRoomForTheFilesThrowsMemAllocFailure) {
+  EXPECT_EQ(runInChild([] {
+              std::signal(SIGXFSZ, SIG_IGN);
+              rlimit limit{4096, 4096};
+              setrlimit(RLIMIT_FSIZE, &limit);
+              try {
+                CKVIPC<unsigned char> tooLarge(kName, 1 << 20);
+              } catch (int code) {
+                return code == CKVIPC_MEMALLOC_FAILURE && gLogLines.size() == 1 &&
+                               gLogLines[0] == "KA-createSharedMem(), exception | CKVIPC_MEMALLOC_FAILURE"
+                           ? 0
+                           : 1;
+              }
+              return 2;
+            }),
+            0);
 }
 
 TEST_F(SegmentTest, CreatingOverLeftoversStartsFresh) {
