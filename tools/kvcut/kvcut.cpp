@@ -1,137 +1,173 @@
 // kvcut: computes the soft matte of a picture from a painted trimap through
-// the engine library, and writes the matte and the cut-out.
-//
-//   kvcut PICTURE TRIMAP OUT_PREFIX [--quick] [--lower] [--recover]
-//
-// TRIMAP is a grey picture of the same size: white KEEP, black CUT, any
-// other grey COMPUTE. Writes OUT_PREFIX-alpha.png and OUT_PREFIX-cutout.png.
+// the engine library, and writes the matte and the cut-out. `kvcut --help`
+// says how to use it.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "engine_messages.h"
 #include "kvivarnel.h"
+#include "options.h"
+#include "output_files.h"
+#include "progress_line.h"
+#include "quiet_stderr.h"
+#include "trimap_marks.h"
 
 namespace {
 
-struct Options {
-    std::string picture, trimap, outPrefix;
-    bool quick = false, lower = false, recover = false;
+using namespace kvcut;
+
+enum ExitCode { kExitWritten = 0, kExitBadInput = 1, kExitUsage = 2, kExitComputeFailed = 3, kExitNotWritten = 4 };
+
+// Smaller pictures hold too few pixels for a KEEP, a CUT and a band to compute.
+constexpr int kSmallestSide = 3;
+// Share of the progress line the compute fills when the recovery follows.
+constexpr double kComputeShare = 0.8;
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "kvcut: %s\n", message.c_str());
+    return code;
+}
+
+struct Inputs {
+    cv::Mat picture, trimap;
 };
 
-bool parse(int argc, char** argv, Options& o) {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--quick") o.quick = true;
-        else if (a == "--lower") o.lower = true;
-        else if (a == "--recover") o.recover = true;
-        else positional.push_back(a);
+int readInputs(const Options& o, Inputs& in) {
+    {
+        QuietStderr quiet(!o.verbose);
+        in.picture = cv::imread(o.picture, cv::IMREAD_COLOR);
+        in.trimap = cv::imread(o.trimap, cv::IMREAD_GRAYSCALE);
     }
-    if (positional.size() != 3) return false;
-    o.picture = positional[0];
-    o.trimap = positional[1];
-    o.outPrefix = positional[2];
-    return true;
+    if (in.picture.empty()) return fail(kExitBadInput, "cannot read the picture " + o.picture);
+    if (in.trimap.empty()) return fail(kExitBadInput, "cannot read the trimap " + o.trimap);
+    const std::string pictureSize = std::to_string(in.picture.cols) + "x" + std::to_string(in.picture.rows);
+    if (in.picture.cols < kSmallestSide || in.picture.rows < kSmallestSide)
+        return fail(kExitBadInput, "the picture is " + pictureSize + " pixels: it must be at least " +
+                                       std::to_string(kSmallestSide) + "x" + std::to_string(kSmallestSide));
+    if (in.picture.size() != in.trimap.size())
+        return fail(kExitBadInput, "the trimap is " + std::to_string(in.trimap.cols) + "x" +
+                                       std::to_string(in.trimap.rows) + " pixels but the picture is " +
+                                       pictureSize + ": they must be the same size");
+    const std::vector<std::string> missing = missingMarks(in.trimap);
+    for (const std::string& sentence : missing) std::fprintf(stderr, "kvcut: %s\n", sentence.c_str());
+    return missing.empty() ? kExitWritten : kExitBadInput;
 }
 
-// Trimap picture to mask bytes: KEEP 255, CUT 1, COMPUTE 126.
-cv::Mat maskFromTrimap(const cv::Mat& grey) {
-    cv::Mat mask(grey.size(), CV_8U);
-    for (int y = 0; y < grey.rows; ++y)
-        for (int x = 0; x < grey.cols; ++x) {
-            const uint8_t v = grey.at<uint8_t>(y, x);
-            mask.at<uint8_t>(y, x) = v >= 250 ? 255 : (v <= 5 ? 1 : 126);
-        }
-    return mask;
+struct Planes {
+    cv::Mat bgra, mask, colour, backup;
+};
+
+KVPSStructMsk2 wholePictureRecord(Planes& p, ProgressLine& line) {
+    KVPSStructMsk2 rec{};
+    rec.image = p.bgra.data;
+    rec.imageStep = int(p.bgra.step);
+    rec.trimap = p.mask.data;
+    rec.trimapStep = int(p.mask.step);
+    rec.colour = p.colour.data;
+    rec.colourStep = int(p.colour.step);
+    rec.marksBackup = p.backup.data;
+    rec.marksBackupStep = int(p.backup.step);
+    rec.width = p.bgra.cols;
+    rec.height = p.bgra.rows;
+    rec.roiWidth = p.bgra.cols;
+    rec.roiHeight = p.bgra.rows;
+    rec.progress = &ProgressLine::report;
+    rec.progressUser = &line;
+    rec.mergeMode = 2;
+    return rec;
 }
 
-int progress(int done, int total, void* user) {
-    int& shown = *static_cast<int*>(user);
-    const int percent = int(100.0 * done / (total > 0 ? total : 1));
-    if (percent != shown) std::fprintf(stderr, "\r%3d%%", percent);
-    shown = percent;
-    return 1;
+int runEngine(const Options& o, KVPSStructMsk2& rec, ProgressLine& line) {
+    kvSetQuickMode(o.quick ? 1 : 0);
+    line.beginStage(0, o.recover ? kComputeShare : 1.0);
+    int result = kvKeepCutToAlpha(&rec, o.lower ? 0 : 1);
+    if (result == KV_OK && o.recover) {
+        line.beginStage(kComputeShare, 1.0 - kComputeShare);
+        result = kvRecoverDuringComputeOnly(&rec);
+    }
+    return result;
+}
+
+// Marks read as full or no alpha; computed bytes are the alpha itself.
+cv::Mat alphaFromMask(const cv::Mat& mask) {
+    cv::Mat alpha(mask.size(), CV_8U);
+    for (int i = 0; i < int(mask.total()); ++i) {
+        const uint8_t v = mask.data[i];
+        alpha.data[i] = v == 255 ? 255 : (v & 1) ? 0 : v;
+    }
+    return alpha;
+}
+
+cv::Mat cutoutWithAlpha(const cv::Mat& bgra, const cv::Mat& alpha) {
+    std::vector<cv::Mat> channels;
+    cv::split(bgra, channels);
+    channels[3] = alpha;
+    cv::Mat cutout;
+    cv::merge(channels, cutout);
+    return cutout;
+}
+
+bool encodePng(const cv::Mat& image, std::vector<unsigned char>& bytes, bool verbose) {
+    QuietStderr quiet(!verbose);
+    return cv::imencode(".png", image, bytes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: kvcut PICTURE TRIMAP OUT_PREFIX [--quick] [--lower] [--recover]\n");
-        return 2;
+    std::string usageError;
+    if (!parseOptions(argc, argv, o, usageError)) {
+        std::fprintf(stderr, "kvcut: %s\nusage: kvcut PICTURE TRIMAP OUT_PREFIX [--quick] [--lower] [--recover] "
+                             "[--verbose] [--progress]; kvcut --help says more\n",
+                     usageError.c_str());
+        return kExitUsage;
     }
-    cv::Mat picture = cv::imread(o.picture, cv::IMREAD_COLOR);
-    cv::Mat trimap = cv::imread(o.trimap, cv::IMREAD_GRAYSCALE);
-    if (picture.empty() || trimap.empty()) {
-        std::fprintf(stderr, "kvcut: cannot read %s\n", picture.empty() ? o.picture.c_str() : o.trimap.c_str());
-        return 1;
+    if (o.help) {
+        std::fputs(helpText(), stdout);
+        return kExitWritten;
     }
-    if (picture.size() != trimap.size()) {
-        std::fprintf(stderr, "kvcut: the trimap must have the picture's size\n");
-        return 1;
-    }
-    cv::Mat bgra, mask = maskFromTrimap(trimap);
-    cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA);
-    cv::Mat colour = bgra.clone(), backup = mask.clone();
+    if (!o.verbose) cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
 
-    KVPSStructMsk2 rec{};
-    rec.image = bgra.data;
-    rec.imageStep = int(bgra.step);
-    rec.trimap = mask.data;
-    rec.trimapStep = int(mask.step);
-    rec.colour = colour.data;
-    rec.colourStep = int(colour.step);
-    rec.marksBackup = backup.data;
-    rec.marksBackupStep = int(backup.step);
-    rec.width = bgra.cols;
-    rec.height = bgra.rows;
-    rec.roiWidth = bgra.cols;
-    rec.roiHeight = bgra.rows;
-    rec.recoverFg = 0;
-    rec.progress = &progress;
-    // Progress only where a person watches: a log gets the result line alone.
-    int shownPercent = -1;
-    if (!isatty(STDERR_FILENO)) rec.progress = nullptr;
-    rec.progressUser = &shownPercent;
-    rec.mergeMode = 2;
+    Inputs in;
+    if (const int status = readInputs(o, in); status != kExitWritten) return status;
 
-    kvSetQuickMode(o.quick ? 1 : 0);
+    Planes p;
+    cv::cvtColor(in.picture, p.bgra, cv::COLOR_BGR2BGRA);
+    p.mask = maskFromTrimap(in.trimap);
+    p.colour = p.bgra.clone();
+    p.backup = p.mask.clone();
+
+    // Progress only where a person watches, unless asked: a log gets the result line alone.
+    ProgressLine line(o.progress || isatty(STDERR_FILENO));
+    KVPSStructMsk2 rec = wholePictureRecord(p, line);
     const auto t0 = std::chrono::steady_clock::now();
-    int result = kvKeepCutToAlpha(&rec, o.lower ? 0 : 1);
-    if (result == 1 && o.recover) result = kvRecoverDuringComputeOnly(&rec);
+    const int result = runEngine(o, rec, line);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (rec.progress) std::fprintf(stderr, "\r");
-    if (result != 1) {
-        std::fprintf(stderr, "kvcut: the engine returned %d\n%s\n", result, getErrMsg());
-        return 1;
+    if (result != KV_OK) {
+        line.abandon();
+        if (o.verbose) std::fprintf(stderr, "%s\n", getErrMsg());
+        return fail(kExitComputeFailed, engineResultMessage(result));
     }
+    line.finish();
 
-    // Marks read as full or no alpha; computed bytes are the alpha itself.
-    cv::Mat alpha(mask.size(), CV_8U);
-    for (int i = 0; i < int(mask.total()); ++i) {
-        const uint8_t v = mask.data[i];
-        alpha.data[i] = v == 255 ? 255 : (v & 1) ? 0 : v;
-    }
-    cv::Mat cutout = (o.recover ? colour : bgra).clone();
-    std::vector<cv::Mat> channels;
-    cv::split(cutout, channels);
-    channels[3] = alpha;
-    cv::merge(channels, cutout);
-    const std::string alphaPath = o.outPrefix + "-alpha.png", cutoutPath = o.outPrefix + "-cutout.png";
-    if (!cv::imwrite(alphaPath, alpha) || !cv::imwrite(cutoutPath, cutout)) {
-        std::fprintf(stderr, "kvcut: cannot write %s\n", alphaPath.c_str());
-        return 1;
-    }
-    std::printf("%dx%d computed in %.2f s: %s, %s\n", bgra.cols, bgra.rows, seconds, alphaPath.c_str(),
-                cutoutPath.c_str());
-    return 0;
+    const cv::Mat alpha = alphaFromMask(p.mask);
+    const cv::Mat cutout = cutoutWithAlpha(o.recover ? p.colour : p.bgra, alpha);
+    std::vector<OutputFile> outputs{{o.outPrefix + "-alpha.png", {}}, {o.outPrefix + "-cutout.png", {}}};
+    if (!encodePng(alpha, outputs[0].bytes, o.verbose) || !encodePng(cutout, outputs[1].bytes, o.verbose))
+        return fail(kExitNotWritten, "cannot encode the outputs as PNG");
+    std::string writeError;
+    if (!writeAllOrNothing(outputs, writeError)) return fail(kExitNotWritten, writeError);
+    std::printf("%dx%d computed in %.2f s: %s, %s\n", p.bgra.cols, p.bgra.rows, seconds, outputs[0].path.c_str(),
+                outputs[1].path.c_str());
+    return kExitWritten;
 }
