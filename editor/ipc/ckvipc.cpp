@@ -8,6 +8,7 @@
 #include <boost/interprocess/exceptions.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -63,9 +64,18 @@ CKVIPC<T>::~CKVIPC() {
 
 template <class T>
 void CKVIPC<T>::createSharedMem() {
+  if (count_ > (SIZE_MAX - kKvIpcTrailerBytes) / sizeof(T)) throw static_cast<int>(CKVIPC_MEMALLOC_FAILURE);
   removeSegmentFile(name_);
   removeSegmentFile(infoName_);
-  openFiles(CKVIPC_NEWALLOC_FAILURE, "KA-createSharedMem(), CKVIPC_NEWALLOC_FAILURE", true);
+  try {
+    openFiles(KvIpcOpenMode::createNew);
+  } catch (const std::exception& failure) {
+    kvIpcLog("KA-createSharedMem(), CKVIPC_NEWALLOC_FAILURE", failure.what());
+    throw static_cast<int>(CKVIPC_NEWALLOC_FAILURE);
+  } catch (...) {
+    kvIpcLog("KA-createSharedMem(), CKVIPC_NEWALLOC_FAILURE", "unknown exception");
+    throw static_cast<int>(CKVIPC_NEWALLOC_FAILURE);
+  }
   sizeFiles(infoFile_, dataFile_, count_ * sizeof(T) + kKvIpcTrailerBytes);
   mapFiles();
   std::memset(trailer(), kKvIpcTrailerValue, kKvIpcTrailerBytes);
@@ -75,7 +85,15 @@ void CKVIPC<T>::createSharedMem() {
 template <class T>
 void CKVIPC<T>::OpenSharedMem() {
   if (infoFileOpen_) return;
-  openFiles(CKVIPC_SHM_OPEN_NOT_READY, "KA-OpenSharedMem(), exception CKVIPC_SHM_OPEN_NOT_READY", false);
+  try {
+    openFiles(KvIpcOpenMode::openExisting);
+  } catch (const bip::interprocess_exception& failure) {
+    kvIpcLog("KA-OpenSharedMem(), exception CKVIPC_SHM_OPEN_NOT_READY", failure.what());
+    throw static_cast<int>(CKVIPC_SHM_OPEN_NOT_READY);
+  } catch (...) {
+    kvIpcLog("KA-OpenSharedMem(), exception", "CKVIPC_SHM_OPEN_NOT_READY");
+    throw static_cast<int>(CKVIPC_SHM_OPEN_NOT_READY);
+  }
   mapFiles();
   // A count that the data file cannot hold would send every reader past its end.
   if (!dataHolds(header_->elementCount)) {
@@ -87,19 +105,10 @@ void CKVIPC<T>::OpenSharedMem() {
 }
 
 template <class T>
-void CKVIPC<T>::openFiles(int failureCode, const char* failureLog, bool createNew) {
-  const KvIpcOpenMode mode = createNew ? KvIpcOpenMode::createNew : KvIpcOpenMode::openExisting;
-  try {
-    infoFile_ = openSegmentFile(infoName_, mode);
-    infoFileOpen_ = true;
-    dataFile_ = openSegmentFile(name_, mode);
-  } catch (const std::exception& failure) {
-    kvIpcLog(failureLog, failure.what());
-    throw failureCode;
-  } catch (...) {
-    kvIpcLog(failureLog, "unknown exception");
-    throw failureCode;
-  }
+void CKVIPC<T>::openFiles(KvIpcOpenMode mode) {
+  infoFile_ = openSegmentFile(infoName_, mode);
+  infoFileOpen_ = true;
+  dataFile_ = openSegmentFile(name_, mode);
 }
 
 template <class T>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editor/ipc/kv_ipc_info_header.h"
+#include "editor/ipc/kv_ipc_segment_dir.h"
 
 #include <boost/interprocess/file_mapping.hpp>
 #include <boost/interprocess/mapped_region.hpp>
@@ -48,7 +49,7 @@ class CKVIPC {
   int unlock();
 
  private:
-  void openFiles(int failureCode, const char* failureLog, bool createNew);
+  void openFiles(KvIpcOpenMode mode);
   void mapFiles();
   bool dataHolds(std::size_t count) const;
 

@@ -7,6 +7,8 @@
 
 #include "child_process.h"
 
+#include <boost/interprocess/exceptions.hpp>
+
 #include <csignal>
 #include <cstring>
 
@@ -120,6 +122,14 @@ TEST_F(SegmentLogTest, NoRoomForTheFilesThrowsMemAllocFailure) {
               return 2;
             }),
             0);
+}
+
+TEST_F(SegmentTest, HeaderCountBeyondTheDataFileIsRefused) {
+  CKVIPC<unsigned char> creator(kName, 64);
+  creator.header()->elementCount = 64 + 1;
+  EXPECT_THROW(CKVIPC<unsigned char>(kName, 0), boost::interprocess::interprocess_exception);
+  creator.header()->elementCount = 64;
+  EXPECT_NO_THROW(CKVIPC<unsigned char>(kName, 0));
 }
 
 TEST_F(SegmentTest, CreatingOverLeftoversStartsFresh) {
