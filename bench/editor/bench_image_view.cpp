@@ -1,0 +1,76 @@
+// Repaint of the paint view: a 1920 x 1080 view of a 12-megapixel picture,
+// whole, at the fit zoom and at 100 %, and one brush-sized update at 100 %.
+#include <QApplication>
+#include <QImage>
+#include <QRandomGenerator>
+#include <benchmark/benchmark.h>
+
+#include <QWindow>
+
+#include "views/kv_image.h"
+
+namespace {
+
+constexpr int kPictureWidth = 4000;
+constexpr int kPictureHeight = 3000;
+constexpr int kViewWidth = 1920;
+constexpr int kViewHeight = 1080;
+
+// Smooth gradients with noise, like a photo: no flat areas a scaler could
+// skip.
+QImage photoLikePicture() {
+    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_ARGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const int noise = int(random.bounded(24u));
+            row[x] = qRgba((x / 16 + noise) & 255, (y / 12 + noise) & 255, ((x + y) / 28) & 255, 255);
+        }
+    }
+    return picture;
+}
+
+const QImage& picture() {
+    static const QImage image = photoLikePicture();
+    return image;
+}
+
+// A repaint paints only once the window is exposed.
+void showExposed(QWidget& view) {
+    view.show();
+    for (int i = 0; i < 10 && !view.windowHandle()->isExposed(); ++i) QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+void repaintWholeView(benchmark::State& state, bool atFit) {
+    QImage display = picture();
+    KvImage view(&display);
+    view.resize(kViewWidth, kViewHeight);
+    showExposed(view);
+    view.setZoom(atFit ? view.fitZoom() : 1.0);
+    view.offsetX = atFit ? view.offsetX : -1000;
+    view.offsetY = atFit ? view.offsetY : -1000;
+    view.clampOffset();
+    for (auto _ : state) view.repaint();
+    state.counters["zoom"] = view.zoom;
+}
+
+void BM_RepaintAtFit(benchmark::State& state) { repaintWholeView(state, true); }
+void BM_RepaintAt100(benchmark::State& state) { repaintWholeView(state, false); }
+
+void BM_RepaintBrushBoxAt100(benchmark::State& state) {
+    QImage display = picture();
+    KvImage view(&display);
+    view.resize(kViewWidth, kViewHeight);
+    showExposed(view);
+    view.setZoom(1.0);
+    QRect box(QPoint(800, 500), QPoint(870, 570));
+    for (auto _ : state) view.repaint(view.pictureToWidget(box));
+}
+
+}  // namespace
+
+BENCHMARK(BM_RepaintAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintAt100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintBrushBoxAt100)->Unit(benchmark::kMicrosecond)->UseRealTime();

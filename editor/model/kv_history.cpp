@@ -1,0 +1,68 @@
+#include "model/kv_history.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int rowStride(int width) { return (std::max(width, 0) + 3) / 4 * 4; }
+
+}  // namespace
+
+KvHistory::KvHistory(int width, int height)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), stride_(rowStride(width)) {
+    const size_t bytes = size_t(stride_) * size_t(height_);
+    for (int i = kFirstSlot; i <= kLastSlot; ++i) slots_[i] = std::make_unique<unsigned char[]>(bytes);
+}
+
+KvHistory::~KvHistory() = default;
+
+void KvHistory::push(const QImage& mask) {
+    current_ = next(current_);
+    if (current_ == oldest_) oldest_ = next(oldest_);
+    newest_ = current_;
+    saveCurrent(mask);
+}
+
+bool KvHistory::undo(QImage& mask) {
+    if (!(status() & kUndoPossible)) return false;
+    current_ = previous(current_);
+    restoreCurrent(mask);
+    return true;
+}
+
+bool KvHistory::redo(QImage& mask) {
+    if (status() < kRedoPossible) return false;
+    current_ = next(current_);
+    restoreCurrent(mask);
+    return true;
+}
+
+int KvHistory::status() const {
+    if (oldest_ == current_) return 0;
+    int word = 0;
+    if (newest_ != current_) word |= kRedoPossible;
+    if (current_ != next(oldest_)) word |= kUndoPossible;
+    return word;
+}
+
+void KvHistory::clear() { oldest_ = current_ = newest_ = 0; }
+
+// A mask of another size copies only the part both share, so a stray image
+// can never make the copy run past either buffer.
+void KvHistory::saveCurrent(const QImage& mask) {
+    if (current_ < kFirstSlot || current_ > kLastSlot) return;
+    const int rows = std::min(height_, mask.height());
+    const size_t bytes = size_t(std::min<qsizetype>(width_, mask.bytesPerLine()));
+    unsigned char* slot = slots_[current_].get();
+    for (int y = 0; y < rows; ++y) std::memcpy(slot + size_t(y) * size_t(stride_), mask.constScanLine(y), bytes);
+}
+
+void KvHistory::restoreCurrent(QImage& mask) const {
+    if (current_ < kFirstSlot || current_ > kLastSlot) return;
+    const int rows = std::min(height_, mask.height());
+    const size_t bytes = size_t(std::min<qsizetype>(width_, mask.bytesPerLine()));
+    const unsigned char* slot = slots_[current_].get();
+    for (int y = 0; y < rows; ++y) std::memcpy(mask.scanLine(y), slot + size_t(y) * size_t(stride_), bytes);
+}

@@ -1,0 +1,104 @@
+// The zoomable, pannable paint view: shows the display image at a zoom and an
+// offset, draws the selection, shows a cursor for the active tool and turns
+// left-button gestures into picture-coordinate signals. It edits nothing.
+#pragma once
+#include <QFrame>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+class QMouseEvent;
+
+class KvImage : public QFrame {
+    Q_OBJECT
+public:
+    // Tool codes.
+    static constexpr int kToolBrush = 1;
+    static constexpr int kToolFill = 2;
+    static constexpr int kToolMarquee = 3;
+    static constexpr int kToolHand = 4;
+    static constexpr int kToolColourPick = 5;
+    static constexpr int kToolDualColour = 6;
+    static constexpr int kToolForegroundRange = 7;
+    static constexpr int kToolBackgroundRange = 8;
+    // Sub-modes of the colour brushes.
+    static constexpr int kPaint = 0;
+    static constexpr int kPickForeground = 1;
+    static constexpr int kPickBackground = 2;
+    // Closing radii of the stroke protocol.
+    static constexpr int kStrokeEnd = -1;
+    static constexpr int kStrokeEndCompute = -2;
+    static constexpr double kMaxZoom = 4.0;
+
+    KvImage(QImage* displayImage, QWidget* parent = nullptr);
+
+    double fitZoom() const;
+    void setZoom(double z);
+    QRect visibleImageRect() const;
+    void clampOffset();
+    void updateCursor(int tool);
+    void setBrushRadius(int radius);
+    void setQuickBrush(bool on);
+    void setQuickBrushValue(int value);
+    void setQuickBrushCursor();
+
+    QPoint widgetToPicture(const QPoint& p) const;
+    QPoint pictureToWidget(const QPoint& p) const;
+    QRect pictureToWidget(const QRect& r) const;
+    // The brush outline pixmap for a radius at a zoom: a cross, and a circle
+    // once the scaled diameter is above the cross.
+    static QPixmap brushOutline(int radius, double zoom, const QColor& colour);
+
+    // The main window and ImageView write these directly.
+    int tool = kToolBrush;
+    int subMode = kPaint;
+    int brushRadius = 0;
+    int brushValue = 0;
+    int autoCompute = 0;
+    bool sticky = false;
+    bool quickBrush = false;
+    int quickRadius = 1;
+    int quickValue = 1;
+    QPoint lastWidgetPos;
+    QPoint lastImagePos;
+    double zoom = 1.0;
+    int offsetX = 0;
+    int offsetY = 0;
+    QImage* displayImage;
+    QRect selection{0, 0, -1, -1};
+    int viewIndex = 0;
+
+signals:
+    void drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool);
+    void drawAlphaFlood(QPoint& seed, int value);
+    void setRoi(QRect& rect);
+    void pickFgColorAt(QPoint& p);
+    void pickBgColorAt(QPoint& p);
+    void viewRectChanged(QRect& rect, int index);
+    void brushModeChanged(int subMode, int value);
+    void panStarted();
+    void panCompleted();
+
+public slots:
+    void updateView(QRect& rect);
+    void updateOrigPositionWithOffset(QPoint& offset);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QSize pictureSize() const;
+    QRect pictureRect() const;
+    void setSelection(const QRect& widgetRect);
+    void clearSelection();
+    void dab(const QPoint& p, bool joinLast);
+    void finishColourBrush(const QPoint& p, int end);
+    void setSubMode(int mode);
+    void panBy(const QPoint& widgetDelta);
+    void emitViewRect();
+    void paintSelection(QPainter& painter);
+};

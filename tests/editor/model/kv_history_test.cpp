@@ -1,0 +1,136 @@
+// The undo ring: which snapshots come back after a run of pushes, undos and
+// redos, the status word after each run, and the row stride of a snapshot.
+#include <QImage>
+#include <QTest>
+
+#include "editor/support/qt_test_registry.h"
+#include "model/kv_history.h"
+
+namespace {
+
+// A mask whose every byte is the snapshot's number.
+QImage snapshotMask(int width, int height, int number) {
+    QImage mask(width, height, QImage::Format_Indexed8);
+    mask.fill(uint(number));
+    return mask;
+}
+
+bool maskIs(const QImage& mask, int number) {
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            if (mask.constScanLine(y)[x] != number) return false;
+    return true;
+}
+
+}  // namespace
+
+class KvHistoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A script is a list of steps: "p" pushes the next snapshot number, "u"
+    // and "r" undo and redo, "c" clears. The mask then shows `shown` (-1:
+    // not checked), the status is `status`, and the last undo/redo answered
+    // `lastAnswer`.
+    void scripts_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("lastAnswer");
+        QTest::newRow("fresh ring refuses undo") << "u" << -1 << 0 << false;
+        QTest::newRow("fresh ring refuses redo") << "r" << -1 << 0 << false;
+        QTest::newRow("one push: nothing to undo") << "pu" << 0 << 0 << false;
+        QTest::newRow("two pushes") << "pp" << 1 << 1 << true;
+        QTest::newRow("push push undo") << "ppu" << 0 << 2 << true;
+        QTest::newRow("push push undo redo") << "ppur" << 1 << 1 << true;
+        QTest::newRow("undo undo push drops the redo chain") << "pppuup" << 3 << 1 << true;
+        QTest::newRow("undo undo push then redo refused") << "pppuupr" << 3 << 1 << false;
+        QTest::newRow("12 pushes, six undos reach S5") << QString("p").repeated(12) + QString("u").repeated(6) << 5
+                                                       << 2 << true;
+        QTest::newRow("12 pushes, seventh undo refused")
+            << QString("p").repeated(12) + QString("u").repeated(7) << 5 << 2 << false;
+        QTest::newRow("20 pushes, six undos reach the 14th")
+            << QString("p").repeated(20) + QString("u").repeated(6) << 13 << 2 << true;
+        QTest::newRow("20 pushes, seventh undo refused")
+            << QString("p").repeated(20) + QString("u").repeated(7) << 13 << 2 << false;
+        QTest::newRow("20 pushes, undo all, redo all")
+            << QString("p").repeated(20) + QString("u").repeated(6) + QString("r").repeated(6) << 19 << 1 << true;
+        QTest::newRow("clear after edits") << "pppc" << -1 << 0 << true;
+        QTest::newRow("clear then one push") << "pppcp" << -1 << 0 << true;
+        QTest::newRow("clear then two pushes") << "pppcpp" << 4 << 1 << true;
+    }
+    void scripts() {
+        QFETCH(QString, script);
+        QFETCH(int, shown);
+        QFETCH(int, status);
+        QFETCH(bool, lastAnswer);
+        KvHistory ring(7, 5);
+        QImage mask = snapshotMask(7, 5, 200);
+        int next = 0;
+        bool answer = true;
+        for (QChar step : script) {
+            if (step == 'p') {
+                mask.fill(uint(next++));
+                ring.push(mask);
+            } else if (step == 'u') {
+                answer = ring.undo(mask);
+            } else if (step == 'r') {
+                answer = ring.redo(mask);
+            } else if (step == 'c') {
+                ring.clear();
+            }
+        }
+        if (shown >= 0) QVERIFY(maskIs(mask, shown));
+        QCOMPARE(ring.status(), status);
+        QCOMPARE(answer, lastAnswer);
+    }
+
+    void twelvePushesUndoInOrder() {
+        KvHistory ring(4, 4);
+        QImage mask = snapshotMask(4, 4, 0);
+        for (int i = 0; i < 12; ++i) {
+            mask.fill(uint(i));
+            ring.push(mask);
+        }
+        QCOMPARE(ring.status(), 1);
+        for (int expected : {10, 9, 8, 7, 6, 5}) {
+            QVERIFY(ring.undo(mask));
+            QVERIFY(maskIs(mask, expected));
+        }
+    }
+
+    void refusedStepTouchesNothing() {
+        KvHistory ring(4, 4);
+        QImage mask = snapshotMask(4, 4, 9);
+        ring.push(mask);
+        mask.fill(77u);
+        QVERIFY(!ring.undo(mask));
+        QVERIFY(!ring.redo(mask));
+        QVERIFY(maskIs(mask, 77));
+    }
+
+    // Width 5 rounds up to a stride of 8; the padding of a snapshot row must
+    // neither be copied from nor into the mask's own padding.
+    void strideRoundsUpRowsCopyWidth() {
+        KvHistory ring(5, 3);
+        QCOMPARE(ring.stride(), 8);
+        QCOMPARE(KvHistory(8, 1).stride(), 8);
+        QCOMPARE(KvHistory(1, 1).stride(), 4);
+
+        // A mask with a wide row pitch over an outside buffer.
+        constexpr int pitch = 12;
+        QByteArray bytes(pitch * 3, char(0xEE));
+        QImage mask(reinterpret_cast<uchar*>(bytes.data()), 5, 3, pitch, QImage::Format_Indexed8);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) mask.scanLine(y)[x] = uchar(10 * y + x);
+        ring.push(mask);
+        ring.push(snapshotMask(5, 3, 99));
+        QVERIFY(ring.undo(mask));
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) QCOMPARE(int(uchar(bytes[y * pitch + x])), 10 * y + x);
+            for (int x = 5; x < pitch; ++x) QCOMPARE(uchar(bytes[y * pitch + x]), uchar(0xEE));
+        }
+    }
+};
+
+KV_QT_TEST(KvHistoryTest);
+#include "kv_history_test.moc"
