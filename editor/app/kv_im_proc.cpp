@@ -70,17 +70,26 @@ void preferPassiveWorkers() {
     if (!qEnvironmentVariableIsSet("OMP_WAIT_POLICY")) qputenv("OMP_WAIT_POLICY", "passive");
 }
 
+std::unique_ptr<QLibrary> tryLoad(const QString& fileName) {
+    auto library = std::make_unique<QLibrary>(fileName);
+    if (library->load()) return library;
+    return nullptr;
+}
+
+std::unique_ptr<QLibrary> loadFrom(const QString& path) {
+    kvTrace(kLoadMarker, "begin");
+    preferPassiveWorkers();
+    return tryLoad(path);
+}
+
 // The program's own folder first, so an installed editor never picks up
 // another copy of the engine from the system's library path.
 std::unique_ptr<QLibrary> loadEngine() {
+    kvTrace(kLoadMarker, "begin");
     preferPassiveWorkers();
-    if (QCoreApplication::instance()) {
-        auto own = std::make_unique<QLibrary>(QDir(QCoreApplication::applicationDirPath()).filePath(kEngineFileName));
-        if (own->load()) return own;
-    }
-    auto searched = std::make_unique<QLibrary>(kEngineFileName);
-    if (searched->load()) return searched;
-    return nullptr;
+    if (QCoreApplication::instance())
+        if (auto own = tryLoad(QDir(QCoreApplication::applicationDirPath()).filePath(kEngineFileName))) return own;
+    return tryLoad(kEngineFileName);
 }
 
 // rect ∩ the trimap's rectangle, or the empty (0, 0, -1, -1) when they do
@@ -131,9 +140,11 @@ void endProgress(KvProgressSink* window) {
 
 }  // namespace
 
-KvImProc::KvImProc() {
-    kvTrace(kLoadMarker, "begin");
-    library_ = loadEngine();
+KvImProc::KvImProc() : KvImProc(loadEngine()) {}
+
+KvImProc::KvImProc(const QString& libraryPath) : KvImProc(loadFrom(libraryPath)) {}
+
+KvImProc::KvImProc(std::unique_ptr<QLibrary> library) : library_(std::move(library)) {
     if (!library_) {
         qDebug("Failed to load DLL");
         throw KvTextError(kCannotLoad);

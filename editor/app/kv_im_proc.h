@@ -35,6 +35,8 @@ public:
     // platform's search rules. Throws KvTextError when the library or an
     // export is missing.
     KvImProc();
+    // Loads the engine from this file only.
+    explicit KvImProc(const QString& libraryPath);
     // Binds a table of resolved exports (tests, other hosts); the same
     // checks as above.
     explicit KvImProc(const KvEngineExports& exports);
@@ -58,6 +60,7 @@ public:
     unsigned char levelLo = 0;
 
 private:
+    explicit KvImProc(std::unique_ptr<QLibrary> library);
     void bind(const KvEngineExports& exports);
     std::unique_ptr<QLibrary> library_;
 };

@@ -1,14 +1,10 @@
-// The editor program's entry.
-#include <QApplication>
-
-#include "app/kv_im_proc.h"
+// The editor program. Without arguments it edits the picture the host's
+// filter placed in shared memory; "kvvarnel4_x64 file PICTURE.tif" edits a
+// TIFF file and puts the mask into it as its alpha channel.
+#include "app/editor_startup.h"
+#include "app/kv_app.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    try {
-        KvImProc proc;
-    } catch (const KvTextError&) {
-        return -2;
-    }
-    return 0;
+    KVApp app(argc, argv);
+    return runEditor(app, QCoreApplication::arguments(), defaultStartupHooks());
 }

@@ -1,0 +1,78 @@
+#include "app/editor_startup.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QSettings>
+#include <QTranslator>
+
+#include <cstdio>
+
+#include "app/app_look.h"
+#include "app/error_report.h"
+#include "app/file_mode.h"
+#include "app/kv_app.h"
+#include "app/kv_trace_log.h"
+#include "app/shared_memory_mode.h"
+#include "app/stand_in_window.h"
+
+namespace {
+
+// With at least one argument the editor works on a file; without, on the
+// segments the host's filter has filled.
+const int kFileModeArguments = 2;
+
+std::unique_ptr<KvImProc> bindEngine(const KvStartupHooks& hooks, KvTraceLog& trace) {
+    const QString title = QCoreApplication::translate("KvStartup", "Proc Engine Not Found");
+    try {
+        return hooks.makeBinding();
+    } catch (const KvTextError& error) {
+        showErrorReport(&trace, KV_ERROR_ENGINE_NOT_FOUND, title, QString::fromUtf8(error.what()));
+    } catch (...) {
+        showErrorReport(&trace, KV_ERROR_ENGINE_NOT_FOUND, title, QString());
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+KvStartupHooks defaultStartupHooks() {
+    KvStartupHooks hooks;
+    hooks.makeBinding = [] { return std::make_unique<KvImProc>(); };
+    hooks.makeWindow = [](const KvWindowPlanes& planes) -> std::unique_ptr<KvEditorWindow> {
+        return std::make_unique<StandInWindow>(planes);
+    };
+    hooks.tellUser = [](const QString& text) { std::fprintf(stderr, "kvvarnel4_x64: %s\n", qPrintable(text)); };
+    return hooks;
+}
+
+void runWindow(QApplication& app, KvEditorWindow& window) {
+    kvTrace("KQ-Main(), show window", "begin");
+    QWidget* widget = window.widget();
+    if (QSettings().contains("geometry")) widget->show();
+    else widget->showMaximized();
+    widget->raise();
+    kvTrace("KQ-Main(), show window", "end");
+    if (auto* kvApp = qobject_cast<KVApp*>(&app)) kvApp->mainWindow = &window;
+    window.doPreProcessing(true);
+    kvTrace("KQ-Main(), app.exec()", "begin");
+    app.exec();
+    kvTrace("KQ-Main(), app.exec()", "end");
+    if (auto* kvApp = qobject_cast<KVApp*>(&app)) kvApp->mainWindow = nullptr;
+}
+
+int runEditor(QApplication& app, const QStringList& arguments, const KvStartupHooks& hooks) {
+    setApplicationIdentity();
+    setApplicationLook(app);
+    // Declared before the binding so that it outlives it.
+    KvTraceLog trace;
+    setKvTraceLog(&trace);
+    trace.trace("KQ-Main() Varnel 3 - begin", QDateTime::currentDateTime());
+    std::unique_ptr<QTranslator> translator(installTranslator(app));
+
+    std::unique_ptr<KvImProc> binding = bindEngine(hooks, trace);
+    if (!binding) return KV_EXIT_NO_ENGINE;
+    setKvImProc(binding.get());
+
+    if (arguments.size() >= kFileModeArguments) return runFileMode(app, arguments, hooks);
+    return runSharedMemoryMode(app, hooks);
+}

@@ -1,0 +1,59 @@
+#include "app/file_mode.h"
+
+#include <QDateTime>
+
+#include "app/kv_trace_log.h"
+#include "app/picture_file.h"
+
+namespace {
+
+// The picture is the second argument; the first is a mode word, whatever
+// it holds.
+const int kPathArgument = 2;
+
+QString picturePath(const QStringList& arguments) {
+    if (arguments.size() <= kPathArgument) throw KvTextError("Error: missing input file argument.");
+    return arguments.at(kPathArgument);
+}
+
+KvWindowPlanes planesOver(QImage& picture, QImage& mask) {
+    KvWindowPlanes p;
+    p.width = picture.width();
+    p.height = picture.height();
+    p.argb = picture.bits();
+    p.argbBytesPerLine = static_cast<int>(picture.bytesPerLine());
+    p.mask = mask.bits();
+    p.maskBytesPerLine = static_cast<int>(mask.bytesPerLine());
+    return p;
+}
+
+int editFile(QApplication& app, const QString& path, const KvStartupHooks& hooks) {
+    QImage picture = readPictureFile(path);
+    QImage mask = newKeepMask(picture.size());
+    std::unique_ptr<KvEditorWindow> window = hooks.makeWindow(planesOver(picture, mask));
+    runWindow(app, *window);
+    switch (window->result()) {
+    case KV_WINDOW_OK:
+        putMaskIntoAlpha(picture, mask);
+        savePictureFile(picture, path);
+        kvTrace("KQ-Main() Varnel 3 - end", QDateTime::currentDateTime());
+        return KV_EXIT_OK;
+    case KV_WINDOW_CANCELLED:
+        return KV_EXIT_FAILED;
+    default:
+        throw KvTextError("Error: Exception in Varnel 3");
+    }
+}
+
+}  // namespace
+
+int runFileMode(QApplication& app, const QStringList& arguments, const KvStartupHooks& hooks) {
+    try {
+        return editFile(app, picturePath(arguments), hooks);
+    } catch (const KvTextError& error) {
+        hooks.tellUser(QString::fromUtf8(error.what()));
+    } catch (const std::bad_alloc&) {
+        hooks.tellUser("Error: out of memory.");
+    }
+    return KV_EXIT_FAILED;
+}
