@@ -12,6 +12,7 @@
 #include "app/file_mode.h"
 #include "app/kv_app.h"
 #include "app/kv_trace_log.h"
+#include "app/program_objects.h"
 #include "app/shared_memory_mode.h"
 #include "app/stand_in_window.h"
 
@@ -21,14 +22,14 @@ namespace {
 // segments the host's filter has filled.
 const int kFileModeArguments = 2;
 
-std::unique_ptr<KvImProc> bindEngine(const KvStartupHooks& hooks, KvTraceLog& trace) {
+std::unique_ptr<KvImProc> bindEngine(const KvStartupHooks& hooks, KvTraceLog* trace) {
     const QString title = QCoreApplication::translate("KvStartup", "Proc Engine Not Found");
     try {
         return hooks.makeBinding();
     } catch (const KvTextError& error) {
-        showErrorReport(&trace, KV_ERROR_ENGINE_NOT_FOUND, title, QString::fromUtf8(error.what()));
+        showErrorReport(trace, KV_ERROR_ENGINE_NOT_FOUND, title, QString::fromUtf8(error.what()));
     } catch (...) {
-        showErrorReport(&trace, KV_ERROR_ENGINE_NOT_FOUND, title, QString());
+        showErrorReport(trace, KV_ERROR_ENGINE_NOT_FOUND, title, QString());
     }
     return nullptr;
 }
@@ -63,16 +64,18 @@ void runWindow(QApplication& app, KvEditorWindow& window) {
 int runEditor(QApplication& app, const QStringList& arguments, const KvStartupHooks& hooks) {
     setApplicationIdentity();
     setApplicationLook(app);
-    // Declared before the binding so that it outlives it.
-    KvTraceLog trace;
-    setKvTraceLog(&trace);
-    trace.trace("KQ-Main() Varnel 3 - begin", QDateTime::currentDateTime());
-    std::unique_ptr<QTranslator> translator(installTranslator(app));
+    // Declared first so that it goes last, after the program's objects.
+    std::unique_ptr<QTranslator> translator;
+    KvProgramObjects objects;
+    objects.trace = std::make_unique<KvTraceLog>();
+    setKvTraceLog(objects.trace.get());
+    kvTrace("KQ-Main() Varnel 3 - begin", QDateTime::currentDateTime());
+    translator.reset(installTranslator(app));
 
-    std::unique_ptr<KvImProc> binding = bindEngine(hooks, trace);
-    if (!binding) return KV_EXIT_NO_ENGINE;
-    setKvImProc(binding.get());
+    objects.binding = bindEngine(hooks, objects.trace.get());
+    if (!objects.binding) return KV_EXIT_NO_ENGINE;
+    setKvImProc(objects.binding.get());
 
     if (arguments.size() >= kFileModeArguments) return runFileMode(app, arguments, hooks);
-    return runSharedMemoryMode(app, hooks);
+    return runSharedMemoryMode(app, hooks, objects);
 }

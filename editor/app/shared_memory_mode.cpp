@@ -1,6 +1,58 @@
 #include "app/shared_memory_mode.h"
 
-int runSharedMemoryMode(QApplication&, const KvStartupHooks& hooks) {
-    hooks.tellUser("Error: no picture from the host's filter. To edit a TIFF file: kvvarnel4_x64 file PICTURE.tif");
-    return KV_EXIT_FAILED;
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include "app/error_report.h"
+#include "editor/ipc/kv_ipc_editor_exchange.h"
+
+namespace {
+
+// The program's side of the exchange: trace, report, window.
+class EditorExchangeHost : public KvIpcEditorHost {
+public:
+    EditorExchangeHost(QApplication& app, const KvStartupHooks& hooks, KvProgramObjects& objects)
+        : app_(app), hooks_(hooks), objects_(objects) {}
+
+    void trace(const char* message, const char* value) override { kvTrace(message, value); }
+    void tracePointer(const char* message, const void* pointer) override { kvTracePointer(message, pointer); }
+    void traceNow(const char* message) override { kvTrace(message, QDateTime::currentDateTime()); }
+
+    void showErrorReport(int code, const char* title) override {
+        ::showErrorReport(kvTraceLog(), code, QCoreApplication::translate("KvStartup", title), QString());
+    }
+
+    void releaseProgramObjects() override { objects_.release(); }
+
+    KvIpcWindowOutcome runWindow(const KvIpcPlanes& planes) override {
+        std::unique_ptr<KvEditorWindow> window = hooks_.makeWindow(windowPlanes(planes));
+        ::runWindow(app_, *window);
+        KvIpcWindowOutcome outcome;
+        outcome.result = window->result();
+        outcome.colorsAdjusted = outcome.result == KV_WINDOW_OK && window->colorsAdjusted();
+        return outcome;
+    }
+
+private:
+    static KvWindowPlanes windowPlanes(const KvIpcPlanes& planes) {
+        KvWindowPlanes p;
+        p.width = planes.width;
+        p.height = planes.height;
+        p.argb = planes.argb;
+        p.argbBytesPerLine = planes.argbBytesPerLine;
+        p.mask = planes.mask;
+        p.maskBytesPerLine = planes.maskBytesPerLine;
+        return p;
+    }
+
+    QApplication& app_;
+    const KvStartupHooks& hooks_;
+    KvProgramObjects& objects_;
+};
+
+}  // namespace
+
+int runSharedMemoryMode(QApplication& app, const KvStartupHooks& hooks, KvProgramObjects& objects) {
+    EditorExchangeHost host(app, hooks, objects);
+    return kvIpcRunEditorExchange(host);
 }
