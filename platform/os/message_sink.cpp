@@ -1,0 +1,38 @@
+#include "platform/os/message_sink.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <thread>
+
+namespace kvos {
+namespace {
+
+// A host built against an older, shorter record lacks the later hooks.
+template <typename Field>
+bool hostOffers(const kvhost::HostPlatform* host, Field kvhost::HostPlatform::*field, size_t offset) {
+    return host && host->size >= int32_t(offset + sizeof(Field)) && host->*field != nullptr;
+}
+
+}  // namespace
+
+int32_t showMessageBox(const kvhost::HostPlatform* host, const char* text, const char* title, int32_t icon) {
+    if (hostOffers(host, &kvhost::HostPlatform::messageBox, offsetof(kvhost::HostPlatform, messageBox)))
+        return host->messageBox(host->hostData, text ? text : "", title ? title : "", icon);
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+    return 0;
+}
+
+kvhost::ModalWaitEnd runModalWait(const kvhost::HostPlatform* host, const char* caption,
+                                  kvhost::ModalPollProc poll, void* context, int32_t periodMs) {
+    if (hostOffers(host, &kvhost::HostPlatform::modalWait, offsetof(kvhost::HostPlatform, modalWait))) {
+        const int32_t end = host->modalWait(host->hostData, caption ? caption : "", poll, context, periodMs);
+        return end == kvhost::kWaitEnter || end == kvhost::kWaitEscape ? kvhost::ModalWaitEnd(end)
+                                                                       : kvhost::kWaitPollDone;
+    }
+    const auto period = std::chrono::milliseconds(periodMs > 0 ? periodMs : 1);
+    while (poll(context) == 0) std::this_thread::sleep_for(period);
+    return kvhost::kWaitPollDone;
+}
+
+}  // namespace kvos

@@ -1,0 +1,3 @@
+#include "plugins/common/suites/basic_suite_ref.h"
+
+const kvhost::BasicSuite* sSPBasic = nullptr;
