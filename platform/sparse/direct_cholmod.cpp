@@ -1,9 +1,13 @@
-// Supernodal Cholesky from SuiteSparse CHOLMOD. A system whose factor breaks
-// down is refactorised by the caller with the diagonal shifted; one that
-// still has no Cholesky factor then (indefinite) gets a simplicial LDL'.
+// Cholesky from SuiteSparse CHOLMOD, supernodal or simplicial as CHOLMOD
+// judges from the analysis. A system whose factor breaks down is
+// refactorised by the caller with the diagonal shifted; one that still has
+// no Cholesky factor then (indefinite) gets a simplicial LDL'.
 #include <cholmod.h>
+#include <dlfcn.h>
 
 #include <omp.h>
+
+#include <mutex>
 
 #include "platform/sparse/direct_factor.h"
 
@@ -24,13 +28,36 @@ private:
     int saved_;
 };
 
+// The supernodal factor spends its time in the BLAS, and OpenBLAS is several
+// times faster there than the reference BLAS. Its own threads, though, spin
+// beside CHOLMOD's OpenMP teams and the engine's workers: on a busy machine
+// a 112,000-unknown factor took 8 to 30 s with them against 1.5 to 2.3 s on
+// one thread. So OpenBLAS, when it is the BLAS loaded, runs on the calling
+// thread; any other BLAS is left as it is.
+void keepOpenBlasOnCallingThread() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = dlopen("libopenblas.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!lib) return;
+        using SetThreads = void (*)(int);
+        if (auto set = reinterpret_cast<SetThreads>(dlsym(lib, "openblas_set_num_threads"))) set(1);
+        dlclose(lib);
+    });
+}
+
 class CholmodFactor final : public DirectFactor {
 public:
     CholmodFactor() {
+        keepOpenBlasOnCallingThread();
         cholmod_start(&common_);
         common_.print = 0;
         common_.error_handler = nullptr;
-        common_.supernodal = CHOLMOD_SUPERNODAL;
+        // CHOLMOD's own choice (supernodal when the factor is dense enough)
+        // beat a forced supernodal factor by 1.5x at 112,000 unknowns. Its
+        // default ordering stays (AMD, METIS when AMD's fill is poor): METIS
+        // or nested dissection alone cost over a second of analysis there
+        // for no faster factor.
+        common_.supernodal = CHOLMOD_AUTO;
     }
     ~CholmodFactor() override {
         if (factor_) cholmod_free_factor(&factor_, &common_);
