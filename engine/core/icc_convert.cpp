@@ -1,6 +1,7 @@
 #include "core/icc_convert.h"
 
-#include <lcms2.h>
+#include "core/icc_transform.h"
+
 #include <omp.h>
 
 #include <algorithm>
@@ -10,21 +11,7 @@
 
 namespace {
 
-struct ProfileCloser {
-    void operator()(void* p) const { cmsCloseProfile(p); }
-};
-struct TransformDeleter {
-    void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
-using TransformPtr = std::unique_ptr<void, TransformDeleter>;
-
-bool profileGiven(const unsigned char* bytes, int len) { return bytes && len >= 1; }
-
-ProfilePtr openProfile(const unsigned char* bytes, int len) {
-    if (profileGiven(bytes, len)) return ProfilePtr(cmsOpenProfileFromMem(bytes, cmsUInt32Number(len)));
-    return ProfilePtr(cmsCreate_sRGBProfile());
-}
+using kvicc::profileGiven;
 
 // Row buffers hold R, G, B pixels, rounded to whole 16-byte blocks with 32
 // bytes to spare.
@@ -40,13 +27,7 @@ bool iccPairGivesProfile(const IccProfilePair* icc) {
 int iccConvertQImage(const unsigned char* srcProfile, int srcProfileLen, const unsigned char* dstProfile,
                      int dstProfileLen, unsigned char* bgra, int step, int width, int height) {
     if (!profileGiven(srcProfile, srcProfileLen) && !profileGiven(dstProfile, dstProfileLen)) return 1;
-    ProfilePtr source = openProfile(srcProfile, srcProfileLen);
-    if (!source) return 0;
-    ProfilePtr destination = openProfile(dstProfile, dstProfileLen);
-    if (!destination) return 0;
-    // Without the one-pixel cache the transform may serve all threads at once.
-    TransformPtr transform(cmsCreateTransform(source.get(), TYPE_RGB_8, destination.get(), TYPE_RGB_8,
-                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    const kvicc::IccTransform transform(srcProfile, srcProfileLen, dstProfile, dstProfileLen, TYPE_RGB_8);
     if (!transform) return 0;
     if (!bgra || width < 1 || height < 1) return 1;
 

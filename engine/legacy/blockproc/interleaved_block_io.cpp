@@ -2,7 +2,7 @@
 
 #include "legacy/blockproc/block_edges.h"
 #include "legacy/blockproc/block_samples.h"
-#include "platform/primitives/channel_copy_c3.h"
+#include "platform/primitives/channel_copy_cn.h"
 #include "platform/primitives/convert_32f.h"
 
 namespace kvlegacy {
@@ -23,17 +23,17 @@ void convertToFloat(const cv::Mat& region, cv::Mat floatRegion) {
 void copyChannelOut(const cv::Mat& region, int c, cv::Mat& plane) {
     const kvp::Size roi{region.cols, region.rows};
     if (region.depth() == CV_8U)
-        kvp::copy8uC3C1(region.ptr<uint8_t>() + c, int(region.step), plane.ptr<uint8_t>(), int(plane.step), roi);
+        kvp::copy8uCnC1(region.ptr<uint8_t>() + c, int(region.step), 3, plane.ptr<uint8_t>(), int(plane.step), roi);
     else
-        kvp::copy16uC3C1(region.ptr<uint16_t>() + c, int(region.step), plane.ptr<uint16_t>(), int(plane.step), roi);
+        kvp::copy16uCnC1(region.ptr<uint16_t>() + c, int(region.step), 3, plane.ptr<uint16_t>(), int(plane.step), roi);
 }
 
 void copyChannelIn(const cv::Mat& plane, int c, cv::Mat region) {
     const kvp::Size roi{plane.cols, plane.rows};
     if (plane.depth() == CV_8U)
-        kvp::copy8uC1C3(plane.ptr<uint8_t>(), int(plane.step), region.ptr<uint8_t>() + c, int(region.step), roi);
+        kvp::copy8uC1Cn(plane.ptr<uint8_t>(), int(plane.step), region.ptr<uint8_t>() + c, int(region.step), 3, roi);
     else
-        kvp::copy16uC1C3(plane.ptr<uint16_t>(), int(plane.step), region.ptr<uint16_t>() + c, int(region.step), roi);
+        kvp::copy16uC1Cn(plane.ptr<uint16_t>(), int(plane.step), region.ptr<uint16_t>() + c, int(region.step), 3, roi);
 }
 
 // dst row = trunc(w * band + (1 - w) * dst) over every sample of the row.

@@ -6,7 +6,7 @@
 #include "legacy/blockproc/block_edges.h"
 #include "legacy/blockproc/block_layout.h"
 #include "legacy/blockproc/block_samples.h"
-#include "platform/primitives/channel_copy_c3.h"
+#include "platform/primitives/channel_copy_cn.h"
 #include "platform/primitives/convert_32f.h"
 
 namespace kvlegacy {
@@ -111,9 +111,9 @@ void blendPlaneColumns(cv::Mat& block, const cv::Mat& band, int channel, int ban
 void copyPlaneIntoChannel(const cv::Mat& plane, int c, cv::Mat region) {
     const kvp::Size roi{plane.cols, plane.rows};
     if (plane.depth() == CV_8U)
-        kvp::copy8uC1C3(plane.ptr<uint8_t>(), int(plane.step), region.ptr<uint8_t>() + c, int(region.step), roi);
+        kvp::copy8uC1Cn(plane.ptr<uint8_t>(), int(plane.step), region.ptr<uint8_t>() + c, int(region.step), 3, roi);
     else
-        kvp::copy16uC1C3(plane.ptr<uint16_t>(), int(plane.step), region.ptr<uint16_t>() + c, int(region.step), roi);
+        kvp::copy16uC1Cn(plane.ptr<uint16_t>(), int(plane.step), region.ptr<uint16_t>() + c, int(region.step), 3, roi);
 }
 
 }  // namespace
