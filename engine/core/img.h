@@ -43,6 +43,7 @@ void copyFrame16(const void* src, int srcStep, void* dst, int dstStep, int width
                  int bandHeight);
 int copyExtend32f(const float* src, int srcStep, int srcWidth, int srcHeight, float* dst, int dstStep, int dstWidth,
                   int dstHeight);
+int gaussianBlur32f(float* roi, int step, int width, int height, float sigmaX, float sigmaY);
 
 }  // namespace kvimg
 
@@ -182,6 +183,14 @@ struct IMG {
         requires(std::is_same_v<T, float> && N == 1)
     {
         return kvimg::copyExtend32f(roi, step, width, height, dst.roi, dst.step, dst.width, dst.height);
+    }
+
+    // In place: a vertical then a horizontal Gaussian pass, each leaving a
+    // frame of its half-width unfiltered; returns the larger half-width.
+    int gaussianBlur(float sigmaX, float sigmaY)
+        requires(std::is_same_v<T, float> && N == 1)
+    {
+        return kvimg::gaussianBlur32f(roi, step, roiWidth, roiHeight, sigmaX, sigmaY);
     }
 
     void setFrame(uchar value, int bandWidth, int bandHeight)
