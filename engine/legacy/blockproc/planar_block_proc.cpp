@@ -6,6 +6,7 @@
 #include "legacy/blockproc/block_edges.h"
 #include "legacy/blockproc/block_layout.h"
 #include "legacy/blockproc/block_samples.h"
+#include "legacy/hostpixels/host_pixel_layout.h"
 #include "platform/primitives/channel_copy_cn.h"
 #include "platform/primitives/convert_32f.h"
 
@@ -186,7 +187,7 @@ void CPlanarBlockProc::createBuffers() {
         }
     }
     if (displayMode())
-        bandBuffer.create(blockHeight, imageWidth, CV_MAKETYPE(depthOfHostType(hostType), numOfInPlanes));
+        bandBuffer.create(blockHeight, imageWidth, remapPSImageType(hostType));
     else
         bandBuffer.release();
     weights = std::make_unique<float[]>(size_t(std::max(blockWidth, blockHeight) + 2 * margin));
