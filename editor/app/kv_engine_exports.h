@@ -18,4 +18,7 @@ struct KvEngineExports {
     decltype(&::kvShowKeepBlend) kvShowKeepBlend = nullptr;
     decltype(&::kvDesaturation) kvDesaturation = nullptr;
     decltype(&::kvSetQuickMode) kvSetQuickMode = nullptr;
+    // Not required: the engine's trace text, whose last failure text the
+    // image model shows when a compute fails inside the engine.
+    decltype(&::getErrMsg) getErrMsg = nullptr;
 };

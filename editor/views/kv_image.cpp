@@ -247,7 +247,7 @@ void KvImage::setSelection(const QRect& widgetRect) {
     if (picked.width() >= kMinSelectionSide && picked.height() >= kMinSelectionSide)
         selection = picked;
     else
-        selection = QRect(0, 0, -1, -1);
+        selection = QRect();
     QRect sent = selection;
     emit setRoi(sent);
     update(repaint);
@@ -256,8 +256,8 @@ void KvImage::setSelection(const QRect& widgetRect) {
 void KvImage::clearSelection() {
     const QRect repaint = pictureToWidget(selection).normalized().adjusted(
         -kSelectionRepaintMargin, -kSelectionRepaintMargin, kSelectionRepaintMargin, kSelectionRepaintMargin);
-    selection = QRect(0, 0, -1, -1);
-    QRect none(0, 0, -1, -1);
+    selection = QRect();
+    QRect none;
     emit setRoi(none);
     update(repaint);
 }

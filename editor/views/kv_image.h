@@ -65,7 +65,8 @@ public:
     int offsetX = 0;
     int offsetY = 0;
     QImage* displayImage;
-    QRect selection{0, 0, -1, -1};
+    // QRect() has the corners (0, 0) and (-1, -1): no selection.
+    QRect selection;
     int viewIndex = 0;
 
 signals:

@@ -78,8 +78,10 @@ void NavView::displayImageRect(QRect& rect, int) {
     redraw();
 }
 
+// No selection draws nothing (scaling would turn it into a dot at the
+// corner).
 void NavView::setRoi(QRect& rect) {
-    selectionRect = scaled(rect);
+    selectionRect = rect.isValid() ? scaled(rect) : QRect();
     redraw();
 }
 
@@ -89,7 +91,7 @@ void NavView::redraw() {
         QPainter painter(&shown);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
-        painter.drawRect(selectionRect);
+        if (selectionRect.isValid()) painter.drawRect(selectionRect);
         painter.setPen(QPen(Qt::red, 2));
         painter.drawRect(QRect(QPoint(viewRect.left() + 1, viewRect.top() + 1),
                                QPoint(viewRect.right() - 1, viewRect.bottom() - 1)));

@@ -19,7 +19,7 @@ public:
     double scale = 1.0;
     QSize pictureSize;
     QRect viewRect;
-    QRect selectionRect{0, 0, -1, -1};
+    QRect selectionRect;  // QRect(): none
     QPoint lastPos;
     int dragging = 0;
     QLabel* label = nullptr;

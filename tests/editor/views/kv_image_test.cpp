@@ -276,7 +276,7 @@ private slots:
         QTest::addColumn<QRect>("sent");
         QTest::newRow("drag down right") << QPoint(10, 20) << QPoint(60, 80) << QRect(QPoint(10, 20), QPoint(60, 80));
         QTest::newRow("drag up left") << QPoint(60, 80) << QPoint(10, 20) << QRect(QPoint(10, 20), QPoint(60, 80));
-        QTest::newRow("3 x 10 clears") << QPoint(10, 20) << QPoint(12, 29) << QRect(0, 0, -1, -1);
+        QTest::newRow("3 x 10 clears") << QPoint(10, 20) << QPoint(12, 29) << QRect();
         QTest::newRow("clipped to the picture") << QPoint(350, 250) << QPoint(500, 400)
                                                 << QRect(QPoint(350, 250), QPoint(399, 299));
     }
@@ -293,7 +293,7 @@ private slots:
         drag(&v.image, to);
         release(&v.image, to);
         QCOMPARE(roi.count(), 3);
-        QCOMPARE(roi.at(0).at(0).toRect(), QRect(0, 0, -1, -1));
+        QCOMPARE(roi.at(0).at(0).toRect(), QRect());
         QCOMPARE(roi.last().at(0).toRect(), sent);
         QCOMPARE(v.image.selection, sent);
     }
@@ -304,9 +304,9 @@ private slots:
         v.image.selection = QRect(10, 10, 50, 50);
         SignalLog roi(&v.image, &KvImage::setRoi);
         press(&v.image, QPoint(200, 200));
-        QCOMPARE(v.image.selection, QRect(0, 0, -1, -1));
+        QCOMPARE(v.image.selection, QRect());
         QCOMPARE(roi.count(), 1);
-        QCOMPARE(roi.at(0).at(0).toRect(), QRect(0, 0, -1, -1));
+        QCOMPARE(roi.at(0).at(0).toRect(), QRect());
     }
 
     void handPansByWholePicturePixels() {

@@ -1,0 +1,9 @@
+// The program-wide engine binding, as the model reaches it.
+#pragma once
+#include "app/kv_im_proc.h"
+
+inline KvImProc& boundEngine() {
+    KvImProc* proc = kvImProc();
+    if (!proc) throw KvTextError("image processing engine not loaded");
+    return *proc;
+}

@@ -1,0 +1,244 @@
+#include "model/kv_image_data.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "app/kv_im_proc.h"
+#include "model/bound_engine.h"
+#include "model/kv_history.h"
+#include "model/plane_access.h"
+#include "model/trimap_file.h"
+
+namespace {
+
+const char* const kMessageIcon = ":/resources/myApp_icon.png";
+
+// History requests.
+constexpr int kHistoryClear = 0;
+constexpr int kHistoryPush = 1;
+constexpr int kHistoryUndo = 2;
+constexpr int kHistoryRedo = 3;
+
+QList<QRgb> greyTable() {
+    QList<QRgb> table(256);
+    for (int i = 0; i < 256; ++i) table[i] = qRgba(i, i, i, 255);
+    return table;
+}
+
+void presentInBox(const QString& html) {
+    QMessageBox box;
+    box.setText(html);
+    box.setIconPixmap(QPixmap(kMessageIcon));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+// The mask arrives with CUT as 0 and the marks use 1: swap the two.
+void swapZeroAndOne(QImage& mask) {
+    for (int y = 0; y < mask.height(); ++y) {
+        uchar* row = pixelAt(mask, 0, y);
+        for (int x = 0; x < mask.width(); ++x) {
+            if (row[x] == 0)
+                row[x] = 1;
+            else if (row[x] == 1)
+                row[x] = 0;
+        }
+    }
+}
+
+void checkWrapped(int width, int height, const uchar* data, int bytesPerLine, int bytesPerPixel, const char* what) {
+    if (width <= 0 || height <= 0 || !data || qint64(bytesPerLine) < qint64(width) * bytesPerPixel)
+        throw KvTextError(std::string("unusable ") + what + " for the image model");
+}
+
+QImage* newOwnedPlane(int width, int height, QImage::Format format) {
+    auto* image = new QImage(width, height, format);
+    if (image->isNull()) {
+        delete image;
+        throw std::bad_alloc();
+    }
+    return image;
+}
+
+}  // namespace
+
+void copyRect(const QImage& from, QImage& to, const QRect& rect) {
+    if (rect.isEmpty()) return;
+    const size_t bytes = size_t(rect.width()) * size_t(from.depth() / 8);
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memcpy(pixelAt(to, rect.left(), y), pixelAt(from, rect.left(), y), bytes);
+}
+
+KvImageData::KvImageData(KvProgressSink* window) : showMessage(presentInBox), mainWindow(window) {}
+
+KvImageData::~KvImageData() { releaseImages(); }
+
+void KvImageData::releaseImages() {
+    delete sourceImage;
+    delete maskImage;
+    delete colourImage;
+    delete marksImage;
+    sourceImage = maskImage = colourImage = marksImage = nullptr;
+    history.reset();
+}
+
+void KvImageData::setupImages(int width, int height, uchar* pictureData, int pictureBytesPerLine, uchar* maskData,
+                              int maskBytesPerLine, QImage* display) {
+    checkWrapped(width, height, pictureData, pictureBytesPerLine, 4, "picture");
+    checkWrapped(width, height, maskData, maskBytesPerLine, 1, "mask");
+    releaseImages();
+    sourceImage = new QImage(pictureData, width, height, pictureBytesPerLine, QImage::Format_ARGB32);
+    displayImage = display;
+    maskImage = new QImage(maskData, width, height, maskBytesPerLine, QImage::Format_Indexed8);
+    maskImage->setColorTable(greyTable());
+    swapZeroAndOne(*maskImage);
+    colourImage = newOwnedPlane(width, height, QImage::Format_ARGB32);
+    marksImage = newOwnedPlane(width, height, QImage::Format_Indexed8);
+    marksImage->setColorTable(greyTable());
+    marksImage->fill(0);
+    roi = pictureRect();
+    history = std::make_unique<KvHistory>(width, height);
+    history->push(*maskImage);
+    emit historyStatusChange(history->status());
+    copyPictureToColour(roi);
+    renderView(roi);
+    resetDirty();
+    lastBrush = 0;
+}
+
+QRect KvImageData::pictureRect() const {
+    return sourceImage ? QRect(QPoint(0, 0), QPoint(sourceImage->width() - 1, sourceImage->height() - 1)) : QRect();
+}
+
+QRect KvImageData::workingRect() const { return roi.isValid() ? roi : pictureRect(); }
+
+void KvImageData::copyPictureToColour(const QRect& rect) {
+    copyRect(*sourceImage, *colourImage, rect & pictureRect());
+}
+
+void KvImageData::resetDirty() {
+    dirtyBox[0] = sourceImage ? sourceImage->width() : 0;
+    dirtyBox[1] = sourceImage ? sourceImage->height() : 0;
+    dirtyBox[2] = dirtyBox[3] = 0;
+    pendingRegion = QRect();
+}
+
+void KvImageData::pushHistory() {
+    history->push(*maskImage);
+    emit historyStatusChange(history->status());
+}
+
+void KvImageData::emitUpdate(QRect rect) { emit updateView(rect); }
+
+void KvImageData::setRoi(QRect& rect) {
+    if (rect == QRect()) rect = pictureRect();
+    roi = rect & pictureRect();
+}
+
+void KvImageData::modeChange(QRect& rect, int mode) {
+    viewMode = mode;
+    renderView(rect);
+    emit modeChanged(rect);
+}
+
+void KvImageData::historyRequest(int request) {
+    switch (request) {
+    case kHistoryClear: history->clear(); break;
+    case kHistoryPush: history->push(*maskImage); break;
+    case kHistoryUndo:
+    case kHistoryRedo: {
+        const bool stepped = request == kHistoryUndo ? history->undo(*maskImage) : history->redo(*maskImage);
+        if (stepped) {
+            renderView(pictureRect());
+            emitUpdate(pictureRect());
+        }
+        break;
+    }
+    default: break;
+    }
+    emit historyStatusChange(history->status());
+}
+
+void KvImageData::requestUpdate(QRect& rect) {
+    if (rect == QRect()) rect = pictureRect();
+    renderView(rect);
+    emitUpdate(rect);
+}
+
+// Kept for the window's connections; the rectangle has no further use.
+void KvImageData::setInRect(QRect& rect) { inRect = rect & pictureRect(); }
+
+namespace {
+void storeRgb(uchar* to, QRgb colour) {
+    to[0] = uchar(qRed(colour));
+    to[1] = uchar(qGreen(colour));
+    to[2] = uchar(qBlue(colour));
+}
+}  // namespace
+
+void KvImageData::setFgColorPicked(QRgb& colour) { storeRgb(pickedFgColour, colour); }
+void KvImageData::setBgColorPicked(QRgb& colour) { storeRgb(pickedBgColour, colour); }
+void KvImageData::setAnchorColorPicked(QRgb& colour) { storeRgb(pickedAnchorColour, colour); }
+
+void KvImageData::onZoomChanged(float value) {
+    zoom = value;
+    renderView(workingRect());
+    emitUpdate(workingRect());
+}
+
+void KvImageData::setLevels(int hi, int lo) {
+    levelHi = hi;
+    levelLo = lo;
+}
+
+void KvImageData::setHQFgRecovery(bool on) {
+    hqRecovery = on ? 1 : 0;
+    if (on) recoveryDone = 0;
+}
+
+void KvImageData::setDesaturation(int value) {
+    desaturation = value;
+    renderView(roi);
+    emitUpdate(roi);
+}
+
+// Recovery leaving 0 runs the colour recovery once; returning to 0 puts the
+// picture's own colours back. Changes between two non-zero values only
+// re-render: the Keep view blends with the new opacity.
+void KvImageData::setFgBlend(int value) {
+    const uchar wasDone = recoveryDone;
+    recovery = value;
+    if (!wasDone && value > 0) {
+        if (compute(kComputeRecovery) == 1) recoveryDone = 1;
+    } else if (wasDone && value == 0) {
+        copyPictureToColour(pictureRect());
+        recoveryDone = 0;
+    }
+    renderView(roi);
+    emitUpdate(roi);
+}
+
+void KvImageData::setQuickMode(uchar on) {
+    quickModeFlag = on;
+    boundEngine().kvSetQuickMode(on);
+}
+
+void KvImageData::setCheckerboard(bool on) { checkerboard = on ? 1 : 0; }
+
+bool KvImageData::loadTrimap(const QString& path) {
+    const TrimapFile file = readTrimapFile(path, sourceImage ? sourceImage->size() : QSize());
+    trimapError_ = file.error;
+    if (!file.ok()) return false;
+    for (int y = 0; y < maskImage->height(); ++y)
+        std::memcpy(pixelAt(*maskImage, 0, y), file.grey.constScanLine(y), size_t(maskImage->width()));
+    pushHistory();
+    marksImage->fill(0);
+    pendingRegion = pictureRect();
+    renderView(roi);
+    emitUpdate(roi);
+    return true;
+}

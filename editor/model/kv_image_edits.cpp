@@ -1,0 +1,146 @@
+// The mask edits: brush strokes (plain, dual-colour and colour-range), flood
+// fills and the resets, each followed by the repaint of what it touched.
+#include <QScopeGuard>
+#include <algorithm>
+
+#include "model/bound_engine.h"
+#include "model/kv_image_data.h"
+#include "model/plane_access.h"
+
+namespace {
+
+// A stroke segment's repaint box reaches this far past the brush.
+constexpr int kStrokeMargin = 10;
+
+// Tool codes of the views.
+constexpr int kToolDualColour = 6;
+constexpr int kToolForegroundRange = 7;
+constexpr int kToolBackgroundRange = 8;
+
+// Mask bytes written by a reset.
+constexpr uchar kKeepByte = 255;
+constexpr uchar kCutByte = 1;
+constexpr uchar kComputeByte = 126;
+
+constexpr int kStrokeEnd = -1;
+
+uchar resetByte(int value) {
+    switch (value) {
+    case 1: return kKeepByte;
+    case 2: return kComputeByte;
+    default: return kCutByte;
+    }
+}
+
+int autoComputeMode(int tool) {
+    if (tool == kToolDualColour) return KvImageData::kComputeAfterDualColour;
+    if (tool == kToolForegroundRange || tool == kToolBackgroundRange) return KvImageData::kComputeAfterColourRange;
+    return KvImageData::kComputeMask;
+}
+
+}  // namespace
+
+void KvImageData::widenDirty(const QRect& box) {
+    dirtyBox[0] = std::min(dirtyBox[0], box.left());
+    dirtyBox[1] = std::min(dirtyBox[1], box.top());
+    dirtyBox[2] = std::max(dirtyBox[2], box.right());
+    dirtyBox[3] = std::max(dirtyBox[3], box.bottom());
+    pendingRegion = QRect(QPoint(dirtyBox[0], dirtyBox[1]), QPoint(dirtyBox[2], dirtyBox[3])) & roi;
+}
+
+void KvImageData::drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool) {
+    if (radius >= 0)
+        strokeSegment(from, to, radius, value, tool);
+    else if (radius == kStrokeEnd)
+        pushHistory();
+    else
+        endStrokeWithCompute(tool);
+}
+
+void KvImageData::strokeSegment(const QPoint& from, const QPoint& to, int radius, int value, int tool) {
+    const QRect r = workingRect();
+    const int x = r.left(), y = r.top();
+    KvImProc& engine = boundEngine();
+    lastBrush = value;
+    const QPoint a = from - r.topLeft(), b = to - r.topLeft();
+    if (tool == kToolDualColour || tool == kToolForegroundRange || tool == kToolBackgroundRange) {
+        // The colour brushes reach the picture's right and bottom edges
+        // from the selection's corner, never past them.
+        KVPSStructMsk2 rec{};
+        rec.image = pixelAt(*sourceImage, x, y);
+        rec.imageStep = stepOf(*sourceImage);
+        rec.trimap = pixelAt(*maskImage, x, y);
+        rec.trimapStep = stepOf(*maskImage);
+        rec.width = sourceImage->width() - x;
+        rec.height = sourceImage->height() - y;
+        rec.roiX = x;
+        rec.roiY = y;
+        rec.roiWidth = r.width();
+        rec.roiHeight = r.height();
+        if (tool == kToolDualColour) {
+            rec.fgRefColour = pickedFgColour;
+            rec.bgRefColour = pickedBgColour;
+            engine.kvHairSelect(&rec, a.x(), a.y(), b.x(), b.y(), radius);
+        } else {
+            lastBrush = tool == kToolForegroundRange ? 1 : 0;
+            engine.kvColorRangeSelect(&rec, a.x(), a.y(), b.x(), b.y(), radius, pickedAnchorColour, colourRange,
+                                      tool == kToolForegroundRange);
+        }
+    } else {
+        engine.kvDrawLine8u(pixelAt(*maskImage, x, y), stepOf(*maskImage), r.width(), r.height(), a.x(), a.y(),
+                            b.x(), b.y(), unsigned(radius), char(value), uchar(value));
+    }
+    const int reach = radius + kStrokeMargin;
+    const QRect box(QPoint(std::min(from.x(), to.x()) - reach, std::min(from.y(), to.y()) - reach),
+                    QPoint(std::max(from.x(), to.x()) + reach, std::max(from.y(), to.y()) + reach));
+    widenDirty(box);
+    const QRect shown = box & pictureRect();
+    renderView(shown);
+    emitUpdate(shown);
+}
+
+// The undo snapshot of such a stroke is the one a successful compute pushes.
+void KvImageData::endStrokeWithCompute(int tool) {
+    if (quickModeFlag) {
+        roi = pictureRect();
+        regionFlag = 0;
+        compute(kComputeMask);
+        return;
+    }
+    if (pendingRegion.isValid()) {
+        const QRect kept = roi;
+        auto restore = qScopeGuard([&] {
+            regionFlag = 0;
+            roi = kept;
+        });
+        regionFlag = 1;
+        roi = pendingRegion & pictureRect() & roi;
+        compute(autoComputeMode(tool));
+    }
+    resetDirty();
+}
+
+void KvImageData::drawAlphaFlood(QPoint& seed, int value) {
+    const QRect r = workingRect();
+    if (!r.contains(seed)) return;
+    int box[4] = {0, 0, 0, 0};
+    KvImProc& engine = boundEngine();
+    engine.kvFloodFillAlpha(pixelAt(*maskImage, r.left(), r.top()), stepOf(*maskImage), r.width(), r.height(),
+                            seed.x() - r.left(), seed.y() - r.top(), engine.levelHi, engine.levelLo, char(value), 0,
+                            box);
+    if (box[2] <= 0 || box[3] <= 0) return;
+    pushHistory();
+    const QRect changed = QRect(box[0] + r.left(), box[1] + r.top(), box[2], box[3]) & r;
+    renderView(changed);
+    emitUpdate(changed);
+}
+
+void KvImageData::setAlpha(int value) {
+    const QRect r = workingRect();
+    const uchar byte = resetByte(value);
+    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(pixelAt(*maskImage, r.left(), y), r.width(), byte);
+    copyPictureToColour(r);
+    pushHistory();
+    renderView(r);
+    emitUpdate(r);
+}

@@ -1,0 +1,34 @@
+// Rendering of a rectangle of the display image for the current view mode,
+// through the engine's preview exports.
+#include "model/bound_engine.h"
+#include "model/kv_image_data.h"
+#include "model/plane_access.h"
+
+namespace {
+constexpr float kPercent = 100.0f;
+constexpr int kFirstUnrenderedMode = 7;
+}  // namespace
+
+void KvImageData::renderView(QRect rect) {
+    if (!sourceImage || !displayImage) return;
+    rect = rect.normalized() & pictureRect() & displayImage->rect();
+    if (rect.isEmpty()) return;
+    const int x = rect.left(), y = rect.top(), w = rect.width(), h = rect.height();
+    copyRect(*sourceImage, *displayImage, rect);
+    if (viewMode == kViewOriginal || viewMode >= kFirstUnrenderedMode || viewMode < 0) return;
+
+    KvImProc& engine = boundEngine();
+    uchar* view = pixelAt(*displayImage, x, y);
+    const int viewStep = stepOf(*displayImage);
+    const uchar* mask = pixelAt(std::as_const(*maskImage), x, y);
+    const int maskStep = stepOf(*maskImage);
+    if (viewMode == kViewKeep) {
+        if (recovery > 0)
+            engine.kvShowKeepBlend(view, viewStep, w, h, pixelAt(std::as_const(*colourImage), x, y),
+                                   stepOf(*colourImage), mask, maskStep, float(recovery) / kPercent);
+        if (desaturation >= 1)
+            engine.kvDesaturation(view, viewStep, w, h, mask, maskStep, float(desaturation) / kPercent);
+    }
+    engine.kvShowImageAlpha(view, viewStep, w, h, x, y, mask, maskStep, uchar(levelHi), uchar(levelLo), feather,
+                            edgeShift, viewMode, backgroundColour, checkerboard != 0, zoom);
+}

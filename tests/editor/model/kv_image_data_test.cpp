@@ -1,0 +1,523 @@
+// The image model over a fake engine (where a result must be forced or a
+// call observed): the stroke protocol and its repaint rectangles, resets,
+// the compute results with their signals and messages, the Recovery slider,
+// trimap files, and the mask as it stands after a failed compute.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "editor/support/fake_engine.h"
+#include "editor/support/qt_test_registry.h"
+#include "editor/support/signal_log.h"
+#include "model/kv_history.h"
+#include "model_fixture.h"
+
+namespace {
+
+// What the fakes saw and answer.
+struct Seen {
+    static inline int showCalls = 0, keepBlendCalls = 0, desaturationCalls = 0, recoverCalls = 0, computeCalls = 0;
+    static inline int computeResult = 1, recoverResult = 1;
+    static inline KVPSStructMsk2 lastColourRecord{};
+    static inline KVPSStructMsk2 lastComputeRecord{};
+    static inline int lastLine[6] = {};  // width, height, x1, y1, x2, y2
+    static inline int floodBox[4] = {};
+    static inline bool scribble = false;
+    static inline QByteArray trace;
+
+    static void reset() {
+        showCalls = keepBlendCalls = desaturationCalls = recoverCalls = computeCalls = 0;
+        computeResult = recoverResult = 1;
+        lastColourRecord = KVPSStructMsk2{};
+        lastComputeRecord = KVPSStructMsk2{};
+        std::fill(std::begin(lastLine), std::end(lastLine), 0);
+        std::fill(std::begin(floodBox), std::end(floodBox), 0);
+        scribble = false;
+        trace.clear();
+    }
+};
+
+std::unique_ptr<KvImProc> fakeEngine() {
+    KvEngineExports e = FakeEngine::exports();
+    e.kvShowImageAlpha = [](unsigned char*, int, int, int, int, int, const unsigned char*, int, unsigned char,
+                            unsigned char, float, int, int, const unsigned char*, bool, float) {
+        ++Seen::showCalls;
+        return 1;
+    };
+    e.kvShowKeepBlend = [](unsigned char*, int, int, int, const unsigned char*, int, const unsigned char*, int,
+                           float) { ++Seen::keepBlendCalls; };
+    e.kvDesaturation = [](unsigned char*, int, int, int, const unsigned char*, int, float) {
+        ++Seen::desaturationCalls;
+        return 1;
+    };
+    e.kvDrawLine8u = [](unsigned char*, int, int width, int height, int x1, int y1, int x2, int y2, unsigned int,
+                        char, unsigned char) {
+        const int seen[6] = {width, height, x1, y1, x2, y2};
+        std::copy(std::begin(seen), std::end(seen), Seen::lastLine);
+        return 1;
+    };
+    e.kvHairSelect = [](KVPSStructMsk2* rec, int, int, int, int, int) {
+        Seen::lastColourRecord = *rec;
+        return 1;
+    };
+    e.kvColorRangeSelect = [](KVPSStructMsk2* rec, int, int, int, int, int, const unsigned char*, int, bool) {
+        Seen::lastColourRecord = *rec;
+        return 1;
+    };
+    e.kvFloodFillAlpha = [](unsigned char*, int, int, int, int, int, unsigned char, unsigned char, char, int,
+                            int* box) {
+        std::copy(std::begin(Seen::floodBox), std::end(Seen::floodBox), box);
+        return 1;
+    };
+    e.kvKeepCutToAlpha = [](KVPSStructMsk2* rec, int) {
+        ++Seen::computeCalls;
+        Seen::lastComputeRecord = *rec;
+        if (Seen::scribble) {
+            for (int y = 0; y < rec->height; ++y)
+                for (int x = 0; x < rec->width; ++x) rec->trimap[y * rec->trimapStep + x] = uchar(x * 7 + y);
+            Seen::trace += "computeAlphaKDTreePyramid start - 8Out of System Memory !! \nPlease close unused "
+                           "applications or try smaller pictures.";
+        }
+        return Seen::computeResult;
+    };
+    e.kvRecoverForegroundCell = [](KVPSStructMsk2*, bool) {
+        ++Seen::recoverCalls;
+        return Seen::recoverResult;
+    };
+    e.kvRecoverDuringComputeOnly = [](KVPSStructMsk2*) {
+        ++Seen::recoverCalls;
+        return Seen::recoverResult;
+    };
+    e.getErrMsg = [] { return Seen::trace.constData(); };
+    return std::make_unique<KvImProc>(e);
+}
+
+QRect corners(int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)); }
+
+}  // namespace
+
+class KvImageDataTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Seen::reset(); }
+
+    void setUpState() {
+        ModelFixture f(60, 40, fakeEngine(), 0);
+        QCOMPARE(f.model.roi, corners(0, 0, 59, 39));
+        QCOMPARE(f.model.history->status(), 0);
+        // CUT arrives as 0 and is held as 1 in the shared mask itself.
+        QCOMPARE(int(f.maskAt(10, 10)), 1);
+        QCOMPARE(f.model.maskImage->constBits(), f.mask.data());
+        QCOMPARE(f.model.sourceImage->constBits(), f.picture.data());
+        QCOMPARE(int(f.mask[60]), 0xEE);
+        QCOMPARE(f.model.dirtyBox[0], 60);
+        QCOMPARE(f.model.dirtyBox[1], 40);
+        QVERIFY(!f.model.pendingRegion.isValid());
+        QCOMPARE(f.model.colourImage->pixel(5, 5), f.model.sourceImage->pixel(5, 5));
+    }
+
+    void setAlpha_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("written");
+        QTest::newRow("0 is CUT") << 0 << 1;
+        QTest::newRow("7 is CUT") << 7 << 1;
+        QTest::newRow("1 is KEEP") << 1 << 255;
+        QTest::newRow("2 is COMPUTE") << 2 << 126;
+    }
+    void setAlpha() {
+        QFETCH(int, value);
+        QFETCH(int, written);
+        ModelFixture f(60, 40, fakeEngine(), 126);
+        QRect selection = corners(10, 5, 29, 14);
+        f.model.setRoi(selection);
+        f.model.colourImage->fill(Qt::black);
+        QSignalSpy status(&f.model, &KvImageData::historyStatusChange);
+        SignalLog updates(&f.model, &KvImageData::updateView);
+        f.model.setAlpha(value);
+        QCOMPARE(int(f.maskAt(10, 5)), written);
+        QCOMPARE(int(f.maskAt(29, 14)), written);
+        QCOMPARE(int(f.maskAt(30, 14)), 126);
+        QCOMPARE(int(f.maskAt(9, 5)), 126);
+        QCOMPARE(f.model.colourImage->pixel(10, 5), f.model.sourceImage->pixel(10, 5));
+        QCOMPARE(f.model.colourImage->pixel(9, 5), qRgb(0, 0, 0));
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toInt(), 1);
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(updates.at(0).at(0).toRect(), selection);
+    }
+
+    void setRoiOfNoneSelectsThePicture() {
+        ModelFixture f(60, 40, fakeEngine());
+        QRect none;
+        f.model.setRoi(none);
+        QCOMPARE(none, corners(0, 0, 59, 39));
+        QCOMPARE(f.model.roi, corners(0, 0, 59, 39));
+        QRect outside = corners(50, 30, 90, 90);
+        f.model.setRoi(outside);
+        QCOMPARE(f.model.roi, corners(50, 30, 59, 39));
+    }
+
+    void strokeRectangles_data() {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<QRect>("repainted");
+        QTest::newRow("dot of radius 0") << QPoint(50, 50) << QPoint(50, 50) << 0 << corners(40, 40, 60, 60);
+        QTest::newRow("segment of radius 5") << QPoint(80, 30) << QPoint(60, 70) << 5 << corners(45, 15, 95, 85);
+        QTest::newRow("clipped at the corner") << QPoint(3, 2) << QPoint(3, 2) << 4 << corners(0, 0, 17, 16);
+        QTest::newRow("clipped at the far edge") << QPoint(195, 148) << QPoint(199, 149) << 2
+                                                 << corners(183, 136, 199, 149);
+    }
+    void strokeRectangles() {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(int, radius);
+        QFETCH(QRect, repainted);
+        ModelFixture f(200, 150, fakeEngine());
+        SignalLog updates(&f.model, &KvImageData::updateView);
+        f.model.drawAlphaLine(from, to, radius, 1, 1);
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(updates.at(0).at(0).toRect(), repainted);
+        QCOMPARE(f.model.lastBrush, 1);
+        QVERIFY(Seen::showCalls > 0);
+    }
+
+    void strokesWidenTheDirtyBoxWithinTheSelection() {
+        ModelFixture f(200, 150, fakeEngine());
+        QRect selection = corners(20, 20, 150, 120);
+        f.model.setRoi(selection);
+        QPoint a(50, 50), b(60, 40), c(140, 110), d(140, 110);
+        f.model.drawAlphaLine(a, b, 3, 0, 1);
+        QCOMPARE(f.model.pendingRegion, corners(37, 27, 73, 63));
+        f.model.drawAlphaLine(c, d, 3, 0, 1);
+        QCOMPARE(f.model.pendingRegion, corners(37, 27, 150, 120));
+        // The plain brush is clipped to the selection: the engine sees its size
+        // and the points relative to its corner.
+        QCOMPARE(Seen::lastLine[0], 131);
+        QCOMPARE(Seen::lastLine[1], 101);
+        QCOMPARE(Seen::lastLine[2], 120);
+        QCOMPARE(Seen::lastLine[3], 90);
+    }
+
+    // A colour brush in a selection from (100, 80) of a 500 x 400 picture
+    // reaches the picture's edges, not past them.
+    void colourBrushesReachThePictureEdge_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("lastBrush");
+        QTest::newRow("dual colour") << 6 << 1;
+        QTest::newRow("foreground range") << 7 << 1;
+        QTest::newRow("background range") << 8 << 0;
+    }
+    void colourBrushesReachThePictureEdge() {
+        QFETCH(int, tool);
+        QFETCH(int, lastBrush);
+        ModelFixture f(500, 400, fakeEngine());
+        QRect selection = corners(100, 80, 299, 199);
+        f.model.setRoi(selection);
+        QPoint a(150, 100), b(160, 110);
+        f.model.drawAlphaLine(a, b, 4, 1, tool);
+        const KVPSStructMsk2& rec = Seen::lastColourRecord;
+        QCOMPARE(rec.width, 400);
+        QCOMPARE(rec.height, 320);
+        QCOMPARE(rec.trimap, f.mask.data() + 80 * f.maskStep + 100);
+        QCOMPARE(rec.image, f.picture.data() + 80 * f.pictureStep + 400);
+        QCOMPARE(rec.trimapStep, f.maskStep);
+        QCOMPARE(rec.imageStep, f.pictureStep);
+        QCOMPARE(f.model.lastBrush, lastBrush);
+        QCOMPARE(rec.fgRefColour != nullptr, tool == 6);
+    }
+
+    void strokeEnds() {
+        ModelFixture f(200, 150, fakeEngine());
+        QSignalSpy status(&f.model, &KvImageData::historyStatusChange);
+        QPoint p(20, 20);
+        f.model.drawAlphaLine(p, p, 5, 1, 1);
+        f.model.drawAlphaLine(p, p, -1, 1, 1);
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toInt(), 1);
+        QCOMPARE(Seen::computeCalls, 0);
+        // Without auto compute the dirty box stays for the next one.
+        QVERIFY(f.model.pendingRegion.isValid());
+    }
+
+    void strokeEndWithComputeCoversTheTouchedRegion() {
+        ModelFixture f(200, 150, fakeEngine());
+        SignalLog started(&f.model, &KvImageData::computeStarted);
+        QRect selection = corners(10, 10, 180, 140);
+        f.model.setRoi(selection);
+        QPoint a(50, 60), b(55, 62);
+        f.model.drawAlphaLine(a, b, 2, 1, 7);
+        f.model.drawAlphaLine(b, b, -2, 1, 7);
+        QCOMPARE(Seen::computeCalls, 1);
+        QCOMPARE(started.at(0).at(0).toInt(), 3);
+        const KVPSStructMsk2& rec = Seen::lastComputeRecord;
+        QCOMPARE(rec.regionMode, 4);
+        QCOMPARE(QRect(rec.roiX, rec.roiY, rec.roiWidth, rec.roiHeight), corners(38, 48, 67, 74));
+        QCOMPARE(rec.mergeMode, 1);
+        QCOMPARE(f.model.roi, selection);
+        QCOMPARE(f.model.regionFlag, uchar(0));
+        QVERIFY(!f.model.pendingRegion.isValid());
+        QCOMPARE(f.model.dirtyBox[0], 200);
+    }
+
+    void quickModeStrokeComputesThePicture() {
+        ModelFixture f(200, 150, fakeEngine());
+        f.model.setQuickMode(1);
+        QRect selection = corners(10, 10, 80, 80);
+        f.model.setRoi(selection);
+        SignalLog started(&f.model, &KvImageData::computeStarted);
+        QPoint p(30, 30);
+        f.model.drawAlphaLine(p, p, 3, 1, 1);
+        f.model.drawAlphaLine(p, p, -2, 1, 1);
+        QCOMPARE(Seen::computeCalls, 1);
+        QCOMPARE(started.at(0).at(0).toInt(), 0);
+        QCOMPARE(f.model.roi, corners(0, 0, 199, 149));
+    }
+
+    void floodFill() {
+        ModelFixture f(200, 150, fakeEngine());
+        QRect selection = corners(20, 30, 119, 129);
+        f.model.setRoi(selection);
+        SignalLog updates(&f.model, &KvImageData::updateView);
+        QSignalSpy status(&f.model, &KvImageData::historyStatusChange);
+        QPoint outside(10, 10);
+        f.model.drawAlphaFlood(outside, 1);
+        QPoint inside(50, 50);
+        f.model.drawAlphaFlood(inside, 1);  // the fake reports an empty box
+        QVERIFY(updates.isEmpty());
+        QVERIFY(status.isEmpty());
+        const int box[4] = {5, 6, 200, 20};
+        std::copy(std::begin(box), std::end(box), Seen::floodBox);
+        f.model.drawAlphaFlood(inside, 1);
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(updates.at(0).at(0).toRect(), corners(25, 36, 119, 55));
+    }
+
+    void computeResults_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("engineResult");
+        QTest::addColumn<int>("returned");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("message");
+        const QString fewMarks = "<h3>Cannot Compute</h3><p>Please make sure you have marked enough pixels as KEEP "
+                                 "(green) and CUT (red) in the selected region.";
+        QTest::newRow("compute ok") << 0 << 1 << 1 << "completed" << "";
+        QTest::newRow("compute few marks") << 0 << -5 << -1 << "failed" << fewMarks;
+        QTest::newRow("compute too large")
+            << 2 << -1 << -1 << "failed"
+            << "<h3>Cannot Compute</h3><p>Please reduce the compute (blue) area by increasing both KEEP and CUT "
+               "areas, or change to low quality mode in preference settings.";
+        QTest::newRow("compute other") << 3 << 42 << -1 << "failed"
+                                       << "<h3>Unknow Engine Error</h3><p>Please contact Morvane Labs support.";
+        QTest::newRow("compute engine failure")
+            << 0 << -6 << -1 << "failed"
+            << "<h3>Cannot Compute</h3><p>Out of System Memory !! <br>Please close unused applications or try "
+               "smaller pictures.";
+        QTest::newRow("recovery ok") << 1 << 1 << 1 << "completed" << "";
+        QTest::newRow("recovery zero") << 1 << 0 << 0 << "cancelled" << "";
+        QTest::newRow("recovery few marks") << 1 << -5 << -1 << "failed" << fewMarks;
+        QTest::newRow("recovery too large")
+            << 1 << -1 << -1 << "failed"
+            << "<h3>Cannot Compute</h3><p>Please reduce the compute (blue) area by adding more KEEP or CUT marks.";
+        QTest::newRow("recovery other") << 1 << -1000 << -1 << "failed"
+                                        << "<h3>Unknow Engine Error</h3><p>Please contact Morvane Labs support";
+        QTest::newRow("recovery engine failure") << 1 << -6 << -1 << "failed"
+                                                 << "<h3>Cannot Compute</h3><p>The image processing engine failed.";
+    }
+    void computeResults() {
+        QFETCH(int, mode);
+        QFETCH(int, engineResult);
+        QFETCH(int, returned);
+        QFETCH(QString, signal);
+        QFETCH(QString, message);
+        ModelFixture f(60, 40, fakeEngine());
+        Seen::computeResult = Seen::recoverResult = engineResult;
+        Seen::scribble = engineResult == -6 && mode != 1;
+        QSignalSpy started(&f.model, &KvImageData::computeStarted);
+        QSignalSpy completed(&f.model, &KvImageData::computeCompleted);
+        QSignalSpy failed(&f.model, &KvImageData::computeFailed);
+        QSignalSpy cancelled(&f.model, &KvImageData::computeCancelled);
+        QSignalSpy status(&f.model, &KvImageData::historyStatusChange);
+        QCOMPARE(f.model.compute(mode), returned);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toInt(), mode);
+        QSignalSpy* ended = signal == "completed" ? &completed : signal == "failed" ? &failed : &cancelled;
+        QCOMPARE(completed.count() + failed.count() + cancelled.count(), 1);
+        QCOMPARE(ended->count(), 1);
+        QCOMPARE(ended->at(0).at(0).toInt(), mode);
+        QCOMPARE(f.messages.isEmpty(), message.isEmpty());
+        if (!message.isEmpty()) QCOMPARE(f.messages.first(), message);
+        // Only a successful compute of alpha pushes a snapshot.
+        QCOMPARE(status.count(), mode != 1 && engineResult == 1 ? 1 : 0);
+    }
+
+    void otherComputeModesDoNothing() {
+        ModelFixture f(60, 40, fakeEngine());
+        QSignalSpy started(&f.model, &KvImageData::computeStarted);
+        QCOMPARE(f.model.compute(4), 1);
+        QCOMPARE(f.model.compute(-1), 1);
+        QVERIFY(started.isEmpty());
+        QCOMPARE(Seen::computeCalls + Seen::recoverCalls, 0);
+    }
+
+    // The engine ran out of memory half-way: the marks and every computed
+    // byte are as they were before the compute, and the editor goes on.
+    void engineFailureKeepsTheMask() {
+        ModelFixture f(60, 40, fakeEngine());
+        f.fillMask(corners(0, 0, 9, 39), 255);
+        f.fillMask(corners(50, 0, 59, 39), 1);
+        f.fillMask(corners(20, 0, 29, 39), 180);
+        const std::vector<uchar> before = f.maskBytes();
+        Seen::computeResult = -6;
+        Seen::scribble = true;
+        QSignalSpy failed(&f.model, &KvImageData::computeFailed);
+        QCOMPARE(f.model.compute(0), -1);
+        QCOMPARE(Seen::computeCalls, 1);
+        QVERIFY(f.maskBytes() == before);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(f.model.history->status(), 0);
+        // Still working: a stroke and its end are taken as usual.
+        QPoint p(30, 20);
+        f.model.drawAlphaLine(p, p, 2, 1, 1);
+        f.model.drawAlphaLine(p, p, -1, 1, 1);
+        QCOMPARE(f.model.history->status(), 1);
+    }
+
+    void recoveryTransitions() {
+        ModelFixture f(60, 40, fakeEngine());
+        const QRgb original = f.model.sourceImage->pixel(5, 5);
+        f.model.setFgBlend(30);
+        QCOMPARE(Seen::recoverCalls, 1);
+        QCOMPARE(f.model.recoveryDone, uchar(1));
+        f.model.colourImage->setPixel(5, 5, qRgb(1, 2, 3));  // what a recovery would write
+        f.model.setFgBlend(60);
+        QCOMPARE(Seen::recoverCalls, 1);
+        QCOMPARE(f.model.colourImage->pixel(5, 5), qRgb(1, 2, 3));
+        f.model.setFgBlend(0);
+        QCOMPARE(f.model.recoveryDone, uchar(0));
+        QCOMPARE(f.model.colourImage->pixel(5, 5), original);
+        f.model.setFgBlend(30);
+        QCOMPARE(Seen::recoverCalls, 2);
+        // A recovery reporting 0 leaves it to be run again.
+        f.model.setFgBlend(0);
+        Seen::recoverResult = 0;
+        f.model.setFgBlend(40);
+        QCOMPARE(f.model.recoveryDone, uchar(0));
+        // High quality switched on forgets a recovery done.
+        Seen::recoverResult = 1;
+        f.model.setFgBlend(0);
+        f.model.setFgBlend(40);
+        f.model.setHQFgRecovery(true);
+        QCOMPARE(f.model.recoveryDone, uchar(0));
+    }
+
+    void keepViewRenderers_data() {
+        QTest::addColumn<int>("recovery");
+        QTest::addColumn<int>("desaturation");
+        QTest::addColumn<int>("blends");
+        QTest::addColumn<int>("desaturations");
+        QTest::newRow("preview only") << 0 << 0 << 0 << 0;
+        QTest::newRow("with recovery") << 30 << 0 << 1 << 0;
+        QTest::newRow("with desaturation") << 0 << 20 << 0 << 1;
+    }
+    void keepViewRenderers() {
+        QFETCH(int, recovery);
+        QFETCH(int, desaturation);
+        QFETCH(int, blends);
+        QFETCH(int, desaturations);
+        ModelFixture f(60, 40, fakeEngine());
+        f.model.recovery = recovery;
+        f.model.desaturation = desaturation;
+        Seen::showCalls = 0;
+        QRect all = f.model.pictureRect();
+        f.model.modeChange(all, KvImageData::kViewKeep);
+        QCOMPARE(Seen::showCalls, 1);
+        QCOMPARE(Seen::keepBlendCalls, blends);
+        QCOMPARE(Seen::desaturationCalls, desaturations);
+        Seen::showCalls = 0;
+        f.model.modeChange(all, KvImageData::kViewOriginal);
+        QCOMPARE(Seen::showCalls, 0);
+    }
+
+    void undoRedoRepaintsThePicture() {
+        ModelFixture f(60, 40, fakeEngine());
+        SignalLog updates(&f.model, &KvImageData::updateView);
+        QSignalSpy status(&f.model, &KvImageData::historyStatusChange);
+        f.model.historyRequest(2);  // refused: nothing to undo
+        QVERIFY(updates.isEmpty());
+        QCOMPARE(status.count(), 1);
+        f.model.setAlpha(1);
+        f.model.historyRequest(2);
+        QCOMPARE(int(f.maskAt(3, 3)), 126);
+        QCOMPARE(updates.last().at(0).toRect(), corners(0, 0, 59, 39));
+        QCOMPARE(status.last().at(0).toInt(), 2);
+        f.model.historyRequest(3);
+        QCOMPARE(int(f.maskAt(3, 3)), 255);
+        f.model.historyRequest(0);
+        QCOMPARE(status.last().at(0).toInt(), 0);
+    }
+
+    void trimapFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("grey of the picture's size") << "grey" << true << "";
+        QTest::newRow("indexed through its table") << "indexed" << true << "";
+        QTest::newRow("other size") << "small" << false << "is 30 x 40 pixels, the picture is 60 x 40";
+        QTest::newRow("32-bit colour") << "argb" << false << "has 32 bits per pixel";
+        QTest::newRow("not an image") << "text" << false << "cannot be read as an image";
+        QTest::newRow("missing file") << "missing" << false << "cannot be read as an image";
+    }
+    void trimapFiles() {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind + ".tiff");
+        if (kind == "grey" || kind == "small") {
+            QImage grey(kind == "grey" ? 60 : 30, 40, QImage::Format_Grayscale8);
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < grey.width(); ++x) grey.scanLine(y)[x] = uchar(x < 20 ? 255 : x < 40 ? 126 : 1);
+            QVERIFY(grey.save(path, "TIFF"));
+        } else if (kind == "indexed") {
+            // Index i stands for grey 255 - i.
+            QImage indexed(60, 40, QImage::Format_Indexed8);
+            QList<QRgb> table;
+            for (int i = 0; i < 256; ++i) table << qRgb(255 - i, 255 - i, 255 - i);
+            indexed.setColorTable(table);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 60; ++x) indexed.scanLine(y)[x] = uchar(x < 20 ? 0 : x < 40 ? 129 : 254);
+            QVERIFY(indexed.save(path, "TIFF"));
+        } else if (kind == "argb") {
+            QImage colour(60, 40, QImage::Format_ARGB32);
+            colour.fill(qRgba(255, 126, 1, 255));
+            QVERIFY(colour.save(path, "TIFF"));
+        } else if (kind == "text") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        ModelFixture f(60, 40, fakeEngine());
+        const std::vector<uchar> before = f.maskBytes();
+        QSignalSpy status(&f.model, &KvImageData::historyStatusChange);
+        QCOMPARE(f.model.loadTrimap(path), accepted);
+        if (accepted) {
+            QCOMPARE(int(f.maskAt(5, 7)), 255);
+            QCOMPARE(int(f.maskAt(25, 7)), 126);
+            QCOMPARE(int(f.maskAt(45, 7)), 1);
+            QCOMPARE(int(f.mask[60]), 0xEE);
+            QCOMPARE(status.count(), 1);
+            QCOMPARE(f.model.pendingRegion, corners(0, 0, 59, 39));
+            QVERIFY(f.model.trimapLoadError().isEmpty());
+        } else {
+            QVERIFY(f.maskBytes() == before);
+            QVERIFY(status.isEmpty());
+            QCOMPARE(f.model.history->status(), 0);
+            QVERIFY2(f.model.trimapLoadError().contains(reason), qPrintable(f.model.trimapLoadError()));
+            QVERIFY(f.model.trimapLoadError().startsWith(kind + ".tiff: "));
+        }
+    }
+};
+
+KV_QT_TEST(KvImageDataTest);
+#include "kv_image_data_test.moc"
