@@ -14,6 +14,7 @@ namespace {
 const char* const kIcon = ":/resources/myApp_icon.png";
 const char* const kKnowledgeBasePath = "/support/kb/index.php";
 const char* const kTraceFileName = "kvtrace.txt";
+const char* const kWindowTitle = "Morvane Varnel 4";
 
 QString tr(const char* text) { return QCoreApplication::translate("KvErrorReport", text); }
 
@@ -46,6 +47,7 @@ QUrl knowledgeBaseSearch(const QString& text) {
 
 void showErrorReport(KvTraceLog* log, int code, const QString& title, const QString& detail) {
     QMessageBox box;
+    box.setWindowTitle(kWindowTitle);
     box.setIconPixmap(QPixmap(kIcon));
     const QString text = errorReportText(code, title);
     box.setText(text);

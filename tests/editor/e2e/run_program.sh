@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The editor program under a real X server (run inside xvfb-run): starts it,
+# waits for its window, ends it with a key and checks the exit code and what
+# it left behind.
+#
+#   run_program.sh CASE EDITOR FAKE_FILTER ENGINE_WITHOUT_BBOX SAMPLE
+# CASE: file-ok, file-cancel, shared-ok, engine-missing-export
+set -euo pipefail
+case_name="$1" editor="$2" fake_filter="$3" engine_without_bbox="$4" sample="$5"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive
+
+# Waits for a visible window with this title, gives it the focus and types
+# the key into it.
+press_in_window() {
+  local title="$1" key="$2" wid
+  wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$title" | head -1)"
+  sleep 0.5
+  xdotool windowfocus --sync "$wid" key "$key"
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case "$case_name" in
+  file-ok|file-cancel)
+    cp "$sample" "$work/picture.tif"
+    before="$(sha256sum < "$work/picture.tif")"
+    "$editor" file "$work/picture.tif" & pid=$!
+    if [ "$case_name" = file-ok ]; then key=Return; else key=Escape; fi
+    press_in_window "Morvane Varnel 4" "$key"
+    set +e; wait "$pid"; code=$?; set -e
+    after="$(sha256sum < "$work/picture.tif")"
+    if [ "$case_name" = file-ok ]; then
+      [ "$code" -eq 0 ] || fail "OK ended with $code"
+      [ "$before" != "$after" ] || fail "OK left the file unchanged"
+    else
+      [ "$code" -eq 255 ] || fail "Cancel ended with $code, not -1"
+      [ "$before" = "$after" ] || fail "Cancel changed the file"
+    fi
+    ;;
+  shared-ok)
+    "$fake_filter" "$editor" > "$work/outcome.txt" & pid=$!
+    press_in_window "Morvane Varnel 4" Return
+    wait "$pid"
+    grep -qx "editor exit 0 status 0" "$work/outcome.txt" || fail "outcome: $(cat "$work/outcome.txt")"
+    ;;
+  engine-missing-export)
+    mkdir "$work/install"
+    cp "$editor" "$work/install/"
+    cp "$engine_without_bbox" "$work/install/libkvivarnel40.so"
+    "$work/install/$(basename "$editor")" file "$work/none.tif" & pid=$!
+    press_in_window "Morvane Varnel 4" Escape
+    set +e; wait "$pid"; code=$?; set -e
+    [ "$code" -eq 254 ] || fail "a library without an export ended with $code, not -2"
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
