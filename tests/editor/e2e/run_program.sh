@@ -11,6 +11,8 @@ case_name="$1" editor="$2" fake_filter="$3" engine_without_bbox="$4" sample="$5"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive
+# The real X server, whatever platform the other tests run on.
+export QT_QPA_PLATFORM=xcb
 
 # Waits for a visible window with this title, gives it the focus and types
 # the key into it.
