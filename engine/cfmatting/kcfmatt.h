@@ -96,6 +96,7 @@ public:
                                const IMG<uchar, 1>& variableMask, IMG<uchar, 1>& out);
 
 private:
+    void sumDegrees(int width, int height, const std::vector<int32_t>& windowAt, const std::vector<float>& lower);
     void releaseTriplets();
     void releaseAll();
 };

@@ -1,12 +1,19 @@
 // The window pass of the closed-form matting Laplacian: 45 upper-triangle
 // affinities per active 3x3 window, in double precision, stored as floats.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "cfmatting/kcfmatt.h"
 
 namespace {
 
 constexpr int kWindowPixels = 9;
+constexpr int kLowerPerWindow = 36;  // pairs i > j of a window
+// Slot of the pair (i, i) among a window's 45 entries.
+constexpr int kUpperRowStart[kWindowPixels] = {0, 9, 17, 24, 30, 35, 39, 42, 44};
+// Below this many window pixels a parallel region costs more than it saves.
+constexpr int64_t kParallelPixels = 1 << 15;
 
 // Affinities of one window: A = (1 + X' C^-1 X) / 9, X the centred colours.
 void windowAffinity(const double v[3][kWindowPixels], double epsilon, double a[kWindowPixels][kWindowPixels]) {
@@ -59,7 +66,48 @@ void windowAffinity(const double v[3][kWindowPixels], double epsilon, double a[k
         }
 }
 
+// Count of active windows (mask 0 at an interior pixel) in the rows above
+// each row; the last element holds them all.
+std::vector<int64_t> activeWindowsBeforeRows(IMG<uchar, 1>& mask) {
+    const int w = mask.roiWidth, h = mask.roiHeight;
+    std::vector<int64_t> before(size_t(h) + 1, 0);
+    for (int y = 1; y <= h - 2; ++y) {
+        const uchar* m = mask.roiRow(y);
+        int64_t n = 0;
+        for (int x = 1; x <= w - 2; ++x) n += m[x] == 0;
+        before[size_t(y) + 1] = n;
+    }
+    for (size_t y = 1; y < before.size(); ++y) before[y] += before[y - 1];
+    return before;
+}
+
 }  // namespace
+
+// Each pixel adds, window by window in raster order, its row of the
+// window's affinities in column order: the sums of a one-window-at-a-time
+// pass, bit for bit.
+void KCFMatt::sumDegrees(int w, int h, const std::vector<int32_t>& windowAt, const std::vector<float>& lower) {
+    const bool parallel = int64_t(w) * h >= kParallelPixels;
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            float d = 0.0f;
+            bool touched = false;
+            for (int cy = std::max(py - 1, 1); cy <= std::min(py + 1, h - 2); ++cy)
+                for (int cx = std::max(px - 1, 1); cx <= std::min(px + 1, w - 2); ++cx) {
+                    const int32_t k = windowAt[size_t(cy) * size_t(w) + size_t(cx)];
+                    if (k < 0) continue;
+                    const int i = (py - cy + 1) * 3 + (px - cx + 1);
+                    const float* low = lower.data() + int64_t(k) * kLowerPerWindow + i * (i - 1) / 2;
+                    const float* up = tripletValues + int64_t(k) * kEntriesPerWindow + kUpperRowStart[i];
+                    for (int j = 0; j < i; ++j) d += low[j];
+                    for (int j = i; j < kWindowPixels; ++j) d += up[j - i];
+                    touched = true;
+                }
+            if (touched) degree[size_t(py) * size_t(w) + size_t(px)] = d;
+        }
+    }
+}
 
 int KCFMatt::buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int planeStep, int* entryCount) {
     const int w = mask.roiWidth, h = mask.roiHeight;
@@ -87,36 +135,52 @@ int KCFMatt::buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int
     tripletCols = new int32_t[size_t(capacity)];
     degree = new float[size_t(w) * size_t(h)]();
 
-    int count = 0;
-    double v[3][kWindowPixels];
-    double a[kWindowPixels][kWindowPixels];
-    int32_t p[kWindowPixels];
+    // Every active window adds exactly 45 entries (the pairs i <= j: pixel
+    // indices rise with i inside a window), so the windows before a row
+    // give that row's first slot and the rows fill their slots in parallel.
+    const std::vector<int64_t> firstWindow = activeWindowsBeforeRows(mask);
+    const int64_t windows = firstWindow.back();
+    // The pairs i > j are kept apart for the degrees, which add a window's
+    // nine affinities of a pixel in window order, windows in raster order.
+    std::vector<float> lower(size_t(windows) * kLowerPerWindow);
+    std::vector<int32_t> windowAt(size_t(w) * size_t(h), -1);
+    const bool parallel = windows * kWindowPixels >= kParallelPixels;
+#pragma omp parallel for schedule(dynamic, 8) if (parallel)
     for (int y = 1; y <= h - 2; ++y) {
         const uchar* m = mask.roiRow(y);
+        int64_t k = firstWindow[size_t(y)];
+        double v[3][kWindowPixels];
+        double a[kWindowPixels][kWindowPixels];
         for (int x = 1; x <= w - 2; ++x) {
             if (m[x] != 0) continue;
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) {
                     const int i = r * 3 + c;
-                    p[i] = (y - 1 + r) * w + (x - 1 + c);
                     const ptrdiff_t offset = ptrdiff_t(y - 1 + r) * planeStep + (x - 1 + c);
-                    for (int k = 0; k < 3; ++k) v[k][i] = planes[k][offset] / 255.0;
+                    for (int kk = 0; kk < 3; ++kk) v[kk][i] = planes[kk][offset] / 255.0;
                 }
             windowAffinity(v, epsilon, a);
+            windowAt[size_t(y) * size_t(w) + size_t(x)] = int32_t(k);
+            int64_t slot = k * kEntriesPerWindow;
+            float* low = lower.data() + k * kLowerPerWindow;
             for (int i = 0; i < kWindowPixels; ++i) {
-                float& d = degree[p[i]];
+                const int32_t pi = (y - 1 + i / 3) * w + (x - 1 + i % 3);
                 for (int j = 0; j < kWindowPixels; ++j) {
-                    d += float(a[i][j]);
-                    if (p[j] >= p[i]) {
-                        tripletRows[count] = p[i];
-                        tripletCols[count] = p[j];
-                        tripletValues[count] = float(a[i][j]);
-                        ++count;
+                    if (j < i) {
+                        *low++ = float(a[i][j]);
+                        continue;
                     }
+                    tripletRows[slot] = pi;
+                    tripletCols[slot] = (y - 1 + j / 3) * w + (x - 1 + j % 3);
+                    tripletValues[slot] = float(a[i][j]);
+                    ++slot;
                 }
             }
+            ++k;
         }
     }
+    sumDegrees(w, h, windowAt, lower);
+    const int count = int(windows * kEntriesPerWindow);
     *entryCount = count;
     // Mask bytes other than 0 and 255 can reserve room without any window.
     return count > 0 ? 0 : 4;
