@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -455,4 +456,63 @@ TEST_F(KCFMattTest, TooManyWindowsThrowBeforeAnyAllocationOfEntries) {
     }
     EXPECT_EQ(m.tripletValues, nullptr);
     EXPECT_TRUE(std::all_of(alpha.begin(), alpha.end(), [](uint8_t v) { return v == 5; }));
+}
+
+namespace {
+
+struct WindowPass {
+    std::vector<int32_t> rows, cols;
+    std::vector<float> values, degree;
+};
+
+// The window pass over a soft-edge composite whose band holds enough
+// windows to be shared between workers.
+WindowPass windowPassWith(int workers) {
+    const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 160, 120, 6, 3);
+    std::vector<uint8_t> planes[3];
+    for (int k = 0; k < 3; ++k) {
+        planes[k].resize(size_t(c.width) * c.height);
+        for (size_t i = 0; i < planes[k].size(); ++i) planes[k][i] = c.bgra[4 * i + size_t(k)];
+    }
+    std::vector<uint8_t> maskBytes(c.trimap.size());
+    for (size_t i = 0; i < maskBytes.size(); ++i) maskBytes[i] = c.trimap[i] == kvsynth::kCompute ? kUnknown : kKnown;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(workers);
+    KCFMatt m;
+    GIMG<uchar> mask(c.width, c.height, maskBytes.data(), c.width);
+    m.maskNeighbourhood3x3(mask);
+    const uchar* p[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    int entries = 0;
+    const int built = m.buildLaplacian(mask, p, c.width, &entries);
+    omp_set_num_threads(before);
+    EXPECT_EQ(built, 0);
+    WindowPass out;
+    out.rows.assign(m.tripletRows, m.tripletRows + entries);
+    out.cols.assign(m.tripletCols, m.tripletCols + entries);
+    out.values.assign(m.tripletValues, m.tripletValues + entries);
+    out.degree.assign(m.degree, m.degree + size_t(c.width) * c.height);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(KCFMattTest, WindowPassIsTheSameForAnyWorkerCountAndDegreesAreRowSums) {
+    const WindowPass one = windowPassWith(1);
+    ASSERT_GT(one.values.size(), size_t(45 * 4000));
+    for (int workers : {2, 5}) {
+        const WindowPass many = windowPassWith(workers);
+        EXPECT_EQ(many.rows, one.rows) << workers;
+        EXPECT_EQ(many.cols, one.cols) << workers;
+        EXPECT_EQ(many.values, one.values) << workers;
+        EXPECT_EQ(many.degree, one.degree) << workers;
+    }
+    // A pixel's degree is its full row of affinities: the stored upper
+    // entries of its row plus, mirrored, those of its column below the
+    // diagonal.
+    std::vector<double> rowSum(one.degree.size(), 0.0);
+    for (size_t e = 0; e < one.values.size(); ++e) {
+        rowSum[size_t(one.rows[e])] += one.values[e];
+        if (one.cols[e] != one.rows[e]) rowSum[size_t(one.cols[e])] += one.values[e];
+    }
+    for (size_t p = 0; p < rowSum.size(); ++p) ASSERT_NEAR(one.degree[p], rowSum[p], 1e-3) << p;
 }
