@@ -4,12 +4,9 @@
 #include <climits>
 #include <cstring>
 
-KCFMatt::~KCFMatt() { releaseAll(); }
+#include <opencv2/imgproc.hpp>
 
-namespace {
-// Below this many pixels a parallel region costs more than it saves.
-constexpr int64_t kParallelPixels = 1 << 18;
-}  // namespace
+KCFMatt::~KCFMatt() { releaseAll(); }
 
 namespace {
 template <typename T>
@@ -50,27 +47,10 @@ void KCFMatt::checkVariableCount(int64_t variables) {
 void KCFMatt::maskNeighbourhood3x3(IMG<uchar, 1>& mask) {
     const int w = mask.roiWidth, h = mask.roiHeight;
     if (w <= 0 || h <= 0) return;
-    // A copy one pixel larger on every side with its frame replicated, so
-    // the border pixels see only in-image values.
-    GIMG<uchar> framed(w + 2, h + 2);
-    for (int y = 0; y < h; ++y) std::memcpy(framed.roiRow(y + 1) + 1, mask.roiRow(y), size_t(w));
-    framed.replicateBorder(1, 1, 1, 1);
-#pragma omp parallel for schedule(static) if (int64_t(w) * h >= kParallelPixels)
-    for (int y = 0; y < h; ++y) {
-        const uchar* r0 = framed.roiRow(y);
-        const uchar* r1 = framed.roiRow(y + 1);
-        const uchar* r2 = framed.roiRow(y + 2);
-        uchar* out = mask.roiRow(y);
-        for (int x = 0; x < w; ++x) {
-            uchar m = r0[x];
-            for (int dx = 0; dx < 3; ++dx) {
-                m = std::min(m, r0[x + dx]);
-                m = std::min(m, r1[x + dx]);
-                m = std::min(m, r2[x + dx]);
-            }
-            out[x] = m;
-        }
-    }
+    // A replicated border adds only values already in each border pixel's
+    // in-image neighbourhood, so the minimum is over in-image pixels alone.
+    cv::Mat plane(h, w, CV_8UC1, mask.roi, size_t(mask.step));
+    cv::erode(plane, plane, cv::Mat(), cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
 }
 
 int KCFMatt::solveUnknown(const uchar* const* planes, int planeStep, int width, int height, uchar* knownMap,

@@ -15,6 +15,8 @@ constexpr int kCgIterationCap = 500;
 constexpr double kCgCoarseTolerance = 0.001;
 constexpr double kCgFineTolerance = 0.00001;
 constexpr int kSolverThrowBase = 124;
+// Below this many entries a parallel region costs more than it saves.
+constexpr int kParallelEntries = 1 << 16;
 
 // Upper-triangle rows of the band system, one-based.
 template <typename V>
@@ -61,8 +63,9 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
     progressStackTick();
 
     // 2. Within a row, a stable insertion sort by column (a row holds at
-    // most 81 entries), then equal pairs summed in single precision.
-    int merged = 0;
+    // most 81 entries; rows are sorted in parallel, each on its own
+    // entries), then equal pairs summed in single precision.
+#pragma omp parallel for schedule(static) if (entries >= kParallelEntries)
     for (int p = 0; p < pixels; ++p) {
         const int b = rowBegin[size_t(p)], e = rowBegin[size_t(p) + 1];
         for (int i = b + 1; i < e; ++i) {
@@ -77,6 +80,10 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
             tripletCols[j + 1] = c;
             tripletValues[j + 1] = v;
         }
+    }
+    int merged = 0;
+    for (int p = 0; p < pixels; ++p) {
+        const int b = rowBegin[size_t(p)], e = rowBegin[size_t(p) + 1];
         rowBegin[size_t(p)] = merged;
         for (int i = b; i < e; ++i) {
             if (i > b && tripletCols[i] == tripletCols[merged - 1]) {
