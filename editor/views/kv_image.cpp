@@ -226,7 +226,14 @@ void KvImage::setQuickBrushCursor() {
                            kQuickCursorHotY));
 }
 
-void KvImage::updateView(QRect& rect) { update(pictureToWidget(rect).normalized()); }
+// The far corner maps to the far edge of its pixel, and one pixel more on
+// each side covers the rounding, so a zoomed-in picture repaints the whole
+// of its last changed pixels.
+void KvImage::updateView(QRect& rect) {
+    const QRect r = rect.normalized();
+    const QPoint farEdge = pictureToWidget(r.bottomRight() + QPoint(1, 1)) - QPoint(1, 1);
+    update(QRect(pictureToWidget(r.topLeft()), farEdge).normalized().adjusted(-1, -1, 1, 1));
+}
 
 void KvImage::updateOrigPositionWithOffset(QPoint& offset) {
     offsetX += roundHalfUp(offset.x() * zoom);

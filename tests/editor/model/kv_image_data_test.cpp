@@ -101,6 +101,30 @@ class KvImageDataTest : public QObject {
 private slots:
     void init() { Seen::reset(); }
 
+    void initialState() {
+        KvImageData model(nullptr);
+        QCOMPARE(model.roi, QRect());
+        QCOMPARE(model.regionFlag, uchar(0));
+        QCOMPARE(model.viewMode, 1);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(model.backgroundColour), 3), QByteArray("ddd"));
+        QCOMPARE(model.displayImage, nullptr);
+        QVERIFY(!model.history);
+        QCOMPARE(model.recovery, 0);
+        QCOMPARE(model.colourRange, 10);
+        QCOMPARE(model.desaturation, 0);
+        QCOMPARE(model.levelLo, 0);
+        QCOMPARE(model.levelHi, 255);
+        QCOMPARE(model.feather, 0.0f);
+        QCOMPARE(model.edgeShift, 0);
+        QCOMPARE(model.pendingRegion, QRect());
+        QCOMPARE(model.lastBrush, 0);
+        QCOMPARE(model.hqRecovery, uchar(0));
+        QCOMPARE(model.quickModeFlag, uchar(0));
+        QCOMPARE(model.checkerboard, uchar(1));
+        QCOMPARE(model.zoom, 1.0f);
+        QVERIFY(!model.parent());
+    }
+
     void setUpState() {
         ModelFixture f(60, 40, fakeEngine(), 0);
         QCOMPARE(f.model.roi, corners(0, 0, 59, 39));
