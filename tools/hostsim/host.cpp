@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/host/plugin_info.h"
 #include "tools/hostsim/host_handles.h"
 
 namespace hostsim {
@@ -182,8 +183,11 @@ bool Host::loadFilter(const std::string& path, const std::string& eventStringID,
     if (filter_.library) dlclose(filter_.library);
     filter_.library = library;
     filter_.entry = entry;
-    filter_.historyName = historyName;
-    filterEvent_ = typeID(eventStringID);
+    // Event and menu name come from the plug-in's own facts unless given.
+    const auto* info = static_cast<const kvhost::PluginInfo*>(dlsym(library, kvhost::kPluginInfoName));
+    const bool hasInfo = info && info->size >= int32_t(sizeof(kvhost::PluginInfo));
+    filter_.historyName = !historyName.empty() || !hasInfo ? historyName : std::string(info->menuName);
+    filterEvent_ = typeID(!eventStringID.empty() || !hasInfo ? eventStringID : std::string(info->eventID));
     return true;
 }
 

@@ -63,8 +63,9 @@ public:
     uint32_t typeID(const std::string& stringID);
 
     // --- plug-ins ---
-    bool loadFilter(const std::string& path, const std::string& eventStringID, const std::string& historyName,
-                    std::string* error = nullptr);
+    // An empty event or history name is taken from the plug-in's exported facts.
+    bool loadFilter(const std::string& path, const std::string& eventStringID = {},
+                    const std::string& historyName = {}, std::string* error = nullptr);
     bool loadAutomation(const std::string& path, std::string* error = nullptr);
     kvhost::HostStatus callAutomation(const char* selector, const char* caller = kvhost::kCallerInterface);
     kvhost::HostStatus automationStartupStatus() const { return automationStartup_; }

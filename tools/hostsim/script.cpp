@@ -8,8 +8,6 @@
 namespace hostsim {
 namespace {
 
-constexpr const char* kDefaultHistoryName = "Filter";
-
 std::set<int32_t> parseVersions(const std::string& text) {
     std::set<int32_t> versions;
     std::stringstream in(text);
@@ -68,8 +66,7 @@ public:
             const std::string path = word(args);
             std::string event = word(args);
             std::string name = rest(args);
-            if (!host_.loadFilter(path, event.empty() ? path : event, name.empty() ? kDefaultHistoryName : name, &error))
-                return error;
+            if (!host_.loadFilter(path, event, name, &error)) return error;
         } else if (command == "load-automation") {
             if (!host_.loadAutomation(word(args), &error)) return error;
             lastStatus_ = host_.automationStartupStatus();

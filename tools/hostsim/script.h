@@ -3,7 +3,7 @@
 //   new W H DEPTH            a document with one grey layer "Layer 1"
 //   open FILE.tif | save FILE.tif
 //   background 0|1 | lock-transparency 0|1 | add-mask | select LAYER-NAME
-//   load-filter PATH [EVENT-ID [HISTORY-NAME]] | load-automation PATH
+//   load-filter PATH [EVENT-ID [HISTORY-NAME]] (else the plug-in's own) | load-automation PATH
 //   offer SUITE V[,V...] | withdraw SUITE
 //   wait-answer poll|enter|esc [AFTER-POLLS] | message-answer N | fast-waits
 //   run-filter | about | play-event STRING-ID

@@ -19,6 +19,7 @@ ScratchFolder::ScratchFolder() {
     setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", (path_ + "/documents").c_str(), 1);
     setenv("HOME", path_.c_str(), 1);
+    setenv("TMP", path_.c_str(), 1);  // shared-memory segments stay inside the scratch folder
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -1,0 +1,164 @@
+#include "plugins/filter/do_start.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "editor/ipc/kv_ipc_params.h"
+#include "platform/os/message_sink.h"
+#include "plugins/common/trace/plugin_trace.h"
+#include "plugins/filter/editor_location.h"
+#include "plugins/filter/editor_process.h"
+#include "plugins/filter/filter_globals.h"
+#include "plugins/filter/filter_handles.h"
+#include "plugins/filter/filter_messages.h"
+#include "plugins/filter/filter_rects.h"
+#include "plugins/filter/filter_selectors.h"
+#include "plugins/filter/pixel_transfer.h"
+
+namespace {
+
+constexpr int32_t kPollMilliseconds = 150;
+constexpr const char* kWaitCaption = "Morvane Varnel";
+constexpr uint8_t kOpaque = 255;
+// A message or a status failure leaves the run through this code.
+constexpr int kFailureExit = 1;
+
+// What the wait polls: the status byte has left "running", or the editor ended.
+struct WaitState {
+    KvIpcParams* record;
+    EditorProcess* editor;
+};
+
+int32_t editorAnswered(void* context) {
+    auto* state = static_cast<WaitState*>(context);
+    return kvIpcReadStatus(*state->record) != KVIPC_STATUS_RUNNING || !state->editor->running();
+}
+
+[[noreturn]] void fail(const char* message) {
+    ShowMessage(message);
+    throw kFailureExit;
+}
+
+// The editor's error text, read within its field and always ended.
+std::string editorMessage(const KvIpcParams& record) {
+    return std::string(record.message, strnlen(record.message, sizeof record.message));
+}
+
+void runForReal() {
+    LockHandles();
+    if (*gResult != 0) return;
+    FilterParameters saved = *gParameters;
+    bool showDialog = true;
+    ReadScriptParameters(&showDialog);
+
+    if (gFilterRecord->inTransparencyMask == 0)
+        fail("Background layers cannot be used. Please create a duplicate layer.");
+    if (gFilterRecord->outTransparencyMask == 0) fail("Transparency is locked, please unclock the transparency.");
+
+    const bool hasLayerMask = gFilterRecord->inLayerMasks > 0;
+    const int maskPlane = gFilterRecord->inLayerPlanes + (hasLayerMask ? gFilterRecord->inTransparencyMask : 0);
+    const kvhost::HostRect32 rect = GetFilterRect();
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) fail("Error: the filter area is empty.");
+
+    KvIpcParamSegment params(kKvIpcParamSegment, 1);
+    KvIpcParams* record = params.getData();
+    if (!record) fail("Error: cannot create paramsShMem.");
+    kvIpcStartRecord(*record, width, height, showDialog);
+    kvIpcStoreFilterParams(params, gParameters);
+    const int32_t maskBytesPerLine = record->maskBytesPerLine;
+    const int32_t argbBytesPerLine = record->argbBytesPerLine;
+
+    KvIpcByteSegment mask(kKvIpcMaskSegment, size_t(height) * size_t(maskBytesPerLine));
+    if (!mask.getData()) fail("Error: cannot create maskShMem.");
+    KvIpcByteSegment argb(kKvIpcArgbSegment, size_t(height) * size_t(argbBytesPerLine));
+    if (!argb.getData()) fail("Error: cannot create argbShMem.");
+
+    if (!getMaskPlane(maskPlane, rect, mask.getData(), maskBytesPerLine)) fail("Error: cannot get mask layer.");
+    record->hasLayerMask = hasLayerMask ? 1 : 0;
+    uint8_t* picture = argb.getData();
+    std::memset(picture, kOpaque, size_t(height) * size_t(argbBytesPerLine));
+    if (!getAInPlane(0, rect, picture + 2, argbBytesPerLine, 4)) fail("Error: getAInPlane R failure.");
+    if (!getAInPlane(1, rect, picture + 1, argbBytesPerLine, 4)) fail("Error: getAInPlane G failure.");
+    if (!getAInPlane(2, rect, picture + 0, argbBytesPerLine, 4)) fail("Error: getAInPlane B failure.");
+
+    const EditorLocation editorAt = FindEditor();
+    TraceText("KA-Create IPC", "begin");
+    EditorProcess editor;
+    TracePointer("KA-Create IPC - end, gIPCProc", &editor);
+    TraceText("KA-Launch GUI", "begin");
+    if (!editor.start(editorAt.program, editorAt.folder)) {
+        TraceText("KA-doStart()", "Error: launch plug-in failure");
+        fail("Error: launch plug-in failure.");
+    }
+    TraceText("KA-Launch GUI", "end");
+
+    WaitState wait{record, &editor};
+    kvos::runModalWait(gFilterRecord->platformData, kWaitCaption, editorAnswered, &wait, kPollMilliseconds);
+    gPersistentData->showDialogDefault = 0;
+    editor.terminate();
+
+    const unsigned char status = kvIpcReadStatus(*record);
+    TraceInt("KA-IPC OutStatus", status);
+    if (status != KVIPC_STATUS_OK) {
+        *gParameters = saved;
+        if (status == KVIPC_STATUS_CANCELLED) {
+            ShowMessage(nullptr);
+            TraceText("KA-DoStart()", "User Cancelled");
+            return;
+        }
+        if (status == KVIPC_STATUS_RUNNING) TraceText("KA-doStart()", "Error: plug-in has crashed.");
+        else if (status == KVIPC_STATUS_ERROR) TraceText("KA-doStart()", editorMessage(*record).c_str());
+        else TraceText("KA-doStart()", "Error: unknown.");
+        // The editor ended without an answer or with an error: the layer stays
+        // as it was and the host is told the run did not complete.
+        ShowMessage(nullptr);
+        throw kFailureExit;
+    }
+
+    mask.tryLock();
+    argb.tryLock();
+    if (!putMaskPlane(maskPlane, rect, mask.getData(), maskBytesPerLine)) {
+        mask.unlock();
+        fail("Error: cannot update mask.");
+    }
+    if (record->colorChanged != 0 &&
+        !saveAOutPlane(rect, picture, argbBytesPerLine, 4, mask.getData(), maskBytesPerLine)) {
+        argb.unlock();
+        fail("Error: saveAOutPlane R failure.");
+    }
+    mask.unlock();
+    argb.unlock();
+    params.tryLock();
+    kvIpcLoadFilterParams(params, gParameters);
+    params.unlock();
+    SetAllRectsEmpty();
+    gFilterRecord->advanceState(gFilterRecord);
+    TraceText("KA-DoStart()", "end");
+}
+
+}  // namespace
+
+void DoStart() {
+    TraceText("KA-DoStart()", "begin");
+    try {
+        runForReal();
+    } catch (int code) {
+        if (code == kvhost::filterBadMode) {
+            *gResult = kvhost::filterBadMode;
+            return;
+        }
+        TraceInt("KA-DoStart(), exception", code);
+        *gResult = kvhost::userCanceledErr;
+    } catch (int16_t code) {
+        *gResult = code;
+    } catch (const std::exception& e) {
+        TraceText("KA-DoStart(), standard C/C++ exception", e.what());
+        ShowMessage("Error: C++ exception, please report this error to Morvane Labs.");
+    } catch (...) {
+        TraceText("KA-DoStart(), standard C/C++ exception", "...");
+        ShowMessage("Error: C++ exception, please report this error to Morvane Labs.");
+    }
+}

@@ -1,0 +1,48 @@
+#include "plugins/filter/pixel_values.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kMaskScale8 = 1.007905f;     // 255 / 253
+constexpr float kMaskScale16 = 129.51779f;   // 32768 / 253
+constexpr float kMaskRounding = 0.45f;
+constexpr float kFull8 = 255.0f;
+constexpr float kFull16 = 32768.0f;
+constexpr int kWeightSteps = 32;
+constexpr uint8_t kUnchangedBelow = 5;
+constexpr uint8_t kUnchangedAbove = 250;
+
+}  // namespace
+
+uint8_t maskByteFrom8(uint8_t v) {
+    return v == 255 ? 255 : uint8_t(v & 0xFE);
+}
+
+uint8_t maskByteFrom16(uint16_t v) {
+    const unsigned w = v >> 7;
+    return w >= 255 ? 255 : uint8_t(w & 0xFE);
+}
+
+uint8_t colourByteFrom16(uint16_t v) {
+    return uint8_t(std::min<unsigned>(v >> 7, 255));
+}
+
+uint16_t hostMaskFromByte(uint8_t m, bool sixteenBit) {
+    const float k = sixteenBit ? kMaskScale16 : kMaskScale8;
+    const float full = sixteenBit ? kFull16 : kFull8;
+    const float v = float(int(m) - 1) * k + kMaskRounding;
+    return uint16_t(std::clamp(v, 0.0f, full));
+}
+
+float colourWeight(uint8_t t) {
+    if (t < kUnchangedBelow || t > kUnchangedAbove) return 0.0f;
+    if (t < kWeightSteps) return float(t) / float(kWeightSteps);
+    if (t > 255 - kWeightSteps) return float(255 - t) / float(kWeightSteps);
+    return 1.0f;
+}
+
+uint16_t blendColour(uint8_t segmentByte, uint16_t layerSample, float weight, bool sixteenBit) {
+    const float edited = sixteenBit ? float(segmentByte) * 128.0f : float(segmentByte);
+    return uint16_t(edited * weight + float(layerSample) * (1.0f - weight));
+}

@@ -1,0 +1,188 @@
+// The filter plug-in run by the stand-in host: the layer goes through the
+// shared segments to a scripted editor and comes back.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/plugin_info.h"
+#include "tests/plugins/support/scratch_folder.h"
+#include "tools/hostsim/host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostsim::Host;
+
+class FilterRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TMP", scratch.path().c_str(), 1);
+        fs::create_directories(scratch.file("plugin"));
+        fs::create_directories(scratch.file("editor"));
+        plugin = scratch.file("plugin/kvvarnel4ps_x64.so");
+        fs::copy_file(KV_FILTER_PLUGIN, plugin);
+        fs::create_symlink(KV_EDITOR_PEER, scratch.file("editor/kvvarnel4_x64"));
+        writeWholeFile(scratch.file("plugin/app-paths.conf"), "[kvvarnel4_x64]\nPath=" + scratch.file("editor") + "\n");
+        host = std::make_unique<Host>();
+        std::string error;
+        ASSERT_TRUE(host->loadFilter(plugin, {}, {}, &error)) << error;
+        setenv("KV_PEER_MODE", "ok", 1);
+        unsetenv("KV_PEER_MASK");
+        unsetenv("KV_PEER_RED");
+    }
+    void TearDown() override {
+        host.reset();
+        unsetenv("TMP");
+    }
+
+    // One row of four pixels whose transparency is given.
+    void useLayer(int depth, std::vector<uint16_t> transparency, uint16_t red = 100) {
+        hostsim::Document d = hostsim::newDocument(int(transparency.size()), 2, depth);
+        d.layers.push_back(hostsim::solidLayer(d, "Layer 1", red, 20, 30));
+        for (int y = 0; y < 2; ++y)
+            for (size_t x = 0; x < transparency.size(); ++x) d.layers[0].transparency[y * transparency.size() + x] = transparency[x];
+        d.target = 0;
+        host->setDocument(d);
+    }
+
+    std::vector<int> peerSaw() {
+        std::ifstream in(scratch.file("editor/peer-seen.txt"));
+        std::vector<int> values;
+        for (int v; in >> v;) values.push_back(v);
+        return values;
+    }
+
+    bool segmentsLeft() {
+        for (const auto& entry : fs::recursive_directory_iterator(scratch.path()))
+            if (entry.path().filename().string().rfind("__morvaneVarnel", 0) == 0) return true;
+        return false;
+    }
+
+    ScratchFolder scratch;
+    std::string plugin;
+    std::unique_ptr<Host> host;
+};
+
+TEST_F(FilterRunTest, ExportsItsFactsAndEntry) {
+    void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    const auto* info = static_cast<const kvhost::PluginInfo*>(dlsym(library, kvhost::kPluginInfoName));
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->menuName, "Morvane Varnel 4...");
+    EXPECT_STREQ(info->category, "Morvane Labs");
+    EXPECT_STREQ(info->eventID, "d1445b02-3c40-11d4-97dc-24b0d0202940");
+    EXPECT_EQ(info->maxWidth, 1000000);
+    EXPECT_NE(dlsym(library, "PluginMain"), nullptr);
+    dlclose(library);
+}
+
+TEST_F(FilterRunTest, TransparencyGoesOutAsMaskBytesAndComesBackUnchanged) {
+    useLayer(8, {0, 1, 128, 255});
+    ASSERT_EQ(host->runFilterFromMenu(), 0);
+    const std::vector<int> seen = peerSaw();
+    ASSERT_GE(seen.size(), 10u);
+    EXPECT_EQ(seen[0], 4);   // width
+    EXPECT_EQ(seen[1], 2);   // height
+    EXPECT_EQ(seen[2], 4);   // mask bytes per line
+    EXPECT_EQ(seen[3], 16);  // picture bytes per line
+    EXPECT_EQ(seen[4], 0);   // no layer mask
+    EXPECT_EQ(std::vector<int>(seen.begin() + 6, seen.begin() + 10), (std::vector<int>{0, 0, 128, 255}));
+    EXPECT_EQ(std::vector<int>(seen.begin() + 10, seen.begin() + 14), (std::vector<int>{30, 20, 100, 255}));
+    EXPECT_EQ(host->document().layers[0].transparency, (std::vector<uint16_t>{0, 0, 128, 255, 0, 0, 128, 255}));
+    EXPECT_EQ(host->history().size(), 2u);
+    EXPECT_FALSE(segmentsLeft());
+}
+
+TEST_F(FilterRunTest, EditedMaskBytesReachTheLayerAtBothDepths) {
+    struct Case {
+        int mask;
+        uint16_t eight, sixteen;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 129}, {126, 126, 16190}, {128, 128, 16449},
+                          {253, 254, 32638}, {254, 255, 32768}, {255, 255, 32768}};
+    for (const Case& c : cases) {
+        setenv("KV_PEER_MASK", std::to_string(c.mask).c_str(), 1);
+        useLayer(8, {255, 255});
+        ASSERT_EQ(host->runFilterFromMenu(), 0);
+        EXPECT_EQ(host->document().layers[0].transparency[0], c.eight) << c.mask;
+        useLayer(16, {32768, 32768});
+        ASSERT_EQ(host->runFilterFromMenu(), 0);
+        EXPECT_EQ(host->document().layers[0].transparency[0], c.sixteen) << c.mask;
+    }
+}
+
+TEST_F(FilterRunTest, ChangedColoursBlendInTheSoftBandOnly) {
+    setenv("KV_PEER_RED", "200", 1);
+    setenv("KV_PEER_MASK", "16", 1);
+    useLayer(8, {255}, 100);
+    ASSERT_EQ(host->runFilterFromMenu(), 0);
+    EXPECT_EQ(host->document().layers[0].red[0], 150);
+    useLayer(16, {32768}, 10000);
+    ASSERT_EQ(host->runFilterFromMenu(), 0);
+    EXPECT_EQ(host->document().layers[0].red[0], 17800);
+    setenv("KV_PEER_MASK", "252", 1);
+    useLayer(8, {255}, 100);
+    ASSERT_EQ(host->runFilterFromMenu(), 0);
+    EXPECT_EQ(host->document().layers[0].red[0], 100);
+}
+
+TEST_F(FilterRunTest, EditorsThatDoNotAnswerOkLeaveTheLayerAndNoSegments) {
+    struct Case {
+        const char* mode;
+        kvhost::ModalWaitEnd key;
+    };
+    for (const Case c : {Case{"cancel", kvhost::kWaitPollDone}, Case{"error", kvhost::kWaitPollDone},
+                         Case{"crash", kvhost::kWaitPollDone}, Case{"hang", kvhost::kWaitEnter},
+                         Case{"hang", kvhost::kWaitEscape}}) {
+        setenv("KV_PEER_MODE", c.mode, 1);
+        setenv("KV_PEER_MASK", "0", 1);
+        useLayer(8, {255, 128});
+        if (c.key != kvhost::kWaitPollDone) host->waitAnswers.push_back({c.key, 3});
+        EXPECT_EQ(host->runFilterFromMenu(), kvhost::userCanceledErr) << c.mode;
+        EXPECT_EQ(host->document().layers[0].transparency[0], 255) << c.mode;
+        EXPECT_EQ(host->history().size(), 1u) << c.mode;
+        EXPECT_TRUE(host->messages.empty()) << c.mode;
+        EXPECT_FALSE(segmentsLeft()) << c.mode;
+    }
+}
+
+TEST_F(FilterRunTest, LayersTheFilterCannotTakeAreRefusedWithAMessage) {
+    useLayer(8, {255});
+    host->document().layers[0].background = true;
+    EXPECT_EQ(host->runFilterFromMenu(), kvhost::userCanceledErr);
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Background layers cannot be used. Please create a duplicate layer.");
+    EXPECT_EQ(host->messages[0].title, "Cannot Proceed");
+    useLayer(8, {255});
+    host->document().layers[0].transparencyLocked = true;
+    EXPECT_EQ(host->runFilterFromMenu(), kvhost::userCanceledErr);
+    ASSERT_EQ(host->messages.size(), 2u);
+    EXPECT_EQ(host->messages[1].text, "Transparency is locked, please unclock the transparency.");
+    EXPECT_FALSE(segmentsLeft());
+}
+
+TEST_F(FilterRunTest, ALayerMaskIsEditedInPlaceOfTheTransparency) {
+    setenv("KV_PEER_MASK", "128", 1);
+    useLayer(8, {255, 255});
+    host->document().layers[0].mask = {64, 255, 64, 255};
+    ASSERT_EQ(host->runFilterFromMenu(), 0);
+    const std::vector<int> seen = peerSaw();
+    EXPECT_EQ(seen[4], 1);
+    EXPECT_EQ(seen[6], 64);
+    EXPECT_EQ(host->document().layers[0].mask[0], 128);
+    EXPECT_EQ(host->document().layers[0].transparency[0], 255);
+}
+
+TEST_F(FilterRunTest, NoEditorWhereTheAppPathSaysIsALaunchFailure) {
+    writeWholeFile(scratch.file("plugin/app-paths.conf"), "[kvvarnel4_x64]\nPath=" + scratch.file("nowhere") + "\n");
+    useLayer(8, {255});
+    EXPECT_EQ(host->runFilterFromMenu(), kvhost::userCanceledErr);
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Error: launch plug-in failure.");
+    EXPECT_FALSE(segmentsLeft());
+}
+
+}  // namespace
