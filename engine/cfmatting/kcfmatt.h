@@ -94,6 +94,31 @@ public:
     // value; where known is also 0, out becomes it truncated toward zero.
     static void writeBackAlpha(const float* solution, int width, int height, const IMG<uchar, 1>& known,
                                const IMG<uchar, 1>& variableMask, IMG<uchar, 1>& out);
+    // The same solve from three float planes (values used as they are),
+    // through buildLaplacian_32f; 2 only above 25,000,000 pixels.
+    int solveFromLevels_32f(IMG<float, 1>* const planes[3], IMG<uchar, 1>& alpha);
+    // Window pass over three float planes, 81 entries reserved per window.
+    // Returns 0, or 4 with entryCount the reserved count when that is not
+    // positive; throws int -1 above kMaxEntries.
+    int buildLaplacian_32f(GIMG<uchar>& windowMask, IMG<float, 1>* const planes[3], int* entryCount);
+    // Window pass over an interleaved 3-byte image of the mask's size, as
+    // buildLaplacian_32f. Frees entry arrays still held from an earlier pass.
+    int buildLaplacian_8u_C3(GIMG<uchar>& windowMask, const uchar* rgb, int rgbStep, int* entryCount);
+    // known = 255 where alpha is at or beyond the levels (after stretching
+    // alpha by them when `stretch`), foreground = 255 at the high end.
+    int knownMaskFromLevels(bool stretch, IMG<uchar, 1>& alpha, IMG<uchar, 1>& known, IMG<uchar, 1>& foreground);
+    // Frees every work buffer and the result; the object stays usable.
+    void releaseBuffers();
+    // The 3x3 window whose top-left element is given; `gap` is the distance
+    // in elements (bytes for the interleaved form) from the end of one
+    // window row to the start of the next. 8-bit forms scale by 1/255; the
+    // interleaved form writes channel c of pixel k at c * 9 + k.
+    static void gatherWindow_32s(const int32_t* topLeft, int gap, int32_t out[9]);
+    static void gatherWindow_32f(const float* topLeft, int gap, double out[9]);
+    static void gatherWindow_8u(const uchar* topLeft, int gap, double out[9]);
+    static void gatherWindow_8u_C3(const uchar* topLeft, int gap, double out[27]);
+    // Pixel numbers of the window centred on (x, y), row order.
+    static void windowIndices(int x, int y, int width, int32_t out[9]);
 
 private:
     void sumDegrees(int width, int height, const std::vector<int32_t>& windowAt, const std::vector<float>& lower);

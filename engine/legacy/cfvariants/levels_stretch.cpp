@@ -6,7 +6,14 @@
 
 namespace {
 constexpr int kFullRange = 255;
+constexpr float kStrengthScale = 64.0f;
 }  // namespace
+
+uchar sharpenGainFactor(float strength) {
+    const float v = kStrengthScale * strength;
+    if (!(v > 0.0f)) return 0;
+    return uchar(std::min(int(v), kFullRange));
+}
 
 int levelsStretchFactor(int difference) {
     return std::min(kFullRange, kLevelsStretchNumerator / std::max(difference, 1));

@@ -17,3 +17,7 @@ void stretchLevels(IMG<uchar, 1>& img, int lo, int hi);
 // known = 255 where alpha <= low or alpha >= high, else 0, over the region of
 // `known` (alpha's region must be at least as large).
 void markKnownLevels(const IMG<uchar, 1>& alpha, IMG<uchar, 1>& known, int low, int high);
+
+// The sharpening gain factor v of a strength: 64 * strength truncated, at
+// most 255; 0 for a strength at or below 0.
+uchar sharpenGainFactor(float strength);

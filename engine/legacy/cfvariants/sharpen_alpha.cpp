@@ -1,9 +1,8 @@
 // Locally adaptive sharpening of a solved alpha: A = G + k/64 (A - G), G the
 // 5x5 Gaussian of A, k = 64 + (255 - local range) * v / 256 with v = 64 *
 // strength. Flat areas gain up to 1 + strength; a hard edge keeps its bytes.
-#include <algorithm>
-
 #include "cfmatting/kcfmatt.h"
+#include "legacy/cfvariants/levels_stretch.h"
 #include "platform/primitives/arith_8u.h"
 #include "platform/primitives/copy_set.h"
 #include "platform/primitives/morph_gauss_8u.h"
@@ -13,21 +12,11 @@ namespace {
 
 constexpr int kGaussBand = 2;
 constexpr int kRangeBand = 1;
-constexpr float kStrengthScale = 64.0f;
-constexpr int kMaxGainFactor = 255;
 constexpr int kGainScale = 8;      // E * v / 256
 constexpr uchar kUnitGain = 64;    // gain 1 in 64ths
 constexpr int kBlendScale = 6;     // products in 64ths
 
 uchar* at(IMG<uchar, 1>& img, int band) { return img.roiRow(band) + band; }
-
-// The strength as the byte factor v: 64 * s truncated, at most 255; a
-// strength at or below 0 gives no extra gain.
-uchar gainFactor(float strength) {
-    const float v = kStrengthScale * strength;
-    if (!(v > 0.0f)) return 0;
-    return uchar(std::min(int(v), kMaxGainFactor));
-}
 
 }  // namespace
 
@@ -52,7 +41,7 @@ void KCFMatt::sharpenAlpha(IMG<uchar, 1>& alpha) {
     d.status = kvp::sub8uInPlace(e.roi, e.step, d.roi, d.step, all, 0);
     e.status = kvp::set8u(255, e.roi, e.step, all);
     e.status = kvp::sub8uInPlace(d.roi, d.step, e.roi, e.step, all, 0);
-    e.status = kvp::mulC8uInPlace(gainFactor(level), e.roi, e.step, all, kGainScale);
+    e.status = kvp::mulC8uInPlace(sharpenGainFactor(level), e.roi, e.step, all, kGainScale);
     e.status = kvp::addC8uInPlace(kUnitGain, e.roi, e.step, all, 0);
 
     // The two signed halves of A - G, each scaled by the gain, then G + up - down.

@@ -27,29 +27,50 @@ void KCFMatt::writeBackAlpha(const float* solution, int width, int height, const
     }
 }
 
-int KCFMatt::solveFromLevels(const uchar* const* planes, int planeStep, int width, int height,
-                             IMG<uchar, 1>& alpha) {
-    const int64_t pixels = int64_t(width) * int64_t(height);
-    if (width <= 0 || height <= 0 || pixels < kMinPixels || pixels > kMaxPixels) return kSizeRefused;
+namespace {
 
+// The steps both solves share: stretch, known mask, window mask, the
+// builder's pass, the solve and the write-back.
+template <typename Build>
+int solveAlphaFromLevels(KCFMatt& m, int width, int height, IMG<uchar, 1>& alpha, Build build) {
     GIMG<uchar> known(width, height);
     GIMG<uchar> window(width, height);
-    stretchLevels(alpha, lo, hi);
+    stretchLevels(alpha, m.lo, m.hi);
     markKnownLevels(alpha, known, 0, 255);
     progressStackTick();
 
     known.status = kvp::copy8u(known.roi, known.step, window.roi, window.step, known.roiSize());
-    maskNeighbourhood3x3(window);
+    m.maskNeighbourhood3x3(window);
     int entryCount = 0;
-    const int built = buildLaplacian(window, planes, planeStep, &entryCount);
+    const int built = build(window, &entryCount);
     if (built != 0) return built;
     progressStackTick();
 
-    solve(width, height, entryCount, known, window, alpha);
+    m.solve(width, height, entryCount, known, window, alpha);
     progressStackTick();
 
-    writeBackAlpha(result, width, height, known, window, alpha);
-    delete[] result;
-    result = nullptr;
+    KCFMatt::writeBackAlpha(m.result, width, height, known, window, alpha);
+    delete[] m.result;
+    m.result = nullptr;
     return 0;
+}
+
+}  // namespace
+
+int KCFMatt::solveFromLevels(const uchar* const* planes, int planeStep, int width, int height,
+                             IMG<uchar, 1>& alpha) {
+    const int64_t pixels = int64_t(width) * int64_t(height);
+    if (width <= 0 || height <= 0 || pixels < kMinPixels || pixels > kMaxPixels) return kSizeRefused;
+    return solveAlphaFromLevels(*this, width, height, alpha, [&](GIMG<uchar>& window, int* entryCount) {
+        return buildLaplacian(window, planes, planeStep, entryCount);
+    });
+}
+
+int KCFMatt::solveFromLevels_32f(IMG<float, 1>* const planes[3], IMG<uchar, 1>& alpha) {
+    const int width = planes[0]->roiWidth, height = planes[0]->roiHeight;
+    const int64_t pixels = int64_t(width) * int64_t(height);
+    if (width <= 0 || height <= 0 || pixels > kMaxPixels) return kSizeRefused;
+    return solveAlphaFromLevels(*this, width, height, alpha, [&](GIMG<uchar>& window, int* entryCount) {
+        return buildLaplacian_32f(window, planes, entryCount);
+    });
 }
