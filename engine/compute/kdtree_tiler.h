@@ -62,6 +62,12 @@ public:
     void compAlphaKDTree(KDNode* node, int pass);
     // Deletes the subtree, children before their parent; null does nothing.
     static void freeNode(KDNode* node);
+    // Centroid (cut toward zero) of the known-map zero bytes inside the
+    // inclusive rectangle, and 1 in *cutRows when they spread at least as
+    // much along y as along x. A rectangle without a zero byte gives its
+    // own centre (cut toward zero) and 1. Returns cutRows. Defined with the
+    // legacy routines (engine/legacy/kdrecovery/).
+    int* zeroPixelCentroid(int x0, int x1, int y0, int y1, int* cx, int* cy, int* cutRows) const;
 
 private:
     enum HalfClass { kMixedMarks = 0, kForegroundOnly = 1, kNoForeground = 2, kTooSmall = 4 };
