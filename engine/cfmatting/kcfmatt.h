@@ -119,6 +119,13 @@ public:
     static void gatherWindow_8u_C3(const uchar* topLeft, int gap, double out[27]);
     // Pixel numbers of the window centred on (x, y), row order.
     static void windowIndices(int x, int y, int width, int32_t out[9]);
+    // Foreground (or, with `background`, background) colours of a cell from
+    // its three planes and alpha, written over the planes' interior; the
+    // outer frame keeps its bytes. Returns 0, or 10 when a sparse product
+    // fails (nothing written). Throws KvBase::KVRC 6 for a cell under 3 x 3
+    // and 11 when the system is too large, 121/122/123 when the direct
+    // solver fails. Defined under engine/legacy/fbsolve/.
+    int solveFBColours(GIMG<uchar>* const planes[3], bool background, GIMG<uchar>* alpha);
 
 private:
     void sumDegrees(int width, int height, const std::vector<int32_t>& windowAt, const std::vector<float>& lower);
