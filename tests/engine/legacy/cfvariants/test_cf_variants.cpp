@@ -171,7 +171,9 @@ TEST(Sharpen, HardEdgeAndFrameKeepTheirBytesABumpGrows) {
     m.sharpenAlpha(r);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 20; ++x)
-            if (x < 2 || y < 2 || x >= 18 || y >= 10) EXPECT_EQ(ramp.at(x, y), before[size_t(y) * ramp.step + x]);
+            if (x < 2 || y < 2 || x >= 18 || y >= 10) {
+                EXPECT_EQ(ramp.at(x, y), before[size_t(y) * ramp.step + x]);
+            }
     EXPECT_GT(ramp.at(10, 6), before[size_t(6) * ramp.step + 10]);
 }
 

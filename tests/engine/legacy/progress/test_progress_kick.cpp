@@ -99,8 +99,8 @@ struct OverlapProbe {
     static int callback(int, int, void* user) {
         auto* p = static_cast<OverlapProbe*>(user);
         if (p->inside.fetch_add(1) != 0) p->overlaps.fetch_add(1);
-        for (volatile int i = 0; i < 2000; i = i + 1) {
-        }
+        volatile int spin = 0;
+        for (int i = 0; i < 2000; ++i) spin = spin + i;
         p->calls.fetch_add(1);
         p->inside.fetch_sub(1);
         return 1;

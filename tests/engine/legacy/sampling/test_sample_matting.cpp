@@ -63,8 +63,9 @@ TEST(SampleMatting, RecoversTheForegroundOfATwoColourEdge) {
             EXPECT_LE(distanceToRed(p), distanceToRed(was)) << x << "," << y;
             // Next to the foreground a pixel within the sample's spread
             // keeps its own colour; deeper in the band it becomes red.
-            if (e.trueAlpha(x) < 0.9f)
+            if (e.trueAlpha(x) < 0.9f) {
                 for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], kRed[c], 6) << x << "," << y << " channel " << c;
+            }
         }
 }
 
