@@ -21,6 +21,7 @@ namespace {
 constexpr int32_t kPollMilliseconds = 150;
 constexpr const char* kWaitCaption = "Morvane Varnel";
 constexpr uint8_t kOpaque = 255;
+constexpr const char* kEditorVanished = "Error: the editor ended without an answer. The layer is unchanged.";
 // A message or a status failure leaves the run through this code.
 constexpr int kFailureExit = 1;
 
@@ -96,7 +97,8 @@ void runForReal() {
     TraceText("KA-Launch GUI", "end");
 
     WaitState wait{record, &editor};
-    kvos::runModalWait(gFilterRecord->platformData, kWaitCaption, editorAnswered, &wait, kPollMilliseconds);
+    const kvhost::ModalWaitEnd waitEnd =
+        kvos::runModalWait(gFilterRecord->platformData, kWaitCaption, editorAnswered, &wait, kPollMilliseconds);
     gPersistentData->showDialogDefault = 0;
     editor.terminate();
 
@@ -112,9 +114,11 @@ void runForReal() {
         if (status == KVIPC_STATUS_RUNNING) TraceText("KA-doStart()", "Error: plug-in has crashed.");
         else if (status == KVIPC_STATUS_ERROR) TraceText("KA-doStart()", editorMessage(*record).c_str());
         else TraceText("KA-doStart()", "Error: unknown.");
-        // The editor ended without an answer or with an error: the layer stays
-        // as it was and the host is told the run did not complete.
-        ShowMessage(nullptr);
+        // An editor that ended without an answer (not the user's Enter or Esc)
+        // crashed or was killed: say so rather than pass it off as a cancel.
+        // The editor shows its own report before it writes an error status.
+        const bool editorVanished = status == KVIPC_STATUS_RUNNING && waitEnd == kvhost::kWaitPollDone;
+        ShowMessage(editorVanished ? kEditorVanished : nullptr);
         throw kFailureExit;
     }
 

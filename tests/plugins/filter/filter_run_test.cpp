@@ -144,7 +144,12 @@ TEST_F(FilterRunTest, EditorsThatDoNotAnswerOkLeaveTheLayerAndNoSegments) {
         EXPECT_EQ(host->runFilterFromMenu(), kvhost::userCanceledErr) << c.mode;
         EXPECT_EQ(host->document().layers[0].transparency[0], 255) << c.mode;
         EXPECT_EQ(host->history().size(), 1u) << c.mode;
-        EXPECT_TRUE(host->messages.empty()) << c.mode;
+        // Only an editor that vanished without a word is reported; it shows
+        // its own errors, and a cancel or the user's key needs no message.
+        const bool vanished = std::string(c.mode) == "crash";
+        EXPECT_EQ(host->messages.size(), vanished ? 1u : 0u) << c.mode;
+        if (vanished) EXPECT_EQ(host->messages[0].text, "Error: the editor ended without an answer. The layer is unchanged.");
+        host->messages.clear();
         EXPECT_FALSE(segmentsLeft()) << c.mode;
     }
 }
