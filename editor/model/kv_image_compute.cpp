@@ -52,6 +52,7 @@ QString engineFailureMessage(const QString& engineText) {
 }  // namespace
 
 int KvImageData::compute(int mode) {
+    if (!ready()) return 1;  // nothing to compute before set-up
     switch (mode) {
     case kComputeRecovery: return computeRecovery();
     case kComputeMask:

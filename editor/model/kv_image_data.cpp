@@ -146,6 +146,7 @@ void KvImageData::modeChange(QRect& rect, int mode) {
 }
 
 void KvImageData::historyRequest(int request) {
+    if (!ready()) return;
     switch (request) {
     case kHistoryClear: history->clear(); break;
     case kHistoryPush: history->push(*maskImage); break;
@@ -212,6 +213,7 @@ void KvImageData::setDesaturation(int value) {
 void KvImageData::setFgBlend(int value) {
     const uchar wasDone = recoveryDone;
     recovery = value;
+    if (!ready()) return;
     if (!wasDone && value > 0) {
         if (compute(kComputeRecovery) == 1) recoveryDone = 1;
     } else if (wasDone && value == 0) {

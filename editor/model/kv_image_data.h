@@ -119,6 +119,8 @@ public:
     void renderView(QRect rect);
 
 private:
+    // Set-up has run: the planes and the ring exist.
+    bool ready() const { return maskImage && history; }
     void releaseImages();
     void pushHistory();
     void emitUpdate(QRect rect);

@@ -49,6 +49,7 @@ void KvImageData::widenDirty(const QRect& box) {
 }
 
 void KvImageData::drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool) {
+    if (!ready()) return;
     if (radius >= 0)
         strokeSegment(from, to, radius, value, tool);
     else if (radius == kStrokeEnd)
@@ -121,6 +122,7 @@ void KvImageData::endStrokeWithCompute(int tool) {
 }
 
 void KvImageData::drawAlphaFlood(QPoint& seed, int value) {
+    if (!ready()) return;
     const QRect r = workingRect();
     if (!r.contains(seed)) return;
     int box[4] = {0, 0, 0, 0};
@@ -136,6 +138,7 @@ void KvImageData::drawAlphaFlood(QPoint& seed, int value) {
 }
 
 void KvImageData::setAlpha(int value) {
+    if (!ready()) return;
     const QRect r = workingRect();
     const uchar byte = resetByte(value);
     for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(pixelAt(*maskImage, r.left(), y), r.width(), byte);

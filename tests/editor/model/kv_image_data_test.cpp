@@ -123,6 +123,16 @@ private slots:
         QCOMPARE(model.checkerboard, uchar(1));
         QCOMPARE(model.zoom, 1.0f);
         QVERIFY(!model.parent());
+        // Before set-up the edits have nothing to work on and do nothing.
+        QPoint p(1, 1);
+        model.drawAlphaLine(p, p, 3, 1, 1);
+        model.drawAlphaFlood(p, 1);
+        model.setAlpha(1);
+        model.historyRequest(2);
+        model.setFgBlend(30);
+        QCOMPARE(model.compute(0), 1);
+        QRect all;
+        model.requestUpdate(all);
     }
 
     void setUpState() {
