@@ -3,6 +3,8 @@
 // time per compute and peak resident memory.
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+
 #include <cstring>
 #include <vector>
 
@@ -30,8 +32,11 @@ const Fixture& fixtureFor(int width, int height) {
     });
 }
 
-void BM_WholePictureCompute(benchmark::State& state) {
+// workers: OpenMP workers for the computes, 0 for the engine's default.
+void runWholePictureCompute(benchmark::State& state, int workers) {
     const int width = int(state.range(0)), height = int(state.range(1));
+    const int defaultWorkers = omp_get_max_threads();
+    if (workers > 0) omp_set_num_threads(workers);
     const Fixture& f = fixtureFor(width, height);
     const kvsynth::Composite& c = f.composite;
     std::vector<uint8_t> trimap(c.trimap.size()), backup(c.trimap);
@@ -53,6 +58,7 @@ void BM_WholePictureCompute(benchmark::State& state) {
         result = kvKeepCutToAlpha(&rec, 1);
     }
     const uint64_t peak = peakResidentBytes();
+    omp_set_num_threads(defaultWorkers);
     if (result != 1) state.SkipWithError("compute failed");
     const kvsynth::AlphaScore score = kvsynth::scoreAlpha(c, trimap.data(), width);
     state.counters["megapixels"] = double(width) * height / 1e6;
@@ -62,10 +68,25 @@ void BM_WholePictureCompute(benchmark::State& state) {
     state.counters["mean_abs_err"] = score.meanAbs;
 }
 
+void BM_WholePictureCompute(benchmark::State& state) { runWholePictureCompute(state, 0); }
+
+// Thread scaling: the same computes on a given number of workers.
+void BM_WholePictureComputeWorkers(benchmark::State& state) {
+    runWholePictureCompute(state, int(state.range(2)));
+}
+
 BENCHMARK(BM_WholePictureCompute)
     ->Args({1200, 840})    // 1 MP
     ->Args({2400, 1680})   // 4 MP
     ->Args({4200, 2900})   // 12 MP
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+BENCHMARK(BM_WholePictureComputeWorkers)
+    ->ArgsProduct({{1200}, {840}, {1, 6}})
+    ->Args({4200, 2900, 1})
+    ->Args({4200, 2900, 6})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

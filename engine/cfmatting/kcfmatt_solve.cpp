@@ -139,33 +139,50 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
 
     // 6. Rows of (L + Lambda) restricted to the band, upper triangle with the
     // diagonal first; a variable without entries keeps only lambda.
+    // Each variable's row is counted first, so that the rows are written
+    // in parallel, each into its own slots.
     auto assemble = [&](auto& matrix, auto lambdaOf) {
         using V = typename std::decay_t<decltype(matrix.values)>::value_type;
-        matrix.rowStart.assign(size_t(n) + 1, 0);
-        matrix.values.reserve(size_t(merged) + size_t(n));
-        matrix.columns.reserve(size_t(merged) + size_t(n));
-        matrix.rowStart[0] = 1;
-        int j = 0;
-        for (int p = 0; p < pixels; ++p) {
-            if (pixelToVar[p] < 0) continue;
-            const V lambda = lambdaOf(j);
+        std::vector<int> varPixel(size_t(n) + 1);
+        for (int p = 0, j = 0; p < pixels; ++p)
+            if (pixelToVar[p] >= 0) varPixel[size_t(j++)] = p;
+        auto lacksDiagonal = [&](int p) {
             const int b = rowBegin[size_t(p)], e = rowBegin[size_t(p) + 1];
-            if (b == e || tripletCols[b] != p) {
-                matrix.values.push_back(lambda);
-                matrix.columns.push_back(j + 1);
+            return b == e || tripletCols[b] != p;
+        };
+        matrix.rowStart.assign(size_t(n) + 1, 0);
+        matrix.rowStart[0] = 1;
+#pragma omp parallel for schedule(static) if (merged >= kParallelEntries)
+        for (int j = 0; j < n; ++j) {
+            const int p = varPixel[size_t(j)];
+            int count = lacksDiagonal(p) ? 1 : 0;
+            for (int i = rowBegin[size_t(p)]; i < rowBegin[size_t(p) + 1]; ++i)
+                count += tripletCols[i] == p || pixelToVar[tripletCols[i]] >= 0;
+            matrix.rowStart[size_t(j) + 1] = count;
+        }
+        for (int j = 0; j < n; ++j) matrix.rowStart[size_t(j) + 1] += matrix.rowStart[size_t(j)];
+        const size_t stored = size_t(matrix.rowStart[size_t(n)] - 1);
+        matrix.values.resize(stored);
+        matrix.columns.resize(stored);
+#pragma omp parallel for schedule(static) if (merged >= kParallelEntries)
+        for (int j = 0; j < n; ++j) {
+            const int p = varPixel[size_t(j)];
+            const V lambda = lambdaOf(j);
+            size_t at = size_t(matrix.rowStart[size_t(j)] - 1);
+            if (lacksDiagonal(p)) {
+                matrix.values[at] = lambda;
+                matrix.columns[at++] = j + 1;
             }
-            for (int i = b; i < e; ++i) {
+            for (int i = rowBegin[size_t(p)]; i < rowBegin[size_t(p) + 1]; ++i) {
                 const int col = tripletCols[i];
                 if (col == p) {
-                    matrix.values.push_back(lambda - V(tripletValues[i]) + V(degree[p]));
-                    matrix.columns.push_back(j + 1);
+                    matrix.values[at] = lambda - V(tripletValues[i]) + V(degree[p]);
+                    matrix.columns[at++] = j + 1;
                 } else if (pixelToVar[col] >= 0) {
-                    matrix.values.push_back(-V(tripletValues[i]));
-                    matrix.columns.push_back(pixelToVar[col] + 1);
+                    matrix.values[at] = -V(tripletValues[i]);
+                    matrix.columns[at++] = pixelToVar[col] + 1;
                 }
             }
-            ++j;
-            matrix.rowStart[size_t(j)] = int(matrix.values.size()) + 1;
         }
     };
 
