@@ -54,30 +54,29 @@ bool readOnePlane(int plane, const kvhost::HostRect32& rect) {
 
 }  // namespace
 
-bool getMaskPlane(int plane, const kvhost::HostRect32& rect, uint8_t* dst, int dstRowBytes) {
+// Requests one plane of the rectangle and hands each sample to store(row, column, sample, sixteenBit).
+template <typename Store>
+bool readPlane(int plane, const kvhost::HostRect32& rect, bool hasDestination, Store store) {
     if (!readOnePlane(plane, rect)) return false;
-    if (!dst) return true;
+    if (!hasDestination) return true;
     const bool wide = IsSixteenBitMode() == 1;
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint16_t v = sampleAt(gFilterRecord->inData, gFilterRecord->inRowBytes, y, x, 1, wide);
-            dst[int64_t(y) * dstRowBytes + x] = wide ? maskByteFrom16(v) : maskByteFrom8(uint8_t(v));
-        }
+        for (int x = 0; x < width; ++x)
+            store(y, x, sampleAt(gFilterRecord->inData, gFilterRecord->inRowBytes, y, x, 1, wide), wide);
     return true;
 }
 
+bool getMaskPlane(int plane, const kvhost::HostRect32& rect, uint8_t* dst, int dstRowBytes) {
+    return readPlane(plane, rect, dst != nullptr, [&](int y, int x, uint16_t v, bool wide) {
+        dst[int64_t(y) * dstRowBytes + x] = wide ? maskByteFrom16(v) : maskByteFrom8(uint8_t(v));
+    });
+}
+
 bool getAInPlane(int plane, const kvhost::HostRect32& rect, uint8_t* dst, int dstRowBytes, int dstPixelStep) {
-    if (!readOnePlane(plane, rect)) return false;
-    if (!dst) return true;
-    const bool wide = IsSixteenBitMode() == 1;
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint16_t v = sampleAt(gFilterRecord->inData, gFilterRecord->inRowBytes, y, x, 1, wide);
-            dst[int64_t(y) * dstRowBytes + int64_t(x) * dstPixelStep] = wide ? colourByteFrom16(v) : uint8_t(v);
-        }
-    return true;
+    return readPlane(plane, rect, dst != nullptr, [&](int y, int x, uint16_t v, bool wide) {
+        dst[int64_t(y) * dstRowBytes + int64_t(x) * dstPixelStep] = wide ? colourByteFrom16(v) : uint8_t(v);
+    });
 }
 
 bool putMaskPlane(int plane, const kvhost::HostRect32& rect, const uint8_t* src, int srcRowBytes) {

@@ -148,7 +148,9 @@ TEST_F(FilterRunTest, EditorsThatDoNotAnswerOkLeaveTheLayerAndNoSegments) {
         // its own errors, and a cancel or the user's key needs no message.
         const bool vanished = std::string(c.mode) == "crash";
         EXPECT_EQ(host->messages.size(), vanished ? 1u : 0u) << c.mode;
-        if (vanished) EXPECT_EQ(host->messages[0].text, "Error: the editor ended without an answer. The layer is unchanged.");
+        if (vanished) {
+            EXPECT_EQ(host->messages[0].text, "Error: the editor ended without an answer. The layer is unchanged.");
+        }
         host->messages.clear();
         EXPECT_FALSE(segmentsLeft()) << c.mode;
     }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The filter plug-in in the stand-in host hands a layer to the real editor
+# program (run inside xvfb-run), which is ended with a key.
+#
+#   filter_with_editor.sh CASE HOSTSIM FILTER_PLUGIN EDITOR
+# CASE: ok (Return) or cancel (Escape)
+set -euo pipefail
+case_name="$1" hostsim="$2" plugin="$3" editor="$4"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive QT_QPA_PLATFORM=xcb
+mkdir "$work/plugin"
+cp "$plugin" "$work/plugin/"
+printf '[kvvarnel4_x64]\nPath=%s\n' "$(dirname "$editor")" > "$work/plugin/app-paths.conf"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "$case_name" = ok ]; then key=Return status=0 history=2; else key=Escape status=-128 history=1; fi
+cat > "$work/session.txt" <<SCRIPT
+new 64 48 8
+load-filter $work/plugin/$(basename "$plugin")
+run-filter
+expect-status $status
+expect-history $history
+expect-messages 0
+save $work/after.tif
+SCRIPT
+
+"$hostsim" "$work/session.txt" > "$work/hostsim.log" 2>&1 & pid=$!
+wid="$(timeout 60 xdotool search --sync --onlyvisible --name "Morvane Varnel 4" | head -1)"
+sleep 0.5
+xdotool windowfocus --sync "$wid" key "$key"
+set +e; wait "$pid"; code=$?; set -e
+[ "$code" -eq 0 ] || fail "hostsim ended with $code: $(cat "$work/hostsim.log")"
+[ -s "$work/after.tif" ] || fail "no document written"
+if ls "$work"/boost_interprocess_*/Morvane_IPC/__morvaneVarnel* > /dev/null 2>&1; then fail "segments left behind"; fi
+echo "PASS: $case_name"
