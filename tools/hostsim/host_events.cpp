@@ -78,7 +78,8 @@ kvhost::HostStatus Host::play(uint32_t event, const kvhost::ActionDescriptorData
     }
     --playDepth_;
     if (status != 0) return status;
-    if (event != kEventDelete) pushHistory(name);
+    // Selections and history deletions are no edits: they leave no state.
+    if (!name.empty()) pushHistory(name);
     if (result) *result = out;
     const bool hasDescriptor = !isFilter || !out.items.empty();
     notify(event, hasDescriptor ? &out : nullptr, dialogOptions);
@@ -110,13 +111,11 @@ kvhost::HostStatus Host::playBuiltIn(uint32_t event, const kvhost::ActionDescrip
         if (index < 0) return kvhost::kHostNoTargetError;
         document_.target = index;
         document_.compositeChannelSelected = true;
-        name = "Select Layer";
         return 0;
     }
     if (event == kEventSelect && target && target->desiredClass == kClassChannel) {
         if (target->enumValue == kValueMask && (!layer || !layer->hasMask())) return kvhost::kHostNoTargetError;
         document_.compositeChannelSelected = target->enumValue == kValueRGB;
-        name = "Select Channel";
         return 0;
     }
     if (event == kEventDuplicate && isEnumerated(target, kClassLayer, kValueTarget)) {
