@@ -3,7 +3,8 @@
 # program (run inside xvfb-run), which is ended with a key.
 #
 #   filter_with_editor.sh CASE HOSTSIM FILTER_PLUGIN EDITOR
-# CASE: ok (Return) or cancel (Escape)
+# CASE: ok (Return), cancel (Escape), or automation (the automation plug-in
+# loaded too: the layer is duplicated and the filter replayed; Return)
 set -euo pipefail
 case_name="$1" hostsim="$2" plugin="$3" editor="$4"
 
@@ -16,14 +17,24 @@ printf '[kvvarnel4_x64]\nPath=%s\n' "$(dirname "$editor")" > "$work/plugin/app-p
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "$case_name" = ok ]; then key=Return status=0 history=2; else key=Escape status=-128 history=1; fi
+automation="" layers=1
+case "$case_name" in
+  ok) key=Return status=0 history=2 ;;
+  cancel) key=Escape status=-128 history=1 ;;
+  automation) key=Return status=0 history=2 layers=2
+    cp "$(dirname "$plugin")/MorvaneVarnelAutomation.so" "$work/plugin/"
+    automation="load-automation $work/plugin/MorvaneVarnelAutomation.so" ;;
+  *) fail "unknown case $case_name" ;;
+esac
 cat > "$work/session.txt" <<SCRIPT
 new 64 48 8
+$automation
 load-filter $work/plugin/$(basename "$plugin")
 run-filter
 expect-status $status
 expect-history $history
 expect-messages 0
+expect-layers $layers
 save $work/after.tif
 SCRIPT
 
