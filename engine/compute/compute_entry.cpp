@@ -120,6 +120,8 @@ int quickCompute(KVPSStructMsk2* rec) {
 
 }  // namespace
 
+int quickComputeRestoringMarks(KVPSStructMsk2* rec) { return quickCompute(rec); }
+
 int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes) {
     decimationFactor = kEntryDecimationFactor;
     growRecordRegion(rec);

@@ -21,5 +21,10 @@ constexpr int64_t kLowResKDTreeArea = 937024;
 // The text left in the trace text for every failure other than an int code.
 extern const char* const kComputeFailureText;
 
+// The quick compute with every mark of the picture restored afterwards:
+// 1, an int code thrown inside, or -6 with the failure text. Does not touch
+// the progress state. Expects a checked record.
+int quickComputeRestoringMarks(KVPSStructMsk2* rec);
+
 // The full compute, used when quick mode is off. Expects a checked record.
 int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes);
