@@ -3,6 +3,9 @@
 // that it listens.
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/host/basic_suite.h"
 #include "plugins/automation/automation_globals.h"
@@ -57,6 +60,9 @@ kvhost::HostStatus RegisterWithPrefs() {
     TraceText("KAutoVarnel RegisterWithPrefs", "Start");
     const kvhost::HostStatus status = addUniqueIDForListen(FilterPluginID);
     if (status == 0) {
+        // The host's process id lets the filter tell this start's values from
+        // ones a crashed host left behind.
+        SetStringProperty("AUTO_PLUGIN_HOST_PID", std::to_string(getpid()).c_str());
         SetBoolProperty("AUTO_PLUGIN_EXISTS", true);
         SetStringProperty("AUTO_PLUGIN_LISTENING_ID", FilterPluginID);
     }

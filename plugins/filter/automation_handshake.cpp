@@ -1,6 +1,9 @@
 #include "plugins/filter/automation_handshake.h"
 
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/host/action_suites.h"
 #include "plugins/common/registry/registry.h"
@@ -19,6 +22,7 @@ namespace {
 constexpr const char* kSettingsKey = "Software\\MorvaneLabs\\morvanevarnel4";
 constexpr const char* kExistsValue = "AUTO_PLUGIN_EXISTS";
 constexpr const char* kListeningValue = "AUTO_PLUGIN_LISTENING_ID";
+constexpr const char* kHostProcessValue = "AUTO_PLUGIN_HOST_PID";
 constexpr uint32_t kKeyWaiting = kvhost::fourCC("AtWg");
 constexpr uint32_t kKeyWait = kvhost::fourCC("AtWt");
 constexpr int32_t kDescriptorSuiteVersion = 2;
@@ -65,6 +69,19 @@ bool readWaitFlag(kvhost::DescriptorParameters* parameters) {
     }
     procs->closeReadDescriptorProc(reader);
     return wait;
+}
+
+// Values that a host which crashed left behind name another process: its
+// listener is gone, and a run that waited for it would never be taken over.
+// Values without a process id come from a plug-in that does not write one.
+bool writtenByThisHost() {
+    char text[kListeningBufferBytes];
+    bool exists = false;
+    GetStringProperty(kHostProcessValue, text, sizeof text, &exists);
+    if (!exists) return true;
+    if (std::to_string(getpid()) == text) return true;
+    TraceText("KA-HasAutomationPlugin() values left by another host process", text);
+    return false;
 }
 
 }  // namespace
@@ -131,7 +148,7 @@ bool HasAutomationPlugin() {
                 bool idExists = false;
                 GetStringProperty(kListeningValue, text, sizeof text, &idExists);
                 if (idExists) {
-                    if (std::memcmp(text, FilterPluginID, kIdentifierCompareBytes) == 0)
+                    if (std::memcmp(text, FilterPluginID, kIdentifierCompareBytes) == 0 && writtenByThisHost())
                         gPersistentData->autoPluginState = kkvYes;
                     else
                         TraceText("Morvane Varnel 4 HasAutomationPlugin plugin ID "
@@ -141,6 +158,7 @@ bool HasAutomationPlugin() {
                 DeleteProperty(kExistsValue);
             }
             DeleteProperty(kListeningValue);
+            DeleteProperty(kHostProcessValue);
         }
     }
     gAutoHandleState.hasAutoPlugin = gPersistentData->autoPluginState != kkvUnknown ? gPersistentData->autoPluginState

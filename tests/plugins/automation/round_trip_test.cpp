@@ -3,6 +3,8 @@
 // and the filter is replayed inside one history state.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/plugins/support/scratch_folder.h"
@@ -51,6 +53,7 @@ TEST_F(AutomationRoundTripTest, StartUpRegistersAndRecordsThatItListens) {
     const std::string settings = readWholeFile(scratch.settingsFile());
     EXPECT_NE(settings.find("AUTO_PLUGIN_EXISTS=1"), std::string::npos);
     EXPECT_NE(settings.find("AUTO_PLUGIN_LISTENING_ID=d1445b02-3c40-11d4-97dc-24b0d0202940"), std::string::npos);
+    EXPECT_NE(settings.find("AUTO_PLUGIN_HOST_PID=" + std::to_string(getpid())), std::string::npos);
 }
 
 TEST_F(AutomationRoundTripTest, AHostWithoutTheReferenceSuiteThreeGetsSuiteNotFound) {

@@ -2,6 +2,8 @@
 // registry values decide whether a menu run only waits and returns 'AtWg'.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/plugins/support/scratch_folder.h"
@@ -144,6 +146,19 @@ TEST_F(FilterHandshakeTest, APlayedDescriptorWithoutAFalseWaitGetsTheWaitingFlag
         EXPECT_EQ(result.find(fourCC("Amnt"))->value.number, 3.5);
     }
     EXPECT_FALSE(editorRan());
+}
+
+TEST_F(FilterHandshakeTest, ValuesLeftByAnotherHostProcessDoNotMakeTheRunWait) {
+    for (const bool ours : {false, true}) {
+        fs::remove(scratch.file("editor/peer-seen.txt"));
+        const std::string pid = ours ? std::to_string(getpid()) : std::string("999999999");
+        writeSettings(std::string("AUTO_PLUGIN_EXISTS=1\nAUTO_PLUGIN_LISTENING_ID=") + kFilterID +
+                      "\nAUTO_PLUGIN_HOST_PID=" + pid + "\n");
+        auto host = startHost();
+        ASSERT_EQ(host->runFilterFromMenu(), 0);
+        EXPECT_EQ(editorRan(), !ours) << pid;
+        EXPECT_EQ(settings().find("AUTO_PLUGIN"), std::string::npos) << pid;
+    }
 }
 
 TEST_F(FilterHandshakeTest, WithoutTheHostsSuitesTheFilterRunsAlone) {
