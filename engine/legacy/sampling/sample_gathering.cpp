@@ -43,8 +43,6 @@ void fillSlopes(SlopeTable& slope) {
 }
 
 float length(const Rgb32f& a) { return std::sqrt(a.c[0] * a.c[0] + a.c[1] * a.c[1] + a.c[2] * a.c[2]); }
-float lengthSquared(const Rgb32f& a) { return a.c[0] * a.c[0] + a.c[1] * a.c[1] + a.c[2] * a.c[2]; }
-Rgb32f minus(const Rgb32f& a, const Rgb32f& b) { return {{a.c[0] - b.c[0], a.c[1] - b.c[1], a.c[2] - b.c[2]}}; }
 // p * f + (1 - p) * b
 Rgb32f mix(float p, const Rgb32f& f, const Rgb32f& b) {
     Rgb32f m;

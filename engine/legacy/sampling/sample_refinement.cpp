@@ -15,8 +15,6 @@ constexpr float kThird = 0.33333334f;
 constexpr int kMaxSide = 65536;
 constexpr float kByteScale = 255.0f;
 
-float lengthSquared(const Rgb32f& a) { return a.c[0] * a.c[0] + a.c[1] * a.c[1] + a.c[2] * a.c[2]; }
-Rgb32f minus(const Rgb32f& a, const Rgb32f& b) { return {{a.c[0] - b.c[0], a.c[1] - b.c[1], a.c[2] - b.c[2]}}; }
 
 struct Best {
     float cost[kBestCount] = {kStartCost, kStartCost, kStartCost};
