@@ -14,7 +14,7 @@
 #include "app/kv_trace_log.h"
 #include "app/program_objects.h"
 #include "app/shared_memory_mode.h"
-#include "app/stand_in_window.h"
+#include "ui/my_main_window.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ KvStartupHooks defaultStartupHooks() {
     KvStartupHooks hooks;
     hooks.makeBinding = [] { return std::make_unique<KvImProc>(); };
     hooks.makeWindow = [](const KvWindowPlanes& planes) -> std::unique_ptr<KvEditorWindow> {
-        return std::make_unique<StandInWindow>(planes);
+        return std::make_unique<MyMainWindow>(planes.width, planes.height, planes.argb, planes.argbBytesPerLine,
+                                              planes.mask, planes.maskBytesPerLine);
     };
     hooks.tellUser = [](const QString& text) { std::fprintf(stderr, "kvvarnel4_x64: %s\n", qPrintable(text)); };
     return hooks;

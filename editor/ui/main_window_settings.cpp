@@ -1,0 +1,148 @@
+// The window's settings, the trimap/mask files and the background colour.
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QSettings>
+#include <QToolButton>
+
+#include "app/kv_im_proc.h"
+#include "model/kv_image_data.h"
+#include "ui/my_main_window.h"
+#include "views/image_view.h"
+#include "views/kv_image.h"
+#include "views/kv_slider.h"
+
+namespace {
+const int kDefaultBrushSize = 50;
+const QColor kDefaultBackground(100, 100, 100);
+// Bit 1 of the first mask byte tells a saved trimap (set) from a computed
+// mask (clear).
+const uchar kTrimapFlag = 2;
+const char* const kTiffFilter = "Images (*.tiff)";
+
+void tellUser(const QString& html) {
+    QMessageBox box;
+    box.setIconPixmap(QPixmap(":/resources/myApp_icon.png"));
+    box.setText(html);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+QString desktopFolder() { return QDir::homePath() + QDir::separator() + "Desktop"; }
+}  // namespace
+
+void MyMainWindow::readSettings() {
+    QSettings settings;
+    restoreGeometry(settings.value("geometry").toByteArray());
+    const int size = settings.value("brushSize", kDefaultBrushSize).toInt();
+    views[0]->paintView->setBrushRadius((size - 1) / 2);
+    brushSizeSlider->setSliderValue(size);
+    setCompGain(0);
+    if (KvImProc* proc = kvImProc()) imageData->setLevels(proc->levelHi, proc->levelLo);
+    QRect whole = pictureRect();
+    emit requestUpdate(whole);
+    setStickyMode(settings.value("ENABLE_STICKYMODE", false).toBool());
+    const bool checker = settings.value("USE_CHECKERBOARD", true).toBool();
+    imageData->setCheckerboard(checker);
+    if (!checker) {
+        const QColor colour = settings.value("BG_COLOR", kDefaultBackground).value<QColor>();
+        imageData->backgroundColour[0] = static_cast<unsigned char>(colour.red());
+        imageData->backgroundColour[1] = static_cast<unsigned char>(colour.green());
+        imageData->backgroundColour[2] = static_cast<unsigned char>(colour.blue());
+    }
+}
+
+void MyMainWindow::saveSettings() {
+    QSettings settings;
+    settings.setValue("geometry", saveGeometry());
+    settings.setValue("brushSize", brushSizeSlider->value);
+}
+
+void MyMainWindow::doPreferences() {
+    // The preferences dialog opens here; after it, whatever closed it, the
+    // two keys the window caches are read again.
+    QSettings settings;
+    if (KvImProc* proc = kvImProc()) proc->highQuality = settings.value("ENABLE_HQCOMP", true).toBool();
+    setStickyMode(settings.value("ENABLE_STICKYMODE", false).toBool());
+}
+
+namespace {
+bool keepOrCutShown(const MyMainWindow& w) {
+    const int first = w.previewButtonGroup->checkedId();
+    const int second = w.preview2ButtonGroup->checkedId();
+    return first == 3 || first == 4 || (w.viewCount == 2 && (second == 3 || second == 4)) || w.viewCount == 4;
+}
+}  // namespace
+
+void MyMainWindow::doChangeBGColor() {
+    const QColor colour = QColorDialog::getColor(Qt::gray, this);
+    if (colour.isValid()) {
+        imageData->backgroundColour[0] = static_cast<unsigned char>(colour.red());
+        imageData->backgroundColour[1] = static_cast<unsigned char>(colour.green());
+        imageData->backgroundColour[2] = static_cast<unsigned char>(colour.blue());
+        imageData->setCheckerboard(false);
+        QSettings settings;
+        settings.setValue("BG_COLOR", colour);
+        settings.setValue("USE_CHECKERBOARD", false);
+        if (keepOrCutShown(*this)) {
+            QRect whole = pictureRect();
+            emit requestUpdate(whole);
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MyMainWindow::resetBGColor() {
+    imageData->setCheckerboard(true);
+    QSettings().setValue("USE_CHECKERBOARD", true);
+    if (keepOrCutShown(*this)) {
+        QRect whole = pictureRect();
+        emit requestUpdate(whole);
+    }
+}
+
+void MyMainWindow::doSaveAlpha() {
+    const QString proposed = desktopFolder() + QDir::separator() + "untitled.tiff";
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save TriMap/Mask"), proposed, tr(kTiffFilter));
+    if (path.isEmpty()) return;
+    QImage& mask = *imageData->maskImage;
+    uchar* first = mask.bits();
+    const uchar kept = *first;
+    *first = refineStage ? (kept & ~kTrimapFlag) : (kept | kTrimapFlag);
+    if (!mask.save(path, "TIFF", 100))
+        tellUser(tr("<h3>Failed to Save Trimap/Mask</h3><p>Please make sure that you have permission to write to the "
+                    "folder."));
+    *first = kept;
+}
+
+void MyMainWindow::doLoadAlpha() {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Load TriMap/Mask"), desktopFolder(), tr(kTiffFilter));
+    if (path.isEmpty()) return;
+    if (!imageData->loadTrimap(path)) {
+        tellUser(tr("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for this "
+                    "image."));
+        return;
+    }
+    // The stage follows the flag of the file just loaded.
+    const bool trimap = *imageData->maskImage->constBits() & kTrimapFlag;
+    if (trimap) {
+        if (refineStage) {
+            magicBrushToggle->click();
+            if (adjustGroupBox->isVisible()) adjustGroupBox->hide();
+        }
+        if (viewCount == 1 && previewButtonGroup->checkedId() != 1) trimapViewButton->click();
+        refineStage = false;
+    } else {
+        if (!refineStage) {
+            refineStage = true;
+            magicBrushPanel->show();
+            magicBrushToggle->click();
+            setCompShift(static_cast<int>(maskStrengthSlider->value));
+            if (adjustGroupBox->isHidden()) adjustGroupBox->show();
+        }
+        if (viewCount == 1 && previewButtonGroup->checkedId() == 1) maskViewButton->click();
+    }
+}

@@ -1,0 +1,374 @@
+// The main window as built: title, first tool, view and hint, what is
+// checked and hidden at start, the MENU order (with and without the update
+// entry), every key reaching its slot, and the close guard.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWhatsThis>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/kv_im_proc.h"
+#include "editor/support/fake_engine.h"
+#include "editor/support/modal_answer.h"
+#include "editor/support/qt_test_registry.h"
+#include "ui/my_main_window.h"
+#include "views/image_view.h"
+#include "views/kv_image.h"
+#include "views/kv_slider.h"
+#include "views/nav_view.h"
+
+namespace {
+
+// A picture larger than the preview, so that fit, 100 % and the zoom steps
+// all differ.
+const int kWidth = 2400;
+const int kHeight = 1800;
+
+struct WindowFixture {
+    std::vector<uchar> picture = std::vector<uchar>(size_t(kWidth) * kHeight * 4, 128);
+    std::vector<uchar> mask = std::vector<uchar>(size_t(kWidth) * kHeight, 255);
+    std::unique_ptr<KvImProc> engine;
+    std::unique_ptr<MyMainWindow> window;
+
+    WindowFixture() {
+        FakeEngine::reset();
+        engine = std::make_unique<KvImProc>(FakeEngine::exports());
+        setKvImProc(engine.get());
+        window = std::make_unique<MyMainWindow>(kWidth, kHeight, picture.data(), kWidth * 4, mask.data(), kWidth);
+        window->resize(1200, 800);
+        window->show();
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window.get());
+    }
+    ~WindowFixture() {
+        window.reset();
+        setKvImProc(nullptr);
+    }
+};
+
+int checkedCount(QButtonGroup* group) {
+    int n = 0;
+    for (QAbstractButton* b : group->buttons()) n += b->isChecked();
+    return n;
+}
+
+QStringList menuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QString("--") : a->text());
+    return texts;
+}
+
+// Closes the next pop-up menu and reports which one it was.
+void closeNextPopup(QMenu** seen) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        *seen = menu;
+        timer->stop();
+        timer->deleteLater();
+        menu->close();
+    });
+    timer->start();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void titleAndFlags() {
+        WindowFixture f;
+        QCOMPARE(f.window->windowTitle(), QString("MorvaneVarnel (4.0.0)"));
+        const Qt::WindowFlags flags = f.window->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+    }
+
+    void initialToolViewAndHint() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QCOMPARE(w.currentTool, 2);
+        QCOMPARE(w.toolKind, 1);
+        QCOMPARE(w.markValue, 2);
+        QCOMPARE(w.toolButtonGroup->checkedButton(), w.computeBrushButton);
+        QCOMPARE(w.previewButtonGroup->checkedButton(), w.trimapViewButton);
+        QCOMPARE(w.splitButtonGroup->checkedButton(), w.split1Button);
+        QCOMPARE(checkedCount(w.toolButtonGroup), 1);
+        QCOMPARE(checkedCount(w.previewButtonGroup), 1);
+        QCOMPARE(checkedCount(w.splitButtonGroup), 1);
+        QCOMPARE(checkedCount(w.preview2ButtonGroup), 0);
+        QCOMPARE(w.brushTabGroup->checkedButton(), w.primaryTabButton);
+        QCOMPARE(w.brushStack->currentIndex(), 0);
+        QCOMPARE(w.messageLabel->text(), QString("Brush over the area that you want to Compute. "));
+        QVERIFY(w.messageLabel->font().italic());
+        QCOMPARE(w.previewId, 1);
+        QCOMPARE(w.preview2Id, 2);
+        QCOMPARE(w.viewModes[0], 1);
+        QCOMPARE(w.viewModes[1], 5);
+        QCOMPARE(w.viewCount, 1);
+        QCOMPARE(w.zoomText, QString("Fit"));
+        QCOMPARE(w.zoomMenuButton->text(), QString("Fit"));
+        QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
+        QCOMPARE(w.views[0]->paintView->brushValue, 2);
+        QCOMPARE(w.views[0]->paintView->zoom, w.views[0]->paintView->fitZoom());
+        QVERIFY(!w.undoButton->isEnabled());
+        QVERIFY(!w.redoButton->isEnabled());
+        QVERIFY(!w.magicBrushToggle->isChecked());
+    }
+
+    void hiddenAtStart() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        const std::vector<std::pair<const char*, QWidget*>> hidden = {
+            {"progressBar", w.progressBar},
+            {"magicBrushPanel", w.magicBrushPanel},
+            {"adjustGroupBox", w.adjustGroupBox},
+            {"bgColorButton", w.bgColorButton},
+            {"originalView2Button", w.originalView2Button},
+            {"trimapView2Button", w.trimapView2Button},
+            {"maskView2Button", w.maskView2Button},
+            {"keepView2Button", w.keepView2Button},
+            {"cutView2Button", w.cutView2Button},
+        };
+        for (const auto& [name, widget] : hidden) QVERIFY2(widget->isHidden(), name);
+        for (QWidget* shown : {static_cast<QWidget*>(w.okButton), static_cast<QWidget*>(w.computeButton),
+                               static_cast<QWidget*>(w.navView), static_cast<QWidget*>(w.fillGroupBox)})
+            QVERIFY(shown->isVisible());
+    }
+
+    void resourcesAreThere() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        for (QToolButton* b : {w.keepBrushButton, w.computeBrushButton, w.keepFillButton, w.dualColorBrushButton,
+                               w.trimapViewButton, w.split4Button, w.primaryTabButton})
+            QVERIFY(!b->icon().isNull());
+        // Every picture has its twin for screens of twice the density.
+        const QStringList names = QDir(":/resources/images").entryList({"*.png"});
+        QVERIFY(names.size() > 50);
+        for (const QString& name : names) {
+            if (name.endsWith("@2x.png")) continue;
+            const QImage one(":/resources/images/" + name);
+            QString twin = name;
+            twin.replace(".png", "@2x.png");
+            QVERIFY2(!one.isNull(), qPrintable(name));
+            QCOMPARE(QImage(":/resources/images/" + twin).size(), one.size() * 2);
+        }
+        QVERIFY(w.okButton->styleSheet().contains("button-ok.png"));
+        QVERIFY(w.split1Button->styleSheet().contains("1-panel-view-active.png"));
+    }
+
+    void mainMenuOrder() {
+        WindowFixture f;
+        const bool japanese = QLocale::system().name() == "ja_JP";
+        std::unique_ptr<QAction> whatsThis(QWhatsThis::createAction());
+        QStringList expected = {"Preferences..."};
+        if (!japanese) expected << "Check for Updates...";
+        expected << "--" << "Set Background Color ..." << "Save Trimap/Mask ..." << "Load Trimap/Mask ..." << "--"
+                 << whatsThis->text() << "Users Guide..." << "Tutorials..." << "Tech Support..." << "Product Info..."
+                 << "About..." << "Startup Guide...";
+        QCOMPARE(menuTexts(f.window->mainMenu), expected);
+        QCOMPARE(f.window->checkUpdateAct == nullptr, japanese);
+        QCOMPARE(f.window->menuButton->menu(), f.window->mainMenu);
+        QCOMPARE(menuTexts(f.window->resetMenu), QStringList({"Reset to KEEP", "Reset to CUT", "Reset to COMPUTE"}));
+        QCOMPARE(menuTexts(f.window->zoomMenu), QStringList({"400%", "300%", "200%", "100%", "Fit", "50%"}));
+        QCOMPARE(menuTexts(f.window->bgColorMenu),
+                 QStringList({"Use Checker background", "Choose Background Color..."}));
+    }
+
+    void keysReachTheirSlots_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("reaches");
+        // Tool keys: the button's own shortcut, or the window's key when the
+        // button's page is not shown.
+        const char* tools[] = {"Q", "W", "E", "R", "T", "Y", "M", "H", "Z", "A", "S"};
+        for (int id = 0; id < 11; ++id) QTest::newRow(tools[id]) << QKeySequence(tools[id]) << QString("tool %1").arg(id);
+        for (int id = 0; id < 5; ++id) {
+            QTest::newRow(qPrintable(QString("Ctrl+%1").arg(id + 1)))
+                << QKeySequence(QString("Ctrl+%1").arg(id + 1)) << QString("view %1").arg(id);
+            QTest::newRow(qPrintable(QString("%1").arg(id + 1)))
+                << QKeySequence(QString("%1").arg(id + 1)) << QString("view %1").arg(id);
+            QTest::newRow(qPrintable(QString("Ctrl+Shift+%1").arg(id + 1)))
+                << QKeySequence(QString("Ctrl+Shift+%1").arg(id + 1)) << QString("second view %1").arg(id);
+        }
+        QTest::newRow("8") << QKeySequence("8") << QString("split 1");
+        QTest::newRow("9") << QKeySequence("9") << QString("split 2");
+        QTest::newRow("0") << QKeySequence("0") << QString("split 4");
+        QTest::newRow("Ctrl+Z") << QKeySequence("Ctrl+Z") << QString("undo");
+        QTest::newRow("Ctrl+Shift+Z") << QKeySequence("Ctrl+Shift+Z") << QString("redo");
+        QTest::newRow("Return") << QKeySequence("Return") << QString("compute");
+        QTest::newRow("Ctrl+Return") << QKeySequence("Ctrl+Return") << QString("ok");
+        QTest::newRow("Esc") << QKeySequence("Esc") << QString("cancel");
+        QTest::newRow("O") << QKeySequence("O") << QString("main menu");
+        QTest::newRow("B") << QKeySequence("B") << QString("background menu");
+        QTest::newRow("Ctrl+B") << QKeySequence("Ctrl+B") << QString("colour dialog");
+        QTest::newRow("Ctrl+S") << QKeySequence("Ctrl+S") << QString("save dialog");
+        QTest::newRow("Ctrl+L") << QKeySequence("Ctrl+L") << QString("load dialog");
+        QTest::newRow("Ctrl+Alt+0") << QKeySequence("Ctrl+Alt+0") << QString("zoom 100");
+        QTest::newRow("Ctrl+0") << QKeySequence("Ctrl+0") << QString("zoom fit");
+        QTest::newRow("Zoom In") << QKeySequence(QKeySequence::ZoomIn) << QString("zoom in");
+        QTest::newRow("Zoom Out") << QKeySequence(QKeySequence::ZoomOut) << QString("zoom out");
+        QTest::newRow("=") << QKeySequence("=") << QString("zoom in");
+        QTest::newRow("-") << QKeySequence("-") << QString("zoom out");
+        QTest::newRow("[") << QKeySequence("[") << QString("smaller brush");
+        QTest::newRow("]") << QKeySequence("]") << QString("larger brush");
+        QTest::newRow("Ctrl+D") << QKeySequence("Ctrl+D") << QString("clear selection");
+    }
+
+    void keysReachTheirSlots() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, reaches);
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        const QString what = reaches.section(' ', 0, -2);
+        const int n = reaches.section(' ', -1).toInt();
+
+        if (what == "tool") {
+            if (n == 2) w.keepBrushButton->click();  // start from another tool
+            QTest::keySequence(&w, keys);
+            QTRY_COMPARE(w.currentTool, n);
+            QCOMPARE(w.toolButtonGroup->checkedId(), n);
+        } else if (what == "view") {
+            if (n == 1) w.maskViewButton->click();
+            QTest::keySequence(&w, keys);
+            const int modes[] = {0, 1, 5, 3, 4};
+            QTRY_COMPARE(w.previewId, n);
+            QCOMPARE(w.viewModes[0], modes[n]);
+        } else if (what == "second view") {
+            w.split2Button->click();
+            QTest::keySequence(&w, keys);
+            const int modes[] = {0, 1, 5, 3, 4};
+            QTRY_COMPARE(w.preview2Id, n);
+            QCOMPARE(w.viewModes[1], modes[n]);
+        } else if (what == "split") {
+            if (n == 1) w.split4Button->click();
+            QTest::keySequence(&w, keys);
+            QTRY_COMPARE(w.viewCount, n);
+        } else if (reaches == "undo" || reaches == "redo") {
+            w.setEnableUndoReDo(3);
+            QSignalSpy spy(&w, &MyMainWindow::requestUndoRedo);
+            QTest::keySequence(&w, keys);
+            QTRY_COMPARE(spy.count(), 1);
+            QCOMPARE(spy.at(0).at(0).toInt(), reaches == "undo" ? 2 : 3);
+        } else if (reaches == "compute") {
+            QSignalSpy spy(&w, &MyMainWindow::compute);
+            QTest::keySequence(&w, keys);
+            QTRY_COMPARE(spy.count(), 1);
+            QCOMPARE(spy.at(0).at(0).toInt(), 0);
+        } else if (reaches == "ok") {
+            f.engine->computed = 1;
+            QTest::keySequence(&w, keys);
+            QTRY_COMPARE(w.result(), int(KV_WINDOW_OK));
+            QVERIFY(!w.isVisible());
+        } else if (reaches == "cancel") {
+            QTest::keySequence(&w, keys);
+            QTRY_COMPARE(w.result(), int(KV_WINDOW_CANCELLED));
+            QVERIFY(!w.isVisible());
+        } else if (reaches == "main menu" || reaches == "background menu") {
+            if (reaches == "background menu") w.keepViewButton->click();  // the button shows with Keep
+            QMenu* seen = nullptr;
+            closeNextPopup(&seen);
+            QTest::keySequence(&w, keys);
+            QTRY_VERIFY(seen);
+            QCOMPARE(seen, reaches == "main menu" ? w.mainMenu : w.bgColorMenu);
+        } else if (reaches.endsWith("dialog")) {
+            QString seen;
+            answerNextModal([&seen](QWidget* dialog) {
+                seen = qobject_cast<QColorDialog*>(dialog) ? "colour"
+                       : qobject_cast<QFileDialog*>(dialog) ? static_cast<QFileDialog*>(dialog)->windowTitle()
+                                                            : dialog->metaObject()->className();
+                dialog->close();
+            });
+            QTest::keySequence(&w, keys);
+            QTRY_VERIFY(!seen.isEmpty());
+            const QString expected = reaches == "colour dialog" ? "colour"
+                                     : reaches == "save dialog" ? "Save TriMap/Mask"
+                                                                : "Load TriMap/Mask";
+            QCOMPARE(seen, expected);
+        } else if (reaches.startsWith("zoom")) {
+            KvImage* view = w.views[0]->paintView;
+            const double fit = view->fitZoom();
+            QVERIFY(fit < 0.5);
+            if (reaches == "zoom fit" || reaches == "zoom out") QMetaObject::invokeMethod(&w, "zoom200");
+            if (reaches == "zoom in") QMetaObject::invokeMethod(&w, "zoom50");
+            QTest::keySequence(&w, keys);
+            const double expected = reaches == "zoom 100" ? 1.0
+                                    : reaches == "zoom fit" ? fit
+                                    : reaches == "zoom in"  ? 1.0
+                                                            : 1.0;
+            QVERIFY2(qAbs(view->zoom - expected) < 1e-6, qPrintable(QString::number(view->zoom)));
+        } else if (reaches.endsWith("brush")) {
+            w.brushSizeSlider->setSliderValue(50);
+            QTest::keySequence(&w, keys);
+            QCOMPARE(int(w.brushSizeSlider->value), reaches == "smaller brush" ? 45 : 60);
+        } else if (reaches == "clear selection") {
+            w.marqueeButton->click();
+            QRect some(10, 10, 100, 100);
+            w.views[0]->paintView->selection = some;
+            QTest::keySequence(&w, keys);
+            QVERIFY(!w.views[0]->paintView->selection.isValid());
+        } else {
+            QFAIL("no check for this row");
+        }
+    }
+
+    void brushKeyShowsItsPage() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        w.colorRangeTabButton->click();
+        QCOMPARE(w.brushStack->currentIndex(), 1);
+        QTest::keyClick(&w, Qt::Key_Q);
+        QCOMPARE(w.brushStack->currentIndex(), 0);
+        QCOMPARE(w.currentTool, 0);
+        QTest::keyClick(&w, Qt::Key_Z);
+        QCOMPARE(w.brushStack->currentIndex(), 2);
+        QCOMPARE(w.currentTool, 8);
+    }
+
+    void strayCloseKeepsTheWindow() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        f.mask[5] = 1;  // a mark the user made
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(f.mask[5], uchar(1));
+        QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
+        w.cancelClicked();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(KV_WINDOW_CANCELLED));
+    }
+
+    void okBeforeComputeOnlyReminds() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QString text;
+        answerNextModal([&text](QWidget* box) {
+            text = static_cast<QMessageBox*>(box)->text();
+            box->close();
+        });
+        w.okButton->click();
+        QVERIFY(text.startsWith("<h3>Reminder</h3>"));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
+    }
+};
+
+KV_QT_TEST(MainWindowTest);
+#include "main_window_test.moc"
