@@ -13,6 +13,7 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive
 # The real X server, whatever platform the other tests run on.
 export QT_QPA_PLATFORM=xcb
+main_title="MorvaneVarnel"
 
 # Waits for a visible window with this title, gives it the focus and types
 # the key into it.
@@ -25,13 +26,34 @@ press_in_window() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# OK needs a computed mask: in the main window (all KEEP at start), brush a
+# CUT band and below it a COMPUTE band that touches both, compute (Return),
+# then OK (Ctrl+Return). The preview's middle lies right of the side column
+# and between the view bar and the bottom bar.
+mark_compute_and_ok() {
+  local wid x y
+  wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$main_title" | head -1)"
+  sleep 0.5
+  xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 800
+  sleep 0.5
+  xdotool windowfocus --sync "$wid"
+  x=$(( 213 + (1200 - 213) / 2 )) y=$(( 55 + (800 - 55 - 40) / 2 ))
+  # A button's key clicks it a moment later: wait before using the tool.
+  xdotool key W sleep 0.5 mousemove $(( x - 100 )) $(( y - 80 )) mousedown 1 mousemove "$x" $(( y - 80 )) \
+    mousemove $(( x + 100 )) $(( y - 80 )) mouseup 1 sleep 0.5
+  xdotool key E sleep 0.5 mousemove $(( x - 100 )) $(( y - 40 )) mousedown 1 mousemove "$x" $(( y - 40 )) \
+    mousemove $(( x + 100 )) $(( y - 40 )) mouseup 1 sleep 0.5
+  xdotool key Return
+  sleep "${COMPUTE_WAIT:-8}"
+  xdotool windowfocus --sync "$wid" key ctrl+Return
+}
+
 case "$case_name" in
   file-ok|file-cancel)
     cp "$sample" "$work/picture.tif"
     before="$(sha256sum < "$work/picture.tif")"
     "$editor" file "$work/picture.tif" & pid=$!
-    if [ "$case_name" = file-ok ]; then key=Return; else key=Escape; fi
-    press_in_window "Morvane Varnel 4" "$key"
+    if [ "$case_name" = file-ok ]; then mark_compute_and_ok; else press_in_window "$main_title" Escape; fi
     set +e; wait "$pid"; code=$?; set -e
     after="$(sha256sum < "$work/picture.tif")"
     if [ "$case_name" = file-ok ]; then
@@ -44,7 +66,7 @@ case "$case_name" in
     ;;
   shared-ok)
     "$fake_filter" "$editor" > "$work/outcome.txt" & pid=$!
-    press_in_window "Morvane Varnel 4" Return
+    mark_compute_and_ok
     wait "$pid"
     grep -qx "editor exit 0 status 0" "$work/outcome.txt" || fail "outcome: $(cat "$work/outcome.txt")"
     ;;
