@@ -26,26 +26,12 @@ press_in_window() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# OK needs a computed mask: in the main window (all KEEP at start), brush a
-# CUT band and below it a COMPUTE band that touches both, compute (Return),
-# then OK (Ctrl+Return). The preview's middle lies right of the side column
-# and between the view bar and the bottom bar.
+# OK needs a computed mask: marks, compute and OK as a user makes them.
 mark_compute_and_ok() {
-  local wid x y
+  local wid
   wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$main_title" | head -1)"
   sleep 0.5
-  xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 800
-  sleep 0.5
-  xdotool windowfocus --sync "$wid"
-  x=$(( 213 + (1200 - 213) / 2 )) y=$(( 55 + (800 - 55 - 40) / 2 ))
-  # A button's key clicks it a moment later: wait before using the tool.
-  xdotool key W sleep 0.5 mousemove $(( x - 100 )) $(( y - 80 )) mousedown 1 mousemove "$x" $(( y - 80 )) \
-    mousemove $(( x + 100 )) $(( y - 80 )) mouseup 1 sleep 0.5
-  xdotool key E sleep 0.5 mousemove $(( x - 100 )) $(( y - 40 )) mousedown 1 mousemove "$x" $(( y - 40 )) \
-    mousemove $(( x + 100 )) $(( y - 40 )) mouseup 1 sleep 0.5
-  xdotool key Return
-  sleep "${COMPUTE_WAIT:-8}"
-  xdotool windowfocus --sync "$wid" key ctrl+Return
+  bash "$(dirname "$0")/mark_compute_and_ok.sh" "$wid"
 }
 
 case "$case_name" in

@@ -3,8 +3,9 @@
 # program (run inside xvfb-run), which is ended with a key.
 #
 #   filter_with_editor.sh CASE HOSTSIM FILTER_PLUGIN EDITOR
-# CASE: ok (Return), cancel (Escape), or automation (the automation plug-in
-# loaded too: the layer is duplicated and the filter replayed; Return)
+# CASE: ok (marks, compute, then OK), cancel (Escape), or automation (the
+# automation plug-in loaded too: the layer is duplicated and the filter
+# replayed; marks, compute, then OK)
 set -euo pipefail
 case_name="$1" hostsim="$2" plugin="$3" editor="$4"
 
@@ -19,9 +20,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 automation="" layers=1
 case "$case_name" in
-  ok) key=Return status=0 history=2 ;;
+  ok) key=ok status=0 history=2 ;;
   cancel) key=Escape status=-128 history=1 ;;
-  automation) key=Return status=0 history=2 layers=2
+  automation) key=ok status=0 history=2 layers=2
     cp "$(dirname "$plugin")/MorvaneVarnelAutomation.so" "$work/plugin/"
     automation="load-automation $work/plugin/MorvaneVarnelAutomation.so" ;;
   *) fail "unknown case $case_name" ;;
@@ -39,9 +40,14 @@ save $work/after.tif
 SCRIPT
 
 "$hostsim" "$work/session.txt" > "$work/hostsim.log" 2>&1 & pid=$!
-wid="$(timeout 60 xdotool search --sync --onlyvisible --name "Morvane Varnel 4" | head -1)"
+wid="$(timeout 60 xdotool search --sync --onlyvisible --name "MorvaneVarnel" | head -1)"
 sleep 0.5
-xdotool windowfocus --sync "$wid" key "$key"
+if [ "$key" = ok ]; then
+  # OK needs a computed mask.
+  bash "$(dirname "$0")/../../editor/e2e/mark_compute_and_ok.sh" "$wid"
+else
+  xdotool windowfocus --sync "$wid" key "$key"
+fi
 set +e; wait "$pid"; code=$?; set -e
 [ "$code" -eq 0 ] || fail "hostsim ended with $code: $(cat "$work/hostsim.log")"
 [ -s "$work/after.tif" ] || fail "no document written"
