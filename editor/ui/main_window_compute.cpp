@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -12,6 +11,7 @@
 #include "app/kv_trace_log.h"
 #include "model/kv_image_data.h"
 #include "ui/my_main_window.h"
+#include "ui/user_message.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
@@ -19,14 +19,6 @@
 namespace {
 const int kKeepMode = 3;
 const int kTrimapButton = 1;
-
-void tellUser(const QString& html) {
-    QMessageBox box;
-    box.setIconPixmap(QPixmap(":/resources/myApp_icon.png"));
-    box.setText(html);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-}
 }  // namespace
 
 void MyMainWindow::computeClicked() {
@@ -159,7 +151,7 @@ void MyMainWindow::okClicked() {
     kvTrace("KQ-MainWindow::okClicked()", "begin");
     KvImProc* proc = kvImProc();
     if (!proc || !proc->computed) {
-        tellUser(tr("<h3>Reminder</h3><p>You have not processed your mask yet. Please select the Compute button to "
+        showUserMessage(tr("<h3>Reminder</h3><p>You have not processed your mask yet. Please select the Compute button to "
                     "complete your mask before pressing OK in the main window."));
         return;
     }

@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QMessageBox>
 #include <QSettings>
 #include <QToolButton>
 
 #include "app/kv_im_proc.h"
 #include "model/kv_image_data.h"
 #include "ui/my_main_window.h"
+#include "ui/user_message.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
@@ -22,14 +22,6 @@ const QColor kDefaultBackground(100, 100, 100);
 // mask (clear).
 const uchar kTrimapFlag = 2;
 const char* const kTiffFilter = "Images (*.tiff)";
-
-void tellUser(const QString& html) {
-    QMessageBox box;
-    box.setIconPixmap(QPixmap(":/resources/myApp_icon.png"));
-    box.setText(html);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-}
 
 QString desktopFolder() { return QDir::homePath() + QDir::separator() + "Desktop"; }
 }  // namespace
@@ -113,7 +105,7 @@ void MyMainWindow::doSaveAlpha() {
     const uchar kept = *first;
     *first = refineStage ? (kept & ~kTrimapFlag) : (kept | kTrimapFlag);
     if (!mask.save(path, "TIFF", 100))
-        tellUser(tr("<h3>Failed to Save Trimap/Mask</h3><p>Please make sure that you have permission to write to the "
+        showUserMessage(tr("<h3>Failed to Save Trimap/Mask</h3><p>Please make sure that you have permission to write to the "
                     "folder."));
     *first = kept;
 }
@@ -122,7 +114,7 @@ void MyMainWindow::doLoadAlpha() {
     const QString path = QFileDialog::getOpenFileName(this, tr("Load TriMap/Mask"), desktopFolder(), tr(kTiffFilter));
     if (path.isEmpty()) return;
     if (!imageData->loadTrimap(path)) {
-        tellUser(tr("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for this "
+        showUserMessage(tr("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for this "
                     "image."));
         return;
     }

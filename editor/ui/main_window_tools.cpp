@@ -107,6 +107,17 @@ void MyMainWindow::toolButtonClicked(int id) {
     setToolIcon(currentTool, false);
     currentTool = id;
     setToolIcon(id, true);
+    switch (id) {
+    case 8: hairBrushClicked(); break;
+    case 9: fgColorBrushClicked(); break;
+    case 10: bgColorBrushClicked(); break;
+    default: applyPlainTool(id); break;
+    }
+}
+
+// Tools 0 to 7: the brushes, fills, marquee and hand, the same whether
+// chosen or restored.
+void MyMainWindow::applyPlainTool(int id) {
     const int radius = brushRadius();
     switch (id) {
     case 0: setBrushTool(KvImage::kToolBrush, 0, 1, radius); showHint(tr("Brush over the area that you want to keep. ")); break;
@@ -125,9 +136,6 @@ void MyMainWindow::toolButtonClicked(int id) {
         updateViewCursors();
         showHint(tr("Pan image by moving the mouse while hold down the left button. "));
         break;
-    case 8: hairBrushClicked(); break;
-    case 9: fgColorBrushClicked(); break;
-    case 10: bgColorBrushClicked(); break;
     default: break;
     }
 }
@@ -152,22 +160,6 @@ void MyMainWindow::bgColorBrushClicked() {
 void MyMainWindow::restoreTool() {
     const int radius = brushRadius();
     switch (currentTool) {
-    case 0: setBrushTool(KvImage::kToolBrush, 0, 1, radius); showHint(tr("Brush over the area that you want to keep. ")); break;
-    case 1: setBrushTool(KvImage::kToolBrush, 0, 0, radius); showHint(tr("Brush over the area that you want to cut. ")); break;
-    case 2: setBrushTool(KvImage::kToolBrush, 0, 2, radius); showHint(tr("Brush over the area that you want to compute. ")); break;
-    case 3: setFillTool(1); showHint(tr("Fill over the area that you want to keep. ")); break;
-    case 4: setFillTool(0); showHint(tr("Fill over the area that you want to cut. ")); break;
-    case 5: setFillTool(2); showHint(tr("Fill over the area that you want to compute. ")); break;
-    case 6:
-        setToolKind(KvImage::kToolMarquee);
-        updateViewCursors();
-        showHint(tr("Make a selection of a rectangle area. "));
-        break;
-    case 7:
-        setToolKind(KvImage::kToolHand);
-        updateViewCursors();
-        showHint(tr("Pan image by moving the mouse while hold down the left button. "));
-        break;
     case 8:
         setBrushTool(KvImage::kToolDualColour, pickMode, 3, radius);
         showHint(tr(pickMode == 1 ? kPickForeground : pickMode == 2 ? kPickBackground : kDualPaint));
@@ -182,7 +174,7 @@ void MyMainWindow::restoreTool() {
         if (pickMode == 2) showHint(tr(kPickBackground));
         else if (pickMode == 0) showHint(tr(kBackgroundPaint));
         break;
-    default: break;
+    default: applyPlainTool(currentTool); break;
     }
 }
 

@@ -189,6 +189,7 @@ private:
     void selectMarkBrush(int mark);
     void setToolIcon(int id, bool active);
     void restoreTool();
+    void applyPlainTool(int id);
     void updateViewCursors();
     int brushRadius() const;
     void setQuickMode(bool on);
