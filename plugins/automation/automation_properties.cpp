@@ -1,17 +1,7 @@
 #include "plugins/automation/automation_globals.h"
-#include "plugins/common/registry/registry.h"
+#include "plugins/common/registry/editor_settings.h"
 #include "plugins/common/trace/host_error_text.h"
 #include "plugins/common/trace/plugin_trace.h"
-
-namespace {
-
-constexpr const char* kSettingsKey = "Software\\MorvaneLabs\\morvanevarnel4";
-
-bool openSettings(CRegistry& registry) {
-    return registry.OpenKey(kSettingsKey, HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE);
-}
-
-}  // namespace
 
 void checkStatus(kvhost::HostStatus status, const char* text) {
     if (status == 0) return;
@@ -22,7 +12,7 @@ void checkStatus(kvhost::HostStatus status, const char* text) {
 void SetStringProperty(const char* name, const char* text) {
     TraceText("KAutoVarnel SetStringProperty Begin property -  ", name);
     CRegistry registry(CREG_CREATE);
-    if (openSettings(registry))
+    if (OpenEditorSettings(registry))
         registry.Entry(name).SetString(text);
     else
         TraceText("KAutoVarnel SetStringProperty ", "open error");
@@ -32,7 +22,7 @@ void SetStringProperty(const char* name, const char* text) {
 void SetBoolProperty(const char* name, bool value) {
     TraceText("KAutoVarnel SetBoolProperty Begin property -  ", name);
     CRegistry registry(CREG_CREATE);
-    if (openSettings(registry))
+    if (OpenEditorSettings(registry))
         registry.Entry(name).SetBool(value);
     else
         TraceText("KAutoVarnel SetBoolProperty ", "open error");
@@ -41,19 +31,8 @@ void SetBoolProperty(const char* name, bool value) {
 
 bool GetBoolProperty(const char* name, bool* exists) {
     TraceText("KAutoVarnel GetBoolProperty Begin property -  ", name);
-    *exists = false;
-    bool result = false;
-    CRegistry registry(0);
-    if (openSettings(registry)) {
-        CRegEntry& entry = registry.Entry(name);
-        *exists = entry.IsStored();
-        if (*exists)
-            result = entry.ToBool();
-        else
-            TraceText("KAutoVarnel GetBoolProperty ", "property does not exists");
-    } else {
-        TraceText("KAutoVarnel GetBoolProperty ", "open error");
-    }
+    const bool result = ReadSettingsBool(name, exists, "KAutoVarnel GetBoolProperty ", "property does not exists",
+                                         "KAutoVarnel GetBoolProperty ");
     TraceInt("KAutoVarnel GetBoolProperty end result -  ", result);
     return result;
 }

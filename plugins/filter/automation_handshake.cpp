@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/host/action_suites.h"
-#include "plugins/common/registry/registry.h"
+#include "plugins/common/registry/editor_settings.h"
 #include "plugins/common/suites/basic_suite_ref.h"
 #include "plugins/common/suites/suite_holder.h"
 #include "plugins/common/trace/host_error_text.h"
@@ -19,7 +19,6 @@ AutoHandleState gAutoHandleState;
 
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\MorvaneLabs\\morvanevarnel4";
 constexpr const char* kExistsValue = "AUTO_PLUGIN_EXISTS";
 constexpr const char* kListeningValue = "AUTO_PLUGIN_LISTENING_ID";
 constexpr const char* kHostProcessValue = "AUTO_PLUGIN_HOST_PID";
@@ -44,10 +43,6 @@ bool probeSuite(const char* name, int32_t version, const char* failureText) {
     }
     sSPBasic->ReleaseSuite(name, version);
     return true;
-}
-
-bool openSettings(CRegistry& registry) {
-    return registry.OpenKey(kSettingsKey, HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE);
 }
 
 // Reads 'AtWt' of the played descriptor; true (wait) when it is absent.
@@ -88,17 +83,7 @@ bool writtenByThisHost() {
 
 bool GetBoolProperty(const char* name, bool* exists) {
     TraceText("KA- GetBoolProperty Begin property -  ", name);
-    bool result = false;
-    *exists = false;
-    CRegistry registry(0);
-    if (openSettings(registry)) {
-        CRegEntry& entry = registry.Entry(name);
-        *exists = entry.IsStored();
-        if (*exists)
-            result = entry.ToBool();
-        else
-            TraceText("KA- GetBoolProperty does not exist ", name);
-    }
+    const bool result = ReadSettingsBool(name, exists, "KA- GetBoolProperty does not exist ", nullptr, nullptr);
     TraceInt("KA- GetBoolProperty end result -  ", result);
     return result;
 }
@@ -108,7 +93,7 @@ void GetStringProperty(const char* name, char* text, size_t size, bool* exists) 
     *exists = false;
     if (size) text[0] = '\0';
     CRegistry registry(0);
-    if (openSettings(registry)) {
+    if (OpenEditorSettings(registry)) {
         CRegEntry& entry = registry.Entry(name);
         if (entry.IsStored()) {
             *exists = true;
@@ -123,7 +108,7 @@ void GetStringProperty(const char* name, char* text, size_t size, bool* exists) 
 void DeleteProperty(const char* name) {
     TraceText("KA- DeleteProperty Begin property -  ", name);
     CRegistry registry(CREG_CREATE);
-    if (openSettings(registry)) registry.Entry(name).DeleteValue();
+    if (OpenEditorSettings(registry)) registry.Entry(name).DeleteValue();
     TraceText("KA- DeleteProperty end ", "end");
 }
 
