@@ -6,7 +6,7 @@
 #include <atomic>
 #include <new>
 
-#include "platform/primitives/median_16s.h"
+#include "platform/primitives/median_cross_square.h"
 
 namespace kvlegacy {
 namespace {

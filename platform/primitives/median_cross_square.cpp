@@ -1,4 +1,4 @@
-#include "platform/primitives/median_16s.h"
+#include "platform/primitives/median_cross_square.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,16 +8,16 @@
 namespace kvp {
 namespace {
 
-template <typename Gather>
-Status medianRows(const int16_t* src, int srcStep, int16_t* dst, int dstStep, Size roi, int taps, Gather gather) {
+template <typename T, typename Gather>
+Status medianRows(const T* src, int srcStep, T* dst, int dstStep, Size roi, int taps, Gather gather) {
     if (!src || !dst) return kErrNullPtr;
     if (isEmpty(roi)) return kErrSize;
 #pragma omp parallel if (detail::worthParallel(roi))
     {
-        std::vector<int16_t> window(static_cast<size_t>(taps));
+        std::vector<T> window(static_cast<size_t>(taps));
 #pragma omp for schedule(static)
         for (int y = 0; y < roi.height; ++y) {
-            int16_t* d = detail::rowAt(dst, dstStep, y);
+            T* d = detail::rowAt(dst, dstStep, y);
             for (int x = 0; x < roi.width; ++x) {
                 gather(x, y, window.data());
                 std::nth_element(window.begin(), window.begin() + taps / 2, window.end());
@@ -28,14 +28,16 @@ Status medianRows(const int16_t* src, int srcStep, int16_t* dst, int dstStep, Si
     return kOk;
 }
 
-int16_t sampleAt(const int16_t* src, int srcStep, int x, int y) { return detail::rowAt(src, srcStep, y)[x]; }
+template <typename T>
+T sampleAt(const T* src, int srcStep, int x, int y) {
+    return detail::rowAt(src, srcStep, y)[x];
+}
 
-}  // namespace
-
-Status medianCross16s(const int16_t* src, int srcStep, int16_t* dst, int dstStep, Size roi, int maskSize) {
+template <typename T>
+Status medianCross(const T* src, int srcStep, T* dst, int dstStep, Size roi, int maskSize) {
     if (maskSize != 3 && maskSize != 5) return kErrBadArg;
     const int reach = maskSize / 2;
-    return medianRows(src, srcStep, dst, dstStep, roi, 4 * reach + 1, [&](int x, int y, int16_t* w) {
+    return medianRows(src, srcStep, dst, dstStep, roi, 4 * reach + 1, [&](int x, int y, T* w) {
         *w++ = sampleAt(src, srcStep, x, y);
         for (int k = 1; k <= reach; ++k) {
             *w++ = sampleAt(src, srcStep, x - k, y);
@@ -44,6 +46,16 @@ Status medianCross16s(const int16_t* src, int srcStep, int16_t* dst, int dstStep
             *w++ = sampleAt(src, srcStep, x, y + k);
         }
     });
+}
+
+}  // namespace
+
+Status medianCross16s(const int16_t* src, int srcStep, int16_t* dst, int dstStep, Size roi, int maskSize) {
+    return medianCross(src, srcStep, dst, dstStep, roi, maskSize);
+}
+
+Status medianCross8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi, int maskSize) {
+    return medianCross(src, srcStep, dst, dstStep, roi, maskSize);
 }
 
 Status medianSquare16s(const int16_t* src, int srcStep, int16_t* dst, int dstStep, Size roi, int maskSize) {
