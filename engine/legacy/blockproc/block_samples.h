@@ -28,6 +28,11 @@ struct MarginReadGeometry {
 MarginReadGeometry marginReadGeometry(int blockX, int blockY, int blockWidth, int blockHeight, int margin,
                                       int imageWidth, int imageHeight);
 
+// 8-bit or 16-bit samples (of any channel count) to float, unchanged.
+void convertToFloat(const cv::Mat& region, cv::Mat floatRegion);
+// A one-channel plane into channel c of a three-channel region.
+void copyPlaneIntoChannel(const cv::Mat& plane, int c, cv::Mat region);
+
 // Converts a float plane region (of `channels` samples a pixel) to the depth
 // of dst, nearest with ties to even, saturated.
 void storeRounded(const cv::Mat& floatRegion, cv::Mat dstRegion);

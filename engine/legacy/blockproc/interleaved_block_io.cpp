@@ -3,22 +3,11 @@
 #include "legacy/blockproc/block_edges.h"
 #include "legacy/blockproc/block_samples.h"
 #include "platform/primitives/channel_copy_cn.h"
-#include "platform/primitives/convert_32f.h"
 
 namespace kvlegacy {
 namespace {
 
 constexpr int kProtocolBroken = 0;
-
-void convertToFloat(const cv::Mat& region, cv::Mat floatRegion) {
-    const kvp::Size roi{region.cols, region.rows};
-    auto* d = floatRegion.ptr<float>();
-    const int dStep = int(floatRegion.step);
-    if (region.depth() == CV_8U)
-        kvp::convert8u32fCn(region.ptr<uint8_t>(), int(region.step), d, dStep, roi, region.channels());
-    else
-        kvp::convert16u32fCn(region.ptr<uint16_t>(), int(region.step), d, dStep, roi, region.channels());
-}
 
 void copyChannelOut(const cv::Mat& region, int c, cv::Mat& plane) {
     const kvp::Size roi{region.cols, region.rows};
@@ -26,14 +15,6 @@ void copyChannelOut(const cv::Mat& region, int c, cv::Mat& plane) {
         kvp::copy8uCnC1(region.ptr<uint8_t>() + c, int(region.step), 3, plane.ptr<uint8_t>(), int(plane.step), roi);
     else
         kvp::copy16uCnC1(region.ptr<uint16_t>() + c, int(region.step), 3, plane.ptr<uint16_t>(), int(plane.step), roi);
-}
-
-void copyChannelIn(const cv::Mat& plane, int c, cv::Mat region) {
-    const kvp::Size roi{plane.cols, plane.rows};
-    if (plane.depth() == CV_8U)
-        kvp::copy8uC1Cn(plane.ptr<uint8_t>(), int(plane.step), region.ptr<uint8_t>() + c, int(region.step), 3, roi);
-    else
-        kvp::copy16uC1Cn(plane.ptr<uint16_t>(), int(plane.step), region.ptr<uint16_t>() + c, int(region.step), 3, roi);
 }
 
 // dst row = trunc(w * band + (1 - w) * dst) over every sample of the row.
@@ -138,7 +119,7 @@ void InterleavedBlockIO::storeBlockIntoBand() {
     cv::Mat plane(vh, vw, src.depth());
     for (int c = 0; c < 3; ++c) {
         storeRounded(blocks[c](inner), plane);
-        copyChannelIn(plane, c, bandPart);
+        copyPlaneIntoChannel(plane, c, bandPart);
     }
 }
 

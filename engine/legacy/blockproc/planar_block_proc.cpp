@@ -7,8 +7,6 @@
 #include "legacy/blockproc/block_layout.h"
 #include "legacy/blockproc/block_samples.h"
 #include "legacy/hostpixels/host_pixel_layout.h"
-#include "platform/primitives/channel_copy_cn.h"
-#include "platform/primitives/convert_32f.h"
 
 namespace kvlegacy {
 namespace {
@@ -28,16 +26,6 @@ int planesOfHostType(int hostType) {
 }
 
 int depthOfHostType(int hostType) { return hostType == 16 || hostType == 17 ? CV_8U : CV_16U; }
-
-void convertToFloat(const cv::Mat& region, cv::Mat floatRegion) {
-    const kvp::Size roi{region.cols, region.rows};
-    if (region.depth() == CV_8U)
-        kvp::convert8u32fCn(region.ptr<uint8_t>(), int(region.step), floatRegion.ptr<float>(), int(floatRegion.step),
-                            roi, 1);
-    else
-        kvp::convert16u32fCn(region.ptr<uint16_t>(), int(region.step), floatRegion.ptr<float>(),
-                             int(floatRegion.step), roi, 1);
-}
 
 template <typename T>
 uint8_t displayByte(T v) {
@@ -107,14 +95,6 @@ void blendPlaneColumns(cv::Mat& block, const cv::Mat& band, int channel, int ban
         const T* old = band.ptr<T>(r) + size_t(bandX) * channels + channel;
         for (int j = 0; j < overlap; ++j) b[j] = w[j] * b[j] + (1.0f - w[j]) * float(old[size_t(j) * channels]);
     }
-}
-
-void copyPlaneIntoChannel(const cv::Mat& plane, int c, cv::Mat region) {
-    const kvp::Size roi{plane.cols, plane.rows};
-    if (plane.depth() == CV_8U)
-        kvp::copy8uC1Cn(plane.ptr<uint8_t>(), int(plane.step), region.ptr<uint8_t>() + c, int(region.step), 3, roi);
-    else
-        kvp::copy16uC1Cn(plane.ptr<uint16_t>(), int(plane.step), region.ptr<uint16_t>() + c, int(region.step), 3, roi);
 }
 
 }  // namespace

@@ -49,22 +49,16 @@ int drawDiscLine8u(uint8_t* data, int step, int width, int height, int x0, int y
                    unsigned value) {
     stamp(data, step, width, height, x0, y0, radius, value);
     const int dx = x1 - x0, dy = y1 - y0;
-    if (std::abs(dx) > std::abs(dy)) {
-        const float slope = float(dy) / float(dx), offset = float(y0) - float(x0) * slope;
-        const int dir = dx > 0 ? 1 : -1;
-        for (int x = x0; x != x1;) {
-            x += dir;
-            const int y = int(double(float(x) * slope + offset) + kLineRounding);
-            stamp(data, step, width, height, x, y, radius, value);
-        }
-    } else if (dy != 0) {
-        const float slope = float(dx) / float(dy), offset = float(x0) - float(y0) * slope;
-        const int dir = dy > 0 ? 1 : -1;
-        for (int y = y0; y != y1;) {
-            y += dir;
-            const int x = int(double(float(y) * slope + offset) + kLineRounding);
-            stamp(data, step, width, height, x, y, radius, value);
-        }
+    const bool xMajor = std::abs(dx) > std::abs(dy);
+    const int majorFrom = xMajor ? x0 : y0, majorTo = xMajor ? x1 : y1;
+    if (majorFrom == majorTo) return 1;  // a single point
+    const float slope = xMajor ? float(dy) / float(dx) : float(dx) / float(dy);
+    const float offset = xMajor ? float(y0) - float(x0) * slope : float(x0) - float(y0) * slope;
+    const int dir = majorTo > majorFrom ? 1 : -1;
+    for (int major = majorFrom; major != majorTo;) {
+        major += dir;
+        const int minor = int(double(float(major) * slope + offset) + kLineRounding);
+        stamp(data, step, width, height, xMajor ? major : minor, xMajor ? minor : major, radius, value);
     }
     return 1;
 }

@@ -37,6 +37,13 @@ void applyMedian(const GIMG<short>& a, GIMG<short>& b, const MedianMask& mask) {
 cv::Mat headerOf(GIMG<float>& img) { return cv::Mat(img.roiHeight, img.roiWidth, CV_32F, img.roi, size_t(img.step)); }
 cv::Mat headerOf(GIMG<short>& img) { return cv::Mat(img.roiHeight, img.roiWidth, CV_16S, img.roi, size_t(img.step)); }
 
+// Moves the region's origin by m and leaves m out on every side.
+void insetRegion(GIMG<short>& img, int m) {
+    img.shiftOrigin(m, m);
+    img.roiWidth -= m;
+    img.roiHeight -= m;
+}
+
 template <typename Op>
 void forEachSample(cv::Mat& plane, Op op) {
     for (int y = 0; y < plane.rows; ++y) {
@@ -52,12 +59,8 @@ void medianOfPlane(GIMG<float>& plane, int radius, float scale, float mid) {
     cv::Mat p = headerOf(plane), ma = headerOf(a);
     forEachSample(p, [&](float& v) { v = (v + -mid) * scale; });
     p.convertTo(ma, CV_16S);  // nearest, halves to even, saturated
-    a.shiftOrigin(m, m);
-    b.shiftOrigin(m, m);
-    a.roiWidth -= m;
-    a.roiHeight -= m;
-    b.roiWidth -= m;
-    b.roiHeight -= m;
+    insetRegion(a, m);
+    insetRegion(b, m);
     applyMedian(a, b, mask);
     a.resetROI();
     b.resetROI();
@@ -91,12 +94,8 @@ int medianCross_16s(GIMG<short>& image, int radius) {
     if (radius < 1) return 1;
     const int m = radius == 1 ? 1 : 2;
     GIMG<short> t(image.roiWidth, image.roiHeight);
-    image.shiftOrigin(m, m);
-    t.shiftOrigin(m, m);
-    image.roiWidth -= m;
-    image.roiHeight -= m;
-    t.roiWidth -= m;
-    t.roiHeight -= m;
+    insetRegion(image, m);
+    insetRegion(t, m);
     t.status = kvp::medianCross16s(image.roi, image.step, t.roi, t.step, {t.roiWidth, t.roiHeight}, 2 * m + 1);
     const cv::Mat filtered = headerOf(t);
     cv::Mat target = headerOf(image);
