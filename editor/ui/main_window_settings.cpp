@@ -8,6 +8,8 @@
 #include <QToolButton>
 
 #include "app/kv_im_proc.h"
+#include "dialogs/kv_preferences_dialog.h"
+#include "model/mask_tiff.h"
 #include "model/kv_image_data.h"
 #include "ui/my_main_window.h"
 #include "ui/user_message.h"
@@ -18,9 +20,6 @@
 namespace {
 const int kDefaultBrushSize = 50;
 const QColor kDefaultBackground(100, 100, 100);
-// Bit 1 of the first mask byte tells a saved trimap (set) from a computed
-// mask (clear).
-const uchar kTrimapFlag = 2;
 const char* const kTiffFilter = "Images (*.tiff)";
 
 QString desktopFolder() { return QDir::homePath() + QDir::separator() + "Desktop"; }
@@ -54,8 +53,11 @@ void MyMainWindow::saveSettings() {
 }
 
 void MyMainWindow::doPreferences() {
-    // The preferences dialog opens here; after it, whatever closed it, the
-    // two keys the window caches are read again.
+    // Whatever closed the dialog, the two keys the window caches are read again.
+    {
+        KvPreferencesDialog dialog;
+        dialog.exec();
+    }
     QSettings settings;
     if (KvImProc* proc = kvImProc()) proc->highQuality = settings.value("ENABLE_HQCOMP", true).toBool();
     setStickyMode(settings.value("ENABLE_STICKYMODE", false).toBool());
@@ -100,14 +102,11 @@ void MyMainWindow::doSaveAlpha() {
     const QString proposed = desktopFolder() + QDir::separator() + "untitled.tiff";
     const QString path = QFileDialog::getSaveFileName(this, tr("Save TriMap/Mask"), proposed, tr(kTiffFilter));
     if (path.isEmpty()) return;
-    QImage& mask = *imageData->maskImage;
-    uchar* first = mask.bits();
-    const uchar kept = *first;
-    *first = refineStage ? (kept & ~kTrimapFlag) : (kept | kTrimapFlag);
-    if (!mask.save(path, "TIFF", 100))
+    // The stage goes into the file's own tag; the mask bytes are written as they are.
+    const MaskFileStage stage = refineStage ? MaskFileStage::Mask : MaskFileStage::Trimap;
+    if (!writeMaskTiff(path, *imageData->maskImage, stage).isEmpty())
         showUserMessage(tr("<h3>Failed to Save Trimap/Mask</h3><p>Please make sure that you have permission to write to the "
                     "folder."));
-    *first = kept;
 }
 
 void MyMainWindow::doLoadAlpha() {
@@ -118,8 +117,8 @@ void MyMainWindow::doLoadAlpha() {
                     "image."));
         return;
     }
-    // The stage follows the flag of the file just loaded.
-    const bool trimap = *imageData->maskImage->constBits() & kTrimapFlag;
+    // The stage follows the file: its tag, or bit 1 of the first byte in files without one.
+    const bool trimap = maskFileStage(path, *imageData->maskImage->constBits()) == MaskFileStage::Trimap;
     if (trimap) {
         if (refineStage) {
             magicBrushToggle->click();

@@ -2,16 +2,29 @@
 
 #include <QLocale>
 
+#include "app/kv_progress_sink.h"
+#include "dialogs/kv_first_time_ui.h"
+#include "dialogs/kv_update_manager.h"
+
 namespace {
 const char* const kNoUpdateLocale = "ja_JP";
 }
 
 bool kvUpdateCheckOffered() { return QLocale::system().name() != QLatin1String(kNoUpdateLocale); }
 
-void openStartupGuide() {}
+// The guide deletes itself when closed.
+void openStartupGuide() { (new KVFirstTimeUI)->show(); }
 
-KvUpdateManager* createUpdateManager(QWidget*) { return nullptr; }
+KvUpdateManager* createUpdateManager(QWidget* window) {
+    auto* manager = new KvUpdateManager(dynamic_cast<KvProgressSink*>(window));
+    if (window) QObject::connect(window, &QObject::destroyed, manager, &QObject::deleteLater);
+    return manager;
+}
 
-void startAutomaticUpdateCheck(KvUpdateManager*) {}
+void startAutomaticUpdateCheck(KvUpdateManager* manager) {
+    if (manager) manager->startCheck(true);
+}
 
-void startManualUpdateCheck(KvUpdateManager*) {}
+void startManualUpdateCheck(KvUpdateManager* manager) {
+    if (manager) manager->startCheck(false);
+}

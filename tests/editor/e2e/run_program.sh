@@ -11,6 +11,9 @@ case_name="$1" editor="$2" fake_filter="$3" engine_without_bbox="$4" sample="$5"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive
+# The startup guide would cover the main window: mark it seen.
+mkdir -p "$XDG_CONFIG_HOME/MorvaneLabs"
+printf '[General]\nKV_SHOW_FIRST_TIME_UI=true\n' > "$XDG_CONFIG_HOME/MorvaneLabs/morvanevarnel4.conf"
 # The real X server, whatever platform the other tests run on.
 export QT_QPA_PLATFORM=xcb
 main_title="MorvaneVarnel"

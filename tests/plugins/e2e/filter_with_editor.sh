@@ -12,6 +12,9 @@ case_name="$1" hostsim="$2" plugin="$3" editor="$4"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive QT_QPA_PLATFORM=xcb
+# The startup guide would cover the main window: mark it seen.
+mkdir -p "$XDG_CONFIG_HOME/MorvaneLabs"
+printf '[General]\nKV_SHOW_FIRST_TIME_UI=true\n' > "$XDG_CONFIG_HOME/MorvaneLabs/morvanevarnel4.conf"
 mkdir "$work/plugin"
 cp "$plugin" "$work/plugin/"
 printf '[kvvarnel4_x64]\nPath=%s\n' "$(dirname "$editor")" > "$work/plugin/app-paths.conf"
