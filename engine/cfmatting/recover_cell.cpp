@@ -10,6 +10,7 @@
 #include "cfmatting/recover_cells_in_order.h"
 #include "cfmatting/recovery_cells.h"
 #include "cfmatting/recovery_record.h"
+#include "core/progress_stack.h"
 #include "core/resize_nx.h"
 #include "kv_recover.h"
 #include "platform/primitives/resize_sqr_pixel.h"
@@ -125,10 +126,15 @@ void blendFromCentre(const cv::Mat& enlarged, const cv::Mat& weights, cv::Mat& c
     }
 }
 
-KV_API int kvRecoverForegroundCell(KVPSStructMsk2* rec, bool /*regionMode*/) {
+int recoverForegroundCellInCall(KVPSStructMsk2* rec) {
     try {
         return recoverForegroundCell(rec);
     } catch (...) {
         return recoveryFailureResult("kvRecoverForegroundCell");
     }
+}
+
+KV_API int kvRecoverForegroundCell(KVPSStructMsk2* rec, bool /*regionMode*/) {
+    ProgressReporting reporting(rec ? rec->progress : nullptr, rec ? rec->progressUser : nullptr);
+    return recoverForegroundCellInCall(rec);
 }

@@ -26,3 +26,10 @@ cv::Mat centreWeightMap(int width, int height);
 // B, G and R of colour become enlarged x t + colour x (1 - t), in single
 // precision, truncated and clamped; the fourth byte is kept.
 void blendFromCentre(const cv::Mat& enlarged, const cv::Mat& weights, cv::Mat& colour);
+
+struct KVPSStructMsk2;
+
+// kvRecoverForegroundCell without progress reporting of its own, for engine
+// routines that run it as one step of a call whose reporting is set up.
+// Catches its failures as the export does.
+int recoverForegroundCellInCall(KVPSStructMsk2* rec);

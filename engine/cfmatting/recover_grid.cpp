@@ -48,6 +48,7 @@ int recoverDuringComputeOnly(KVPSStructMsk2* rec) {
 }  // namespace
 
 KV_API int kvRecoverDuringComputeOnly(KVPSStructMsk2* rec) {
+    ProgressReporting reporting(rec ? rec->progress : nullptr, rec ? rec->progressUser : nullptr);
     try {
         return recoverDuringComputeOnly(rec);
     } catch (...) {

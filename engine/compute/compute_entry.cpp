@@ -102,6 +102,12 @@ private:
     std::vector<uint8_t> saved_;
 };
 
+// The recovery's own failure code is not one of the compute's: its text is
+// already in the trace, so the compute reports a logged failure.
+int computeResultOfRecovery(int recovered) {
+    return recovered == KV_ERR_RECOVERY_FAILED ? ENGINE_ERR_LOGGED : recovered;
+}
+
 int quickCompute(KVPSStructMsk2* rec) {
     OutsideMarks outside;
     try {
@@ -133,7 +139,7 @@ int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes) {
             const int recovered = computePhaseTable().recoverForegroundCell(rec, rec->regionMode != 0);
             if (recovered != ENGINE_OK) {
                 recoverBrushInfo(rec);
-                return recovered;
+                return computeResultOfRecovery(recovered);
             }
         }
         recoverBrushInfo(rec);
@@ -146,8 +152,8 @@ int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes) {
 }
 
 KV_API int kvKeepCutToAlpha(KVPSStructMsk2* rec, int hiRes) {
+    ProgressReporting reporting(rec ? rec->progress : nullptr, rec ? rec->progressUser : nullptr);
     try {
-        if (rec) progressStackReset(rec->progress, rec->progressUser);
         // The record is checked before anything is written through it.
         const bool needColour = !quickMode && (rec && (rec->recoverFg || hiRes != 1));
         if (const char* problem = computeRecordProblem(rec, needColour)) {

@@ -1,6 +1,7 @@
 #include "compute/phase_kdtree_hires.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -58,15 +59,28 @@ void frameRegionKnownMap(cv::Mat& known, const KVPSStructMsk2* rec, int W, int H
 
 HiResWorkSize hiResWorkSize(int regionWidth, int regionHeight, int incomingFactor) {
     const float f = float(incomingFactor);
-    const float r = float(regionWidth * regionHeight) / kHiResAreaPerFactor;
+    const float r = float(int64_t(regionWidth) * regionHeight) / kHiResAreaPerFactor;
     const float m = f > r ? r : f;
     HiResWorkSize s;
     s.factor = int(std::max(m, float(kHiResMinFactor)));
     s.width = regionWidth / s.factor;
     s.height = regionHeight / s.factor;
     if (s.width < kHiResMinWorkWidth) {
-        s.width = kHiResMinWorkWidth;
-        s.height = int((float(kHiResMinWorkWidth) / float(regionWidth)) * float(regionHeight));
+        const int enlargedHeight = int((float(kHiResMinWorkWidth) / float(regionWidth)) * float(regionHeight));
+        const bool bounded = double(kHiResMinWorkWidth) * enlargedHeight <= kHiResMaxEnlargedArea &&
+                             regionWidth * kHiResMaxEnlargement >= kHiResMinWorkWidth;
+        if (bounded) {
+            s.width = kHiResMinWorkWidth;
+            s.height = enlargedHeight;
+        } else {
+            // A narrow region enlarged to the minimum width would grow with
+            // its height without bound (2 x 100 pixels to 501 x 25050), and a
+            // tiny one would only multiply its work (30 x 49 to 501 x 818):
+            // keep its proportions within the bound, never above its own size.
+            const double k = std::min(1.0, std::sqrt(kHiResMaxEnlargedArea / (double(regionWidth) * regionHeight)));
+            s.width = std::max(1, int(regionWidth * k));
+            s.height = std::max(1, int(regionHeight * k));
+        }
     }
     return s;
 }

@@ -11,6 +11,10 @@
 // Work size of the reduced solve.
 constexpr int kHiResMinWorkWidth = 501;
 constexpr float kHiResAreaPerFactor = 251001.0f;  // 501 x 501
+// A region enlarged to the minimum width may reach this many work pixels,
+// and its width may grow by at most this factor.
+constexpr double kHiResMaxEnlargedArea = 4.0 * 251001.0;
+constexpr int kHiResMaxEnlargement = 4;
 constexpr int kHiResMinFactor = 2;
 
 // Region frame that holds the present alpha fixed in a region compute, and

@@ -126,7 +126,7 @@ ChannelView interleavedView(const PSImage& in) {
     ChannelView v{};
     for (int c = 0; c < 3; ++c) {
         const int sample = layout.firstColourSample + (channels == 3 ? c : 0);
-        v.base[c] = data + ptrdiff_t(sample) * sampleBytes;
+        v.base[c] = data ? data + ptrdiff_t(sample) * sampleBytes : nullptr;
     }
     v.stride = layout.samplesPerPixel;
     v.rowBytes = in.rowBytes;
@@ -136,12 +136,32 @@ ChannelView interleavedView(const PSImage& in) {
     return v;
 }
 
+// Refuses what the conversion could not address: null buffers, rows that
+// overlap, or sizes whose byte counts leave the int range, wherever there is
+// something to read or to write.
+bool buffersUsable(const ChannelView& v, int sampleBytes, const uint8_t* out, int outStep, int outWidth,
+                   int outHeight) {
+    if (outWidth < 1 || outHeight < 1) return true;
+    if (!out || int64_t(outStep) < int64_t(outWidth) * 4) return false;
+    if (v.width < 1 || v.height < 1) return true;
+    for (int c = 0; c < 3; ++c)
+        if (!v.base[c]) return false;
+    const int64_t rowBytes = int64_t(v.width) * v.stride * sampleBytes;
+    return int64_t(v.rowBytes) >= rowBytes && rowBytes <= INT32_MAX;
+}
+
+int convertChecked(const ChannelView& v, PSImageType type, uint8_t* out, int outStep, int outWidth, int outHeight,
+                   float scale) {
+    if (!buffersUsable(v, PSImageSampleBytes(type), out, outStep, outWidth, outHeight)) return ENGINE_ERR_BAD_INPUT;
+    return runConversion(v, type, out, outStep, outWidth, outHeight, scale);
+}
+
 }  // namespace
 }  // namespace kvconv
 
 KV_API int PSImage2QImage(const PSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale) {
     if (!in || PSImageChannels(in->type) != 3) return ENGINE_ERR_BAD_INPUT;
-    return kvconv::runConversion(kvconv::interleavedView(*in), in->type, out, outStep, outWidth, outHeight, scale);
+    return kvconv::convertChecked(kvconv::interleavedView(*in), in->type, out, outStep, outWidth, outHeight, scale);
 }
 
 KV_API int PlanarPSImage2QImage(const PlanarPSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight,
@@ -154,10 +174,10 @@ KV_API int PlanarPSImage2QImage(const PlanarPSImage* in, unsigned char* out, int
     v.width = in->width;
     v.height = in->height;
     v.channels = 3;
-    return kvconv::runConversion(v, in->type, out, outStep, outWidth, outHeight, scale);
+    return kvconv::convertChecked(v, in->type, out, outStep, outWidth, outHeight, scale);
 }
 
 int GrayPSImage2QImage(const PSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale) {
     if (!in || PSImageChannels(in->type) != 1) return ENGINE_ERR_BAD_INPUT;
-    return kvconv::runConversion(kvconv::interleavedView(*in), in->type, out, outStep, outWidth, outHeight, scale);
+    return kvconv::convertChecked(kvconv::interleavedView(*in), in->type, out, outStep, outWidth, outHeight, scale);
 }

@@ -224,6 +224,8 @@ private:
     int allocatedRows() const { return kvimg::hasGuardRow<T> ? height + 1 : height; }
 
     void allocateOwned() {
+        // The guard row must not take the row count past the int range.
+        if (int64_t(height) + (kvimg::hasGuardRow<T> ? 1 : 0) > INT32_MAX) throw int(ENGINE_THROW_IMAGE_ALLOC);
         const int64_t rowBytes64 = int64_t(width) * N * int64_t(sizeof(T));
         const int rowBytes = rowBytes64 > INT32_MAX ? 0 : int(rowBytes64);
         int kitStep = 0;

@@ -2,6 +2,7 @@
 // colour-managed.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,7 @@ constexpr const char* kBadOutType =
     "kvKVPImage2QImage - IMTYPE_QIMAGE_8UBGRA != qImOut_p->qImType  && IMTYPE_QIMAGE_8UC1 != qImOut_p->qImType";
 constexpr const char* kBadPicture =
     "kvKVPImage2QImage - not valid kvpimage,  please contact the engine's developer if you need other formats";
+constexpr const char* kBadBuffers = "kvKVPImage2QImage - null plane or buffer, or a row step shorter than a row";
 constexpr const char* kIccFailed = "kvKVPImage2QImage - rc= iccConvertQImage";
 
 constexpr int kSampleShift = 7;  // 0..32767 shows as 0..255
@@ -81,6 +83,20 @@ void colourToC1(const KVPImage& in, const QImageDesc& out, Area a) {
     }
 }
 
+// Null buffers, overlapping rows and byte counts past the int range are
+// refused wherever there is something to read or write.
+void requireBuffers(const KVPImage& in, const QImageDesc& out, Area a, bool colour) {
+    if (out.width > 0 && out.height > 0) {
+        const int64_t outRow = int64_t(out.width) * (out.qImType == IMTYPE_QIMAGE_8UBGRA ? 4 : 1);
+        if (!out.data || out.bytesPerLine < outRow) throw kBadBuffers;
+    }
+    if (a.w < 1 || a.h < 1) return;
+    const int planes = colour ? 3 : 1;
+    for (int p = 0; p < planes; ++p)
+        if (!in.planes[p]) throw kBadBuffers;
+    if (in.rowBytes < int64_t(a.w) * (colour ? 2 : 1)) throw kBadBuffers;
+}
+
 void convertKvpImage(const IccProfilePair* icc, const KVPImage* in_p, QImageDesc* qImOut_p) {
     if (!in_p || !qImOut_p) throw kNullArgs;
     const QImageDesc& out = *qImOut_p;
@@ -91,16 +107,19 @@ void convertKvpImage(const IccProfilePair* icc, const KVPImage* in_p, QImageDesc
     if (!grey && !colour) throw kBadPicture;
 
     const Area a{std::max(0, std::min(out.width, in.width)), std::max(0, std::min(out.height, in.height))};
+    requireBuffers(in, out, a, colour);
+    // With nothing to convert the planes may be missing: no row is addressed.
+    const bool pixels = a.w > 0 && a.h > 0;
     if (out.qImType == IMTYPE_QIMAGE_8UBGRA) {
-        if (grey)
+        if (pixels && grey)
             greyToBgra(in, out, a);
-        else
+        else if (pixels)
             colourToBgra(in, out, a);
         if (colour && iccPairGivesProfile(icc) &&
             iccConvertQImage(icc->srcProfile, icc->srcProfileLen, icc->dstProfile, icc->dstProfileLen, out.data,
                              out.bytesPerLine, out.width, out.height) == 0)
             throw kIccFailed;
-    } else {
+    } else if (pixels) {
         if (grey)
             greyToC1(in, out, a);
         else

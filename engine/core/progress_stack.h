@@ -34,3 +34,14 @@ float progressStackFraction();
 // progressStackTick. Null restores normal ticks. Applies to the calling
 // thread only.
 void progressStackDivertTicks(int* tally);
+
+// An export's progress reporting: from its own record while it runs (none
+// when the record has none) and cleared when it returns, so that no later
+// call reports to a callback whose state its caller has since freed.
+class ProgressReporting {
+public:
+    ProgressReporting(ProgressFn callback, void* user) { progressStackReset(callback, user); }
+    ~ProgressReporting() { progressStackReset(nullptr, nullptr); }
+    ProgressReporting(const ProgressReporting&) = delete;
+    ProgressReporting& operator=(const ProgressReporting&) = delete;
+};

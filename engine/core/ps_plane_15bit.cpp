@@ -1,5 +1,6 @@
 // Plane converters between 8-bit samples and the host's 15-bit scale:
 // v -> (v + 1) * 128 and back.
+#include <cstdint>
 #include <new>
 
 #include "core/convert_results.h"
@@ -14,12 +15,19 @@ namespace {
 constexpr uint16_t kScaleOffset = 128;  // 8-bit 0 sits at 128 on the 15-bit scale
 constexpr int kScaleShift = 7;          // one 8-bit step is 2^7 host steps
 
+// 16-bit samples are read and written in place: every row must start on a
+// whole sample.
+bool alignedFor(const void* plane, int step, int sampleBytes) {
+    return reinterpret_cast<uintptr_t>(plane) % sampleBytes == 0 && step % sampleBytes == 0;
+}
+
 bool planeArgsValid(const void* src, int srcStep, int srcSampleBytes, int width, int height, const void* dst,
                     int dstStep, int dstSampleBytes) {
     if (!src || !dst || width < 1 || height < 1) return false;
     const int64_t srcRow = int64_t(width) * srcSampleBytes;
     const int64_t dstRow = int64_t(width) * dstSampleBytes;
-    return srcStep >= srcRow && dstStep >= dstRow;
+    return srcStep >= srcRow && dstStep >= dstRow && alignedFor(src, srcStep, srcSampleBytes) &&
+           alignedFor(dst, dstStep, dstSampleBytes);
 }
 
 // The one place these two exports turn failures into results: an image

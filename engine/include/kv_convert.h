@@ -80,13 +80,14 @@ typedef struct QImageDesc {
 
 // Results of the converters besides KV_OK (1).
 enum KvConvertResult {
-    ENGINE_ERR_BAD_INPUT = -3,  // wrong channel count, a null record, or (15-bit planes) sizes below 1
+    ENGINE_ERR_BAD_INPUT = -3,  // wrong channel count, a null record or buffer, or (15-bit planes) sizes below 1
     ENGINE_ERR_ICC = -500,      // the ICC step failed (memory, for example)
     ENGINE_ERR_CONVERT = -1001, // a failure inside the conversion
 };
 
 // One plane of 8-bit samples v to host samples (v + 1) * 128. Returns 1;
-// -3 for a null plane, a size below 1 or a step shorter than a row;
+// -3 for a null plane, a size below 1, a step shorter than a row, or a
+// 16-bit plane whose address or step is odd;
 // -1 when memory runs out; -1000 for any other failure.
 KV_API int psC1U8toU15(const uint8_t* src, int srcStep, int width, int height, uint16_t* dst, int dstStep);
 // One plane of host samples v to (v - 128) / 128, below 0 taken as 0, rounded
@@ -96,8 +97,10 @@ KV_API int psC1U15toU8(const uint16_t* src, int srcStep, int width, int height, 
 // A colour picture into a display image of outWidth x outHeight pixels,
 // scaled by `scale` when it lies outside 0.99..1.01, else cropped or padded
 // at the top-left corner (padding untouched). 16-bit samples show as v >> 7,
-// at most 255. Returns 1; -3 when the code has not three channels; -1001 for
-// a failure inside the conversion.
+// at most 255. Returns 1; -3 when the code has not three channels, or for a
+// null buffer, a step shorter than a row or a picture too large to address
+// where there is something to convert; -1001 for a failure inside the
+// conversion.
 KV_API int PSImage2QImage(const PSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale);
 KV_API int PlanarPSImage2QImage(const PlanarPSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale);
 

@@ -38,7 +38,8 @@ enum KvViewMode {
 
 // One brush segment from (x1, y1) to (x2, y2), 8-connected, thickness
 // 2 * radius + 1 with rounded ends, clipped to the plane. step 0 means rows of
-// width bytes. radius is kept to 0..127. Result 1.
+// width bytes. radius is kept to 0..127. Result 1; a mode outside the four
+// marks is refused.
 KV_API int kvDrawLine8u(unsigned char* mask, int step, int width, int height, int x1, int y1, int x2, int y2,
                         unsigned int radius, char mode, unsigned char value);
 
@@ -55,7 +56,8 @@ KV_API int kvFloodFillAlpha(unsigned char* mask, int step, int width, int height
 // 16-bit plane neither >= value1 * 128 nor <= value2 * 128), widened by 12
 // pixels a side and clipped to the plane; empty (all zero, counts -1) when
 // fewer than 24 rows tall. With both count pointers given, counts the pixels
-// of the box equal to value1 and to value2. Result 1.
+// of the box equal to value1 and to value2. Result 1; a 16-bit plane whose
+// address or row step is odd is refused.
 KV_API int kvMaskBBox(int is16Bit, const void* plane, int step, int width, int height, int* left, int* boxWidth,
                       int* top, int* boxHeight, int* count1, int* count2, int spare, int value1, int value2);
 

@@ -7,6 +7,7 @@
 
 #include "kv_select.h"
 #include "platform/primitives/rounding.h"
+#include "tools/clipped_line.h"
 #include "tools/tool_guard.h"
 
 namespace kvtools {
@@ -132,15 +133,8 @@ StrokeBox strokeBox(int x1, int y1, int x2, int y2, int radius, int width, int h
 cv::Mat strokeMask(const StrokeBox& box, int x1, int y1, int x2, int y2, int radius, uint8_t background,
                    uint8_t ink) {
     cv::Mat mask(box.height(), box.width(), CV_8UC1, cv::Scalar(background));
-    auto relative = [](int v, int origin) {
-        const int64_t r = int64_t(v) - origin;
-        if (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max())
-            throw BadArgument{"stroke end point out of range"};
-        return int(r);
-    };
-    const cv::Point a(relative(x1, box.left), relative(y1, box.top));
-    const cv::Point b(relative(x2, box.left), relative(y2, box.top));
-    cv::line(mask, a, b, cv::Scalar(ink), 2 * radius + 1, cv::LINE_8, 0);
+    drawClippedLine(mask, int64_t(x1) - box.left, int64_t(y1) - box.top, int64_t(x2) - box.left,
+                    int64_t(y2) - box.top, radius, ink);
     return mask;
 }
 

@@ -7,6 +7,7 @@
 #include "core/img.h"
 #include "kv_tools.h"
 #include "platform/primitives/flood_fill_8u.h"
+#include "tools/clipped_line.h"
 #include "tools/tool_guard.h"
 
 namespace kvtools {
@@ -25,6 +26,8 @@ constexpr uint8_t kLabelComputeFill = 127;
 // and must be at least this tall twice over.
 constexpr int kBoxMargin = 12;
 constexpr int kMinBoxHeight = 24;
+// Mark values are compared with 16-bit samples after this scaling.
+constexpr int64_t k16BitScale = 128;
 
 void buildLabels(const uint8_t* mask, int step, GIMG<uchar>& labels) {
     const int width = labels.width;
@@ -66,7 +69,7 @@ void clampRect(kvp::FilledRect& r, int width, int height) {
 
 template <typename T>
 struct PixelClass {
-    int first, second;  // thresholds in the plane's own scale
+    int64_t first, second;  // thresholds in the plane's own scale (value x 128 leaves int)
     bool sixteen;
     bool fixed(T v) const { return sixteen ? (v >= first || v <= second) : (v == first || v == second); }
     bool isFirst(T v) const { return sixteen ? v >= first : v == first; }
@@ -152,7 +155,7 @@ void drawSegment(uint8_t* mask, int step, int width, int height, int x1, int y1,
     // there instead of reaching the line primitive.
     radius = std::min(radius, kMaxBrushRadius);
     cv::Mat plane(height, width, CV_8UC1, mask, size_t(step));
-    cv::line(plane, cv::Point(x1, y1), cv::Point(x2, y2), cv::Scalar(paint), int(2 * radius + 1), cv::LINE_8, 0);
+    drawClippedLine(plane, x1, y1, x2, y2, int(radius), paint);
 }
 
 int floodFillMarks(uint8_t* mask, int step, int width, int height, int seedX, int seedY, char mode, int rect[4]) {
@@ -195,7 +198,7 @@ MaskBox maskBox(bool is16Bit, const void* plane, int step, int width, int height
                 bool wantCounts) {
     if (width <= 0 || height <= 0) return {};
     if (is16Bit) {
-        const PixelClass<uint16_t> c{value1 * 128, value2 * 128, true};
+        const PixelClass<uint16_t> c{int64_t(value1) * k16BitScale, int64_t(value2) * k16BitScale, true};
         return findBox<uint16_t>(plane, step, width, height, c, wantCounts);
     }
     const PixelClass<uint8_t> c{value1, value2, false};
@@ -209,6 +212,8 @@ using namespace kvtools;
 KV_API int kvDrawLine8u(unsigned char* mask, int step, int width, int height, int x1, int y1, int x2, int y2,
                         unsigned int radius, char mode, unsigned char value) {
     return runGuarded("kvDrawLine8u", [&] {
+        // Painting 0 would look like computed alpha, a value no brush makes.
+        if (mode < KV_MARK_CUT || mode > KV_MARK_VALUE) throw BadArgument{"brush mode outside the four marks"};
         if (width <= 0 || height <= 0) return 1;
         if (step == 0) step = width;
         requirePlane(mask, step, width, 1);
@@ -236,6 +241,9 @@ KV_API int kvMaskBBox(int is16Bit, const void* plane, int step, int width, int h
         MaskBox box;
         if (width > 0 && height > 0) {
             requirePlane(plane, step, width, is16Bit ? 2 : 1);
+            // 16-bit samples are read in place: every row must start on one.
+            if (is16Bit && (step % 2 != 0 || reinterpret_cast<uintptr_t>(plane) % 2 != 0))
+                throw BadArgument{"16-bit plane with an odd address or row step"};
             box = maskBox(is16Bit != 0, plane, step, width, height, value1, value2, count1 && count2);
         }
         if (left) *left = box.left;

@@ -120,12 +120,21 @@ int levelsGain(uint8_t high, uint8_t low) {
 int featherRadius(const MatteAdjust& a, int width, int height, bool onlyComputed) {
     if (!(a.feather > 0.0f)) return 0;
     const bool preview = int(a.levelHigh) - int(a.levelLow) == kFullRange && !onlyComputed;
+    // A window wider than the matte would only cost memory (a box filter
+    // tens of millions of pixels wide for a large feather on a small matte).
+    const float widest = float(std::max(width, height));
     if (preview) {
-        const float k = std::min(kPreviewFeatherUnit * a.feather, kFeatherRadiusCeiling);
+        const float k = std::min({kPreviewFeatherUnit * a.feather, kFeatherRadiusCeiling, widest});
         return std::max(1, int(k));
     }
+    // A matte shorter than the divisor gives 0 x feather: 0, never NaN, as
+    // the feather is finite here.
     const float k = std::min(float(std::min(width, height) / kSideDivisor) * a.feather, kFeatherRadiusCeiling);
-    return std::clamp(int(k), 1, kMaxFeatherRadius);
+    return std::clamp(int(k), 1, std::min(kMaxFeatherRadius, std::max(width, height)));
+}
+
+void requireFiniteFeather(float feather) {
+    if (!std::isfinite(feather)) throw BadArgument{"feather not finite"};
 }
 
 void scaleAlphaPlane(uint8_t* matte, int step, int width, int height, const MatteAdjust& a, bool onlyComputed) {
@@ -156,6 +165,7 @@ void scaleAlphaPlane(uint8_t* matte, int step, int width, int height, const Matt
 KV_API int kvScaleAlpha(unsigned char* matte, int step, int width, int height, unsigned char levelHi,
                         unsigned char levelLo, float feather, int edgeShift, int onlyComputed) {
     return kvtools::runGuarded("kvScaleAlpha", [&] {
+        kvtools::requireFiniteFeather(feather);
         if (width <= 0 || height <= 0) return 1;
         kvtools::requirePlane(matte, step, width, 1);
         kvtools::scaleAlphaPlane(matte, step, width, height, {levelHi, levelLo, feather, edgeShift},

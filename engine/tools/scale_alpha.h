@@ -21,6 +21,9 @@ bool isIdentity(const MatteAdjust& a);
 // Gain of the levels step, in 1/32 units: min(255, 8160 / (high - low)).
 int levelsGain(uint8_t high, uint8_t low);
 // Half side k of the feather's box window; 0 when there is no feather.
+// Raises BadArgument for an infinite or NaN feather.
+void requireFiniteFeather(float feather);
+
 int featherRadius(const MatteAdjust& a, int width, int height, bool onlyComputed);
 
 // Row-parallel copy of a matte plane.

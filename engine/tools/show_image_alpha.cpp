@@ -190,6 +190,7 @@ KV_API int kvShowImageAlpha(unsigned char* view, int viewStep, int width, int he
     using namespace kvtools;
     return runGuarded("kvShowImageAlpha", [&] {
         if (width <= 0 || height <= 0 || mode < KV_VIEW_TINT || mode > KV_VIEW_KEEP_ALT) return 1;
+        requireFiniteFeather(feather);
         requirePlane(view, viewStep, width, 4);
         requirePlane(mask, maskStep, width, 1);
         const RenderArgs args{phaseX, phaseY, {levelHi, levelLo, feather, edgeShift}, mode, colour, checkerboard, zoom};

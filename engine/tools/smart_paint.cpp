@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <opencv2/imgproc.hpp>
@@ -10,8 +11,10 @@
 #include "compute/marks_restore.h"
 #include "compute/phase_common.h"
 #include "compute/phases.h"
+#include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_select.h"
+#include "tools/clipped_line.h"
 
 namespace kvtools {
 namespace {
@@ -21,7 +24,7 @@ constexpr float kWindowPerBrush = 1.2f;
 constexpr int kRegionOnly = 4;
 const char* const kUnknownFailureText = "Unknown Engine Error.";
 
-constexpr int kStrokeThickness = 41;
+constexpr int kStrokeRadius = 20;  // thickness 41
 constexpr uint8_t kStrokeInBackup = 255;
 constexpr int kRegionWidthPerFactor = 100;
 constexpr int kMaxStrokeFactor = 30;
@@ -124,7 +127,12 @@ int smoothRegion(KVPSStructMsk2* rec, int brushSize, float smoothing) {
 
 }  // namespace
 
-int smartPaintWindowRadius(int brushSize) { return int(float(brushSize) * kWindowPerBrush); }
+int smartPaintWindowRadius(int brushSize) {
+    // A brush near INT_MAX would overflow the conversion; the window is held
+    // to the region's size where it is used.
+    const float radius = float(brushSize) * kWindowPerBrush;
+    return radius >= float(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(radius);
+}
 
 int drawSmartPaintStrokes(KVPSStructMsk2* rec, int x1, int y1, uint8_t value1, int x2, int y2, int /*spare*/,
                           int x3, int y3, uint8_t value2, int x4, int y4) {
@@ -135,11 +143,10 @@ int drawSmartPaintStrokes(KVPSStructMsk2* rec, int x1, int y1, uint8_t value1, i
     try {
         cv::Mat trimap = regionOf(rec->trimap, rec->trimapStep, rec);
         cv::Mat backup = regionOf(rec->marksBackup, rec->marksBackupStep, rec);
-        const cv::Point a(x1, y1), b(x2, y2), c(x3, y3), d(x4, y4);
-        cv::line(trimap, a, b, cv::Scalar(value1), kStrokeThickness, cv::LINE_8, 0);
-        cv::line(trimap, c, d, cv::Scalar(value2), kStrokeThickness, cv::LINE_8, 0);
-        cv::line(backup, a, b, cv::Scalar(kStrokeInBackup), kStrokeThickness, cv::LINE_8, 0);
-        cv::line(backup, c, d, cv::Scalar(kStrokeInBackup), kStrokeThickness, cv::LINE_8, 0);
+        drawClippedLine(trimap, x1, y1, x2, y2, kStrokeRadius, value1);
+        drawClippedLine(trimap, x3, y3, x4, y4, kStrokeRadius, value2);
+        drawClippedLine(backup, x1, y1, x2, y2, kStrokeRadius, kStrokeInBackup);
+        drawClippedLine(backup, x3, y3, x4, y4, kStrokeRadius, kStrokeInBackup);
     } catch (...) {
         appendTraceLog(kUnknownFailureText);
         return ENGINE_ERR_LOGGED;
@@ -152,6 +159,7 @@ int drawSmartPaintStrokes(KVPSStructMsk2* rec, int x1, int y1, uint8_t value1, i
 
 KV_API int kvSmartPaintAlphaSmooth(KVPSStructMsk2* rec, int brushSize, float smoothing) {
     using namespace kvtools;
+    ProgressReporting reporting(rec ? rec->progress : nullptr, rec ? rec->progressUser : nullptr);
     // Checked before anything changes: a refused call leaves the record and
     // the planes as they were.
     if (const char* problem = recordProblem(rec, brushSize)) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cfmatting/recover_cell.h"
 #include "core/progress_stack.h"
 #include "kv_recover.h"
 #include "legacy/kdrecovery/kd_recovery.h"
@@ -43,7 +44,9 @@ int recoverLeaf(KDRecoveryTiler& t, const KDNode& leaf) {
     rec.colourStep = t.colourStep;
     rec.width = rec.roiWidth = w.width();
     rec.height = rec.roiHeight = w.height();
-    const int result = kvRecoverForegroundCell(&rec, true);
+    // Each leaf is one step of this walk's own progress: the export would
+    // report through the leaf's record instead.
+    const int result = recoverForegroundCellInCall(&rec);
     progressStackTick();
     return result;
 }

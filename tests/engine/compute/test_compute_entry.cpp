@@ -399,7 +399,7 @@ TEST_F(ComputeEntry, ColourRecoveryRunsWhenAskedAndItsFailureIsReported) {
     };
     const Case cases[] = {
         {0, 4, -1000, ENGINE_OK}, {1, 4, ENGINE_OK, ENGINE_OK}, {1, 0, ENGINE_OK, ENGINE_OK},
-        {1, 4, -1000, -1000},     {1, 4, -1, -1},               {1, 0, 102, 102},
+        {1, 4, -1000, ENGINE_ERR_LOGGED}, {1, 4, -1, -1},       {1, 0, 102, 102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.recoverFg) + " " + std::to_string(c.regionMode) + " " +

@@ -108,9 +108,8 @@ TEST(CellRecovery, SideUnderSixPixelsFailsWithColoursUntouched) {
     }
 }
 
-// No callback of its own: the steps of its solves report to the callback
-// installed last (by a compute), and a failure there ends the recovery
-// before anything is written.
+// The steps of its solves report to its own record's callback, and a
+// failure there ends the recovery before anything is written.
 TEST(CellRecovery, ThrowingProgressCallbackGivesMinus1000WithColoursUntouched) {
     const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 300, 260, 3, 9);
     Planes p = rectest::planesOf(c);
@@ -118,9 +117,9 @@ TEST(CellRecovery, ThrowingProgressCallbackGivesMinus1000WithColoursUntouched) {
     const std::vector<uint8_t> before = p.colour;
     RecordingProgress progress;
     progress.throwAtCall = 3;
-    progressStackReset(&RecordingProgress::callback, &progress);
     KVPSStructMsk2 r = rectest::recordOver(p);
-    r.progress = nullptr;  // not read by this recovery
+    r.progress = &RecordingProgress::callback;
+    r.progressUser = &progress;
     EXPECT_EQ(kvRecoverForegroundCell(&r, false), -1000);
     EXPECT_EQ(progress.calls.size(), 4u);
     EXPECT_EQ(p.colour, before);

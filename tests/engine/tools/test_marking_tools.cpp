@@ -49,10 +49,20 @@ struct LineModeCase {
     uint8_t painted;
 };
 
+// Painting 0 would pass for computed alpha: a mode outside the four marks
+// is refused and the plane kept.
+TEST(DrawLine, AModeOutsideTheFourMarksIsRefused) {
+    for (const char mode : {char(4), char(-1), 'A'}) {
+        FramedPlane p(20, 10, 50);
+        EXPECT_EQ(kvDrawLine8u(p.origin(), p.step, p.width, p.height, 2, 5, 17, 5, 0, mode, 9), KV_ERR_FAILURE);
+        for (int x = 2; x <= 17; ++x) EXPECT_EQ(p.at(x, 5), 50);
+        EXPECT_TRUE(p.frameIntact());
+    }
+}
+
 TEST(DrawLine, EachModePaintsItsValue) {
     const LineModeCase cases[] = {
-        {0, 0, 1},   {1, 0, 255}, {2, 0, 126}, {3, 200, 201}, {3, 7, 7},  {3, 0, 1},
-        {3, 255, 255}, {4, 9, 0},  {-1, 9, 0},  {'A', 9, 0},
+        {0, 0, 1}, {1, 0, 255}, {2, 0, 126}, {3, 200, 201}, {3, 7, 7}, {3, 0, 1}, {3, 255, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " value " << int(c.value));
