@@ -20,6 +20,8 @@ namespace {
 const int kModeOfButton[] = {0, 1, 5, 3, 4};
 const double kZoomTolerance = 0.001;
 const double kWheelStep = 0.9;
+// Wheel travel of one notch, in eighths of a degree.
+const int kWheelNotch = 120;
 
 bool near(double z, double target) { return std::fabs(z - target) <= kZoomTolerance; }
 }  // namespace
@@ -309,16 +311,27 @@ void MyMainWindow::zoomOut() {
     zoomMenuButton->setText(zoomText);
 }
 
+// Whole wheel notches (up positive, down negative) in the travel so far; a turn the
+// other way drops what was left over in the old direction.
+int MyMainWindow::wheelSteps(int delta) {
+    if ((delta < 0 && wheelRemainder > 0) || (delta > 0 && wheelRemainder < 0)) wheelRemainder = 0;
+    wheelRemainder += delta;
+    const int steps = wheelRemainder / kWheelNotch;
+    wheelRemainder -= steps * kWheelNotch;
+    return steps;
+}
+
 void MyMainWindow::wheelEvent(QWheelEvent* e) {
     if (!viewFrame->frameGeometry().contains(viewFrame->parentWidget()->mapFrom(this, e->position().toPoint()))) {
         e->ignore();
         return;
     }
-    const int steps = (e->angleDelta().y() / 8) / 15;
-    const double z = views[0]->paintView->zoom;
-    const double n = steps < 0 ? z * kWheelStep : z / kWheelStep;
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->setZoom(n);
+    const int steps = wheelSteps(e->angleDelta().y());
     e->accept();
+    if (steps == 0) return;
+    const double z = views[0]->paintView->zoom;
+    const double n = z / std::pow(kWheelStep, steps);
+    for (int i = 0; i < viewCount; ++i) views[i]->paintView->setZoom(n);
     zoomMenuButton->setText(QString::number(n * 100, 'f', 0) + "%");
     emit zoomChanged(static_cast<float>(n));
 }

@@ -196,6 +196,7 @@ private:
     void highlightPreviewButton(int id, bool active);
     void highlightPreview2Button(int id, bool active);
     void updateZoomControls();
+    int wheelSteps(int delta);
     void readSettings();
     void saveSettings();
 
@@ -219,6 +220,8 @@ public:
     int viewCount = 1;
     int viewModes[kMaxViews] = {1, 5, 0, 3};
     int renderedViews = 0;
+    // Wheel travel not yet worth a whole step (touchpads, fine wheels).
+    int wheelRemainder = 0;
     bool quickMode = false;
     KvUpdateManager* updateManager = nullptr;
     int previewId = 1;

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWhatsThis>
+#include <QWheelEvent>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "editor/support/fake_engine.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"
+#include "model/kv_image_data.h"
 #include "ui/my_main_window.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
@@ -65,6 +68,16 @@ int checkedCount(QButtonGroup* group) {
     int n = 0;
     for (QAbstractButton* b : group->buttons()) n += b->isChecked();
     return n;
+}
+
+// Turns the wheel over the middle of the preview (or at `at`, in window
+// coordinates) by `delta` eighths of a degree.
+bool turnWheel(MyMainWindow& w, int delta, QPoint at = QPoint(-1, -1)) {
+    if (at == QPoint(-1, -1)) at = w.viewFrame->mapTo(&w, w.viewFrame->rect().center());
+    QWheelEvent e(at, w.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &e);
+    return e.isAccepted();
 }
 
 QStringList menuTexts(QMenu* menu) {
@@ -353,6 +366,178 @@ private slots:
         w.cancelClicked();
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(KV_WINDOW_CANCELLED));
+    }
+
+    void wheelZoomsByItsSign_data() {
+        QTest::addColumn<QList<int>>("deltas");
+        QTest::addColumn<int>("notches");  // whole notches up (+) or down (-)
+        QTest::newRow("one notch down") << QList<int>{-120} << -1;
+        QTest::newRow("one notch up") << QList<int>{120} << 1;
+        QTest::newRow("half a notch down waits") << QList<int>{-60} << 0;
+        QTest::newRow("half a notch up waits") << QList<int>{60} << 0;
+        QTest::newRow("two halves down") << QList<int>{-60, -60} << -1;
+        QTest::newRow("two halves up") << QList<int>{60, 60} << 1;
+        QTest::newRow("touchpad trickle down") << QList<int>{-15, -15, -15, -15, -15, -15, -15, -15} << -1;
+        QTest::newRow("double notch down") << QList<int>{-240} << -2;
+        QTest::newRow("turning back drops the rest") << QList<int>{60, -60, -60} << -1;
+        QTest::newRow("rest carried to the next notch") << QList<int>{-100, -100, -40} << -2;
+    }
+
+    void wheelZoomsByItsSign() {
+        QFETCH(QList<int>, deltas);
+        QFETCH(int, notches);
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
+        QSignalSpy zoomed(&w, &MyMainWindow::zoomChanged);
+        for (int d : deltas) QVERIFY(turnWheel(w, d));
+        const double expected = std::pow(0.9, -notches);
+        QVERIFY(std::fabs(w.views[0]->paintView->zoom - expected) < 1e-9);
+        QCOMPARE(zoomed.count() > 0, notches != 0);
+        if (notches != 0) QCOMPARE(w.zoomMenuButton->text(), QString::number(expected * 100, 'f', 0) + "%");
+    }
+
+    void wheelOutsideThePreviewIsIgnored() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
+        QVERIFY(!turnWheel(w, -120, QPoint(1, 1)));
+        QCOMPARE(w.views[0]->paintView->zoom, 1.0);
+    }
+
+    void edgeHardnessSetsLevelsAndFeather_data() {
+        QTest::addColumn<int>("hardness");
+        QTest::addColumn<int>("hi");
+        QTest::addColumn<int>("lo");
+        QTest::addColumn<float>("feather");
+        QTest::newRow("hardest") << 100 << 155 << 50 << 0.0f;
+        QTest::newRow("middle") << 0 << 255 << 0 << 0.0f;
+        QTest::newRow("odd keeps integer halves") << 51 << 204 << 25 << 0.0f;
+        QTest::newRow("softest") << -100 << 255 << 0 << 1.0f;
+        QTest::newRow("slightly soft") << -1 << 255 << 0 << 0.01f;
+        QTest::newRow("above the range is clamped") << 300 << 155 << 50 << 0.0f;
+        QTest::newRow("below the range is clamped") << -300 << 255 << 0 << 1.0f;
+    }
+
+    void edgeHardnessSetsLevelsAndFeather() {
+        QFETCH(int, hardness);
+        QFETCH(int, hi);
+        QFETCH(int, lo);
+        QFETCH(float, feather);
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(QMetaObject::invokeMethod(&w, "setCompGain", Q_ARG(int, hardness)));
+        QCOMPARE(w.imageData->levelHi, hi);
+        QCOMPARE(w.imageData->levelLo, lo);
+        QCOMPARE(int(f.engine->levelHi), hi);
+        QCOMPARE(int(f.engine->levelLo), lo);
+        QVERIFY(std::fabs(w.imageData->feather - feather) < 1e-6f);
+    }
+
+    void maskStrengthShiftsTheStoredLevels() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(QMetaObject::invokeMethod(&w, "setCompGain", Q_ARG(int, 0)));
+        QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, 100)));
+        QCOMPARE(w.imageData->levelHi, 155);
+        QCOMPARE(w.imageData->levelLo, 0);
+        // Edge Hardness shows its own levels, without the shift, until
+        // Mask Strength moves again; the stored levels never hold the shift.
+        QVERIFY(QMetaObject::invokeMethod(&w, "setCompGain", Q_ARG(int, 100)));
+        QCOMPARE(w.imageData->levelHi, 155);
+        QCOMPARE(w.imageData->levelLo, 50);
+        QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, 30)));
+        QCOMPARE(w.imageData->levelHi, 125);
+        QCOMPARE(w.imageData->levelLo, 20);
+        QCOMPARE(int(f.engine->levelHi), 155);
+        QCOMPARE(int(f.engine->levelLo), 50);
+        QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, -5)));
+        QCOMPARE(w.imageData->levelHi, 155);
+        QCOMPARE(w.imageData->levelLo, 50);
+    }
+
+    void progressBarHidesAtTheEndAndComesBack() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(w.progressBar->isHidden());
+        w.updateProgress(0, 1000000);
+        QVERIFY(!w.progressBar->isHidden());
+        QCOMPARE(w.progressBar->maximum(), 1000000);
+        w.updateProgress(500000, 1000000);
+        QCOMPARE(w.progressBar->value(), 500000);
+        // A final call repeating a smaller total still ends the run.
+        w.updateProgress(100, 100);
+        QVERIFY(w.progressBar->isHidden());
+        w.updateProgress(3, 50);
+        QVERIFY(!w.progressBar->isHidden());
+        QCOMPARE(w.progressBar->maximum(), 50);
+        QCOMPARE(w.progressBar->value(), 3);
+        w.updateProgress(50, 50);
+        QVERIFY(w.progressBar->isHidden());
+    }
+
+    void bracketKeysStepTheBrushSize_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("[ from 10") << 10 << int(Qt::Key_BracketLeft) << 9;
+        QTest::newRow("] from 10") << 10 << int(Qt::Key_BracketRight) << 15;
+        QTest::newRow("[ from 50") << 50 << int(Qt::Key_BracketLeft) << 45;
+        QTest::newRow("] from 50") << 50 << int(Qt::Key_BracketRight) << 60;
+        QTest::newRow("[ from 100") << 100 << int(Qt::Key_BracketLeft) << 90;
+        QTest::newRow("] from 100") << 100 << int(Qt::Key_BracketRight) << 125;
+        QTest::newRow("[ from 200") << 200 << int(Qt::Key_BracketLeft) << 175;
+        QTest::newRow("[ from 1 stays at the minimum") << 1 << int(Qt::Key_BracketLeft) << 1;
+        QTest::newRow("] from 250 reaches the maximum") << 250 << int(Qt::Key_BracketRight) << 255;
+        QTest::newRow("] from 255 stays") << 255 << int(Qt::Key_BracketRight) << 255;
+    }
+
+    void bracketKeysStepTheBrushSize() {
+        QFETCH(int, size);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        w.brushSizeSlider->setValue(size);
+        QTest::keyClick(&w, Qt::Key(key));
+        QCOMPARE(int(w.brushSizeSlider->value), expected);
+    }
+
+    void spacePanKeepsTheTool() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        w.cutBrushButton->click();
+        QCOMPARE(w.views[0]->paintView->brushValue, 0);
+        const int tool = w.toolButtonGroup->checkedId();
+        const int kind = w.toolKind;
+        QVERIFY(w.handleSpaceKey(true));
+        QCOMPARE(w.toolKind, int(KvImage::kToolHand));
+        QCOMPARE(w.views[0]->paintView->tool, int(KvImage::kToolHand));
+        QVERIFY(w.handleSpaceKey(false));
+        QCOMPARE(w.toolButtonGroup->checkedId(), tool);
+        QCOMPARE(w.toolKind, kind);
+        QCOMPARE(w.views[0]->paintView->tool, kind);
+        QCOMPARE(w.views[0]->paintView->brushValue, 0);
+    }
+
+    void refineStageIsEnteredOnce() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(!w.refineStage);
+        QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        QVERIFY(f.engine->computed);
+        QVERIFY(w.refineStage);
+        QVERIFY(!w.magicBrushPanel->isHidden());
+        QVERIFY(!w.adjustGroupBox->isHidden());
+        QCOMPARE(w.previewButtonGroup->checkedId(), 2);  // the Mask view
+        const bool magicOn = w.magicBrushToggle->isChecked();
+        QVERIFY(w.progressBar->isHidden());
+        // A second compute neither clicks the toggle again nor switches views.
+        w.originalViewButton->click();
+        QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        QCOMPARE(w.magicBrushToggle->isChecked(), magicOn);
+        QCOMPARE(w.previewButtonGroup->checkedId(), 0);
+        QVERIFY(w.refineStage);
     }
 
     void okBeforeComputeOnlyReminds() {
