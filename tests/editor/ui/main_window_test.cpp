@@ -397,6 +397,33 @@ private slots:
         if (notches != 0) QCOMPARE(w.zoomMenuButton->text(), QString::number(expected * 100, 'f', 0) + "%");
     }
 
+    void zoomCommandsStep_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("in from 50%") << "zoom50" << "zoomIn" << 1.0 << "100%";
+        QTest::newRow("in from 100%") << "zoom100" << "zoomIn" << 2.0 << "200%";
+        QTest::newRow("in from 300%") << "zoom300" << "zoomIn" << 4.0 << "400%";
+        QTest::newRow("in from 400% stays") << "zoom400" << "zoomIn" << 4.0 << "400%";
+        QTest::newRow("out from 400%") << "zoom400" << "zoomOut" << 3.0 << "300%";
+        QTest::newRow("out from 200%") << "zoom200" << "zoomOut" << 1.0 << "100%";
+        QTest::newRow("out from 100%") << "zoom100" << "zoomOut" << 0.5 << "50%";
+    }
+
+    void zoomCommandsStep() {
+        QFETCH(QString, start);
+        QFETCH(QString, command);
+        QFETCH(double, zoom);
+        QFETCH(QString, label);
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(QMetaObject::invokeMethod(&w, start.toLatin1().constData()));
+        QVERIFY(QMetaObject::invokeMethod(&w, command.toLatin1().constData()));
+        QVERIFY(std::fabs(w.views[0]->paintView->zoom - zoom) < 1e-9);
+        QCOMPARE(w.zoomMenuButton->text(), label);
+    }
+
     void wheelOutsideThePreviewIsIgnored() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
@@ -538,6 +565,60 @@ private slots:
         QCOMPARE(w.magicBrushToggle->isChecked(), magicOn);
         QCOMPARE(w.previewButtonGroup->checkedId(), 0);
         QVERIFY(w.refineStage);
+    }
+
+    void resetReturnsToTheMarkingStage() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        QVERIFY(w.refineStage);
+        const bool magicOn = w.magicBrushToggle->isChecked();
+        w.keepBrushButton->click();
+        QVERIFY(QMetaObject::invokeMethod(&w, "resetToCut"));
+        QVERIFY(!w.refineStage);
+        QVERIFY(!f.engine->computed);
+        QVERIFY(w.adjustGroupBox->isHidden());
+        QVERIFY(w.magicBrushPanel->isHidden());
+        QCOMPARE(w.magicBrushToggle->isChecked(), !magicOn);
+        QVERIFY(!w.views[0]->paintView->autoCompute);
+        QVERIFY(w.computeBrushButton->isChecked());
+        QCOMPARE(w.views[0]->paintView->brushValue, 2);
+        QCOMPARE(w.currentTool, 0);  // the chosen tool is kept, only the views change
+        QCOMPARE(f.mask[0], uchar(1));
+        QCOMPARE(f.mask[f.mask.size() - 1], uchar(1));
+    }
+
+    void colourPicksGoWhereTheToolSays_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("foreground");
+        QTest::addColumn<QString>("reaches");
+        QTest::newRow("dual, fg") << 8 << true << "fg";
+        QTest::newRow("dual, bg") << 8 << false << "bg";
+        QTest::newRow("fg range, fg") << 9 << true << "anchor";
+        QTest::newRow("fg range, bg") << 9 << false << "";
+        QTest::newRow("bg range, bg") << 10 << false << "anchor";
+        QTest::newRow("bg range, fg") << 10 << true << "";
+        QTest::newRow("keep brush, fg") << 0 << true << "";
+        QTest::newRow("keep brush, bg") << 0 << false << "";
+    }
+
+    void colourPicksGoWhereTheToolSays() {
+        QFETCH(int, tool);
+        QFETCH(bool, foreground);
+        QFETCH(QString, reaches);
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        w.toolButtonGroup->button(tool)->click();
+        QCOMPARE(w.currentTool, tool);
+        QStringList seen;
+        QObject::connect(&w, &MyMainWindow::fgColorPicked, [&seen](QRgb&) { seen << "fg"; });
+        QObject::connect(&w, &MyMainWindow::bgColorPicked, [&seen](QRgb&) { seen << "bg"; });
+        QObject::connect(&w, &MyMainWindow::anchorColorPicked, [&seen](QRgb&) { seen << "anchor"; });
+        QPoint p(10, 10);
+        KvImage* view = w.views[0]->paintView;
+        if (foreground) emit view->pickFgColorAt(p);
+        else emit view->pickBgColorAt(p);
+        QCOMPARE(seen.join(","), reaches);
     }
 
     void okBeforeComputeOnlyReminds() {
