@@ -621,6 +621,22 @@ private slots:
         QCOMPARE(seen.join(","), reaches);
     }
 
+    void okHandsBackMaskAndColours() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        f.mask[7] = 1;  // a CUT pixel in the editor's values
+        uchar* colour = w.imageData->colourImage->bits();
+        colour[0] = 9;  // a recovered colour
+        w.okButton->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), 0);
+        QCOMPARE(f.mask[7], uchar(0));  // the host's value for CUT
+        QCOMPARE(f.mask[8], uchar(255));
+        QCOMPARE(f.picture[0], uchar(9));
+        QVERIFY(!w.colorsAdjusted());
+    }
+
     void okBeforeComputeOnlyReminds() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
