@@ -637,6 +637,20 @@ private slots:
         QVERIFY(!w.colorsAdjusted());
     }
 
+    void splitIntoFourAndBack() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        w.split4Button->click();
+        QCOMPARE(w.viewCount, 4);
+        for (int i = 0; i < 4; ++i) QVERIFY(w.views[i] != nullptr);
+        QCOMPARE(w.viewModes[1], 5);   // the second view shows the Mask
+        QCOMPARE(w.renderedViews, 0);  // the render chain went round all four
+        w.split1Button->click();
+        QCOMPARE(w.viewCount, 1);
+        for (int i = 1; i < 4; ++i) QVERIFY(w.views[i] == nullptr);
+        QCOMPARE(w.activeView, 0);
+    }
+
     void okBeforeComputeOnlyReminds() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
