@@ -8,6 +8,7 @@
 #include "cfmatting/recover_cells_in_order.h"
 #include "cfmatting/recovery_cells.h"
 #include "cfmatting/recovery_record.h"
+#include "core/plane_snapshot.h"
 #include "core/progress_stack.h"
 #include "kv_recover.h"
 
@@ -39,7 +40,20 @@ int recoverDuringComputeOnly(KVPSStructMsk2* rec) {
         std::vector<RecoveryCell> cells;
         for (const cv::Rect& r : cellGrid(w, h, s))
             cells.push_back({r, numCompPixelsRecoverComputeOnly(p.trimap(r)) != 0});
-        recoverCellsInOrder(cells, p.image, p.trimap, p.colour, CellProgress{true, gridCellWeight(int(cells.size()))});
+        // The colours as they were come back when the walk or its last
+        // report fails. Recovered in place, not into a copy, because a colour
+        // buffer may share memory with the picture or the mask.
+        PlaneSnapshot before;
+        before.take(p.colour.data, ptrdiff_t(p.colour.step), 0, 0, w, h, 4);
+        try {
+            recoverCellsInOrder(cells, p.image, p.trimap, p.colour,
+                                CellProgress{true, gridCellWeight(int(cells.size()))});
+            reportFull(rec);
+        } catch (...) {
+            before.putBack();
+            throw;
+        }
+        return ENGINE_OK;
     }
     reportFull(rec);
     return ENGINE_OK;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 #include "compute/phase_common.h"
 #include "compute/phases.h"
 #include "compute/record_check.h"
+#include "core/plane_snapshot.h"
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 
@@ -44,9 +44,18 @@ PhaseChoice choosePhase(int hiRes, int regionMode, int64_t area) {
             "computeAlphaOriginalPyramid sucessful - 5"};
 }
 
+PhaseChoice phaseFor(const KVPSStructMsk2* rec, int hiRes) {
+    return choosePhase(hiRes, rec->regionMode, int64_t(rec->roiWidth) * rec->roiHeight);
+}
+
+// The KD-tree pyramid phase copies the picture's pixels at the marks into
+// the colour buffer over the region.
+bool phaseWritesColour(const KVPSStructMsk2* rec, int hiRes) {
+    return rec->colour && phaseFor(rec, hiRes).phase == Phase::KDTreePyramid;
+}
+
 void runPhase(KVPSStructMsk2* rec, int hiRes) {
-    const int64_t area = int64_t(rec->roiWidth) * rec->roiHeight;
-    const PhaseChoice c = choosePhase(hiRes, rec->regionMode, area);
+    const PhaseChoice c = phaseFor(rec, hiRes);
     const ComputePhaseTable& phases = computePhaseTable();
     appendTraceLog(c.startLine);
     switch (c.phase) {
@@ -75,32 +84,25 @@ bool regionIsWholePicture(const KVPSStructMsk2* rec) {
     return rec->roiX == 0 && rec->roiY == 0 && rec->roiWidth == rec->width && rec->roiHeight == rec->height;
 }
 
+// The caller's trimap as it was before the call: written back whole when
+// the call fails, so a failure leaves neither a half-computed matte nor an
+// un-merged one.
+void saveTrimap(PlaneSnapshot& snapshot, const KVPSStructMsk2* rec, const ComputeRegion& r) {
+    snapshot.take(rec->trimap, rec->trimapStep, r.x, r.y, r.width, r.height, 1);
+}
+
 // The quick compute rewrites the whole picture while the backup covers only
-// the region; the marks outside it come back from a copy taken here.
-class OutsideMarks {
-public:
-    void save(const KVPSStructMsk2* rec) {
-        if (regionIsWholePicture(rec)) return;
-        saved_.resize(size_t(rec->width) * size_t(rec->height));
-        for (int y = 0; y < rec->height; ++y)
-            std::copy_n(rec->trimap + ptrdiff_t(y) * rec->trimapStep, rec->width,
-                        saved_.data() + size_t(y) * size_t(rec->width));
-    }
-
-    void restore(KVPSStructMsk2* rec) const {
-        if (saved_.empty()) return;
-        const ComputeRegion r = recordRegion(rec);
-        const int W = rec->width, H = rec->height;
-        const uint8_t* s = saved_.data();
-        restoreMarksFrom(rec, {0, 0, W, r.y}, s, W);
-        restoreMarksFrom(rec, {0, r.y + r.height, W, H - r.y - r.height}, s, W);
-        restoreMarksFrom(rec, {0, r.y, r.x, r.height}, s, W);
-        restoreMarksFrom(rec, {r.x + r.width, r.y, W - r.x - r.width, r.height}, s, W);
-    }
-
-private:
-    std::vector<uint8_t> saved_;
-};
+// the region; the marks outside it come back from the whole-plane copy.
+void restoreOutsideMarks(KVPSStructMsk2* rec, const PlaneSnapshot& whole) {
+    if (regionIsWholePicture(rec)) return;
+    const ComputeRegion r = recordRegion(rec);
+    const int W = rec->width, H = rec->height;
+    const uint8_t* s = whole.saved();
+    restoreMarksFrom(rec, {0, 0, W, r.y}, s, W);
+    restoreMarksFrom(rec, {0, r.y + r.height, W, H - r.y - r.height}, s, W);
+    restoreMarksFrom(rec, {0, r.y, r.x, r.height}, s, W);
+    restoreMarksFrom(rec, {r.x + r.width, r.y, W - r.x - r.width, r.height}, s, W);
+}
 
 // The recovery's own failure code is not one of the compute's: its text is
 // already in the trace, so the compute reports a logged failure.
@@ -109,17 +111,16 @@ int computeResultOfRecovery(int recovered) {
 }
 
 int quickCompute(KVPSStructMsk2* rec) {
-    OutsideMarks outside;
+    PlaneSnapshot before;
     try {
-        outside.save(rec);
+        saveTrimap(before, rec, {0, 0, rec->width, rec->height});
         decimationFactor = kEntryDecimationFactor;
         computePhaseTable().quickCompute(rec);
         recoverBrushInfo(rec);
-        outside.restore(rec);
+        restoreOutsideMarks(rec, before);
         return ENGINE_OK;
     } catch (...) {
-        recoverBrushInfo(rec);
-        outside.restore(rec);
+        before.putBack();
         return failureResult();
     }
 }
@@ -131,14 +132,21 @@ int quickComputeRestoringMarks(KVPSStructMsk2* rec) { return quickCompute(rec); 
 int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes) {
     decimationFactor = kEntryDecimationFactor;
     growRecordRegion(rec);
+    PlaneSnapshot before, colourBefore;
     try {
+        const ComputeRegion r = recordRegion(rec);
+        saveTrimap(before, rec, r);
+        if (phaseWritesColour(rec, hiRes))
+            colourBefore.take(rec->colour, rec->colourStep, r.x, r.y, r.width, r.height, 4);
         if (rec->regionMode != 0) backupMarks(rec);
         runPhase(rec, hiRes);
         if (rec->recoverFg) {
-            // A failed recovery must not read as success.
+            // A failed recovery must not read as success; it leaves the
+            // colour buffer as it was, and the matte goes back too.
             const int recovered = computePhaseTable().recoverForegroundCell(rec, rec->regionMode != 0);
             if (recovered != ENGINE_OK) {
-                recoverBrushInfo(rec);
+                before.putBack();
+                colourBefore.putBack();
                 return computeResultOfRecovery(recovered);
             }
         }
@@ -146,7 +154,8 @@ int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes) {
         if (rec->regionMode != 0) mergeAlpha(rec);
         return ENGINE_OK;
     } catch (...) {
-        recoverBrushInfo(rec);
+        before.putBack();
+        colourBefore.putBack();
         return failureResult();
     }
 }

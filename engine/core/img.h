@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <type_traits>
@@ -245,24 +246,27 @@ private:
         ippAlloc = false;
     }
 
+    // The whole guard row, every byte of its step, not only the first
+    // `width` units: an overrun of the last row can land anywhere in it.
+    int guardUnits() const { return step / int(sizeof(uint32_t)); }
+
     void writeGuardRow() {
         if constexpr (std::is_same_v<T, uchar>) {
-            uchar* g = row(height);
-            for (int x = 0; x < width; ++x) g[x] = IMG_GUARD_BYTE;
+            std::memset(row(height), IMG_GUARD_BYTE, size_t(step));
         } else if constexpr (std::is_same_v<T, float>) {
             auto* g = reinterpret_cast<uint32_t*>(row(height));
-            for (int x = 0; x < width; ++x) g[x] = IMG_GUARD_WORD;
+            for (int x = 0; x < guardUnits(); ++x) g[x] = IMG_GUARD_WORD;
         }
     }
 
     bool guardRowIntact() const {
         if constexpr (std::is_same_v<T, uchar>) {
             const uchar* g = row(height);
-            for (int x = 0; x < width; ++x)
+            for (int x = 0; x < step; ++x)
                 if (g[x] != IMG_GUARD_BYTE) return false;
         } else if constexpr (std::is_same_v<T, float>) {
             const auto* g = reinterpret_cast<const uint32_t*>(row(height));
-            for (int x = 0; x < width; ++x)
+            for (int x = 0; x < guardUnits(); ++x)
                 if (g[x] != IMG_GUARD_WORD) return false;
         }
         return true;

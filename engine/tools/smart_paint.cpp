@@ -11,6 +11,7 @@
 #include "compute/marks_restore.h"
 #include "compute/phase_common.h"
 #include "compute/phases.h"
+#include "core/plane_snapshot.h"
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_select.h"
@@ -84,21 +85,26 @@ void runRegionPhase(KVPSStructMsk2* rec, float smoothing) {
         phases.originalPyramid(rec, true, smoothing);
 }
 
-// Everything after the region growth. Once the backup holds the prepared
-// marks, every way out puts the marks back from it, so that no computed
-// byte is left looking like a user mark and no mark is lost.
+// Everything after the region growth. The trimap and the backup of the
+// region are copied first: every way out of a failure puts both back as
+// they were, so no half-smoothed matte and no released mark is left.
 int smoothRegion(KVPSStructMsk2* rec, int brushSize, float smoothing) {
-    bool prepared = false;
-    auto restoreIfPrepared = [&] {
-        if (prepared) recoverBrushInfo(rec);
+    PlaneSnapshot trimapBefore, backupBefore;
+    const int32_t regionModeBefore = rec->regionMode;
+    auto putBack = [&] {
+        trimapBefore.putBack();
+        backupBefore.putBack();
+        rec->regionMode = regionModeBefore;
     };
     try {
+        trimapBefore.take(rec->trimap, rec->trimapStep, rec->roiX, rec->roiY, rec->roiWidth, rec->roiHeight, 1);
+        backupBefore.take(rec->marksBackup, rec->marksBackupStep, rec->roiX, rec->roiY, rec->roiWidth,
+                          rec->roiHeight, 1);
         cv::Mat trimap = regionOf(rec->trimap, rec->trimapStep, rec);
         cv::Mat backup = regionOf(rec->marksBackup, rec->marksBackupStep, rec);
         const cv::Mat nearest = brushedNeighbourhood(backup, smartPaintWindowRadius(brushSize));
         releaseNearStrokes(trimap, backup, nearest);
         trimap.copyTo(backup);
-        prepared = true;
         rec->regionMode = kRegionOnly;
         runRegionPhase(rec, smoothing);
         // The values of the marks come back too, not only their flags: a
@@ -108,17 +114,17 @@ int smoothRegion(KVPSStructMsk2* rec, int brushSize, float smoothing) {
         decimationFactor = kEntryDecimationFactor;
         return ENGINE_OK;
     } catch (int code) {
-        restoreIfPrepared();
+        putBack();
         decimationFactor = kEntryDecimationFactor;
         return code;
     } catch (const std::bad_alloc&) {
-        restoreIfPrepared();
+        putBack();
         appendTraceLog(kComputeFailureText);
     } catch (const cv::Exception&) {
-        restoreIfPrepared();
+        putBack();
         appendTraceLog(kComputeFailureText);
     } catch (...) {
-        restoreIfPrepared();
+        putBack();
         appendTraceLog(kUnknownFailureText);
     }
     decimationFactor = kEntryDecimationFactor;

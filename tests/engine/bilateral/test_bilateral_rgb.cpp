@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 #include <omp.h>
 
@@ -85,6 +87,11 @@ struct FilterCase {
     float rangeSigma, spatialSigma, regulariser;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << c.width << " x " << c.height << ", " << c.count << " planes, " << c.guideCount << " guides, radius "
+         << c.radius << ", range " << c.rangeSigma << ", spatial " << c.spatialSigma;
+}
+
 class BilateralAgainstReference : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(BilateralAgainstReference, MatchesDefinitionAndKeepsFrame) {
@@ -132,7 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FilterCase{4, 4, 1, 3, 1, 15.0f, 0.825f, 1e-6f}, FilterCase{17, 9, 1, 3, 1, 15.0f, 0.825f, 1e-6f},
                       FilterCase{33, 21, 2, 1, 1, 15.0f, 0.825f, 1e-6f}, FilterCase{20, 31, 3, 2, 2, 8.0f, 1.5f, 1e-3f},
                       FilterCase{25, 19, 4, 3, 3, 30.0f, 2.0f, 1e-6f}, FilterCase{8, 8, 1, 3, 3, 15.0f, 0.825f, 0.1f},
-                      FilterCase{64, 48, 1, 3, 1, 4.0f, 0.825f, 1e-6f}));
+                      FilterCase{64, 48, 1, 3, 1, 4.0f, 0.825f, 1e-6f}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) {
+        const FilterCase& c = info.param;
+        return std::to_string(c.width) + "x" + std::to_string(c.height) + "Planes" + std::to_string(c.count) +
+               "Guides" + std::to_string(c.guideCount) + "Radius" + std::to_string(c.radius);
+    });
 
 TEST(Bilateral, RepeatedRunsGiveIdenticalBytes) {
     std::mt19937 rng(99);

@@ -369,12 +369,8 @@ TEST_F(ComputeEntry, MapsEveryFailureToItsResultAndRestoresTheMarks) {
                       std::string::npos);
         else
             EXPECT_EQ(trace().find("Out of System Memory"), std::string::npos);
-        for (size_t i = 0; i < before.size(); ++i) {
-            if (isUserMark(before[i]))
-                ASSERT_EQ(p.trimap[i], before[i]) << i;
-            else
-                ASSERT_EQ(p.trimap[i], 130) << i;  // what the phase left, bit 0 cleared, no merge
-        }
+        // The phase's alpha is gone too: a failed call leaves the matte as it was.
+        EXPECT_EQ(p.trimap, before);
     }
 }
 
@@ -419,9 +415,10 @@ TEST_F(ComputeEntry, ColourRecoveryRunsWhenAskedAndItsFailureIsReported) {
             EXPECT_EQ(script.recoveryRegionFlag, c.regionMode != 0);
         }
         EXPECT_EQ(p.at(5, 0), kMaskKeep);
-        // Merged (lower alpha kept) only on success in region mode.
-        const bool merged = c.expected == ENGINE_OK && c.regionMode != 0;
-        EXPECT_EQ(p.at(5, 5), merged ? 80 : 200);
+        // Merged (lower alpha kept) on success in region mode; a failed
+        // recovery puts the old alpha back, not the un-merged new one.
+        const bool newAlpha = c.expected == ENGINE_OK && c.regionMode == 0;
+        EXPECT_EQ(p.at(5, 5), newAlpha ? 200 : 80);
     }
 }
 
@@ -527,7 +524,7 @@ TEST_F(ComputeEntry, QuickModeFailuresMapLikeTheFullCompute) {
         EXPECT_EQ(kvKeepCutToAlpha(&p.rec, 0), expected);
         EXPECT_EQ(trace().find("Out of System Memory") != std::string::npos, expected == ENGINE_ERR_LOGGED);
         EXPECT_EQ(p.at(3, 49), kMaskCut);
-        EXPECT_EQ(p.at(3, 3), 32);
+        EXPECT_EQ(p.at(3, 3), 60);  // the old alpha, not what the failed compute wrote
     }
 }
 

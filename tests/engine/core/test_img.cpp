@@ -56,12 +56,15 @@ struct GuardCase {
     bool detected;  // release raises 103
 };
 
-TEST(ImageGuardRow, ByteImageChecksOnlyFirstWidthBytes) {
-    const GuardCase cases[] = {{"first", 0, true}, {"last inside width", 9, true}, {"past width", 10, false},
-                               {"end of row", 31, false}};
+// Any byte of the guard row, past the first `width` bytes and up to the end
+// of its step, is an overrun.
+TEST(ImageGuardRow, ByteImageChecksTheWholeGuardRow) {
+    const GuardCase cases[] = {{"first", 0, true}, {"last inside width", 9, true}, {"past width", 10, true},
+                               {"end of row", 31, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto* img = new GIMG<uchar>(10, 4);
+        ASSERT_EQ(img->step, 32);
         img->row(4)[c.offset] = 0;
         if (c.detected) {
             try {
@@ -76,21 +79,35 @@ TEST(ImageGuardRow, ByteImageChecksOnlyFirstWidthBytes) {
     }
 }
 
-TEST(ImageGuardRow, ThreeChannelByteImageChecksWidthUnitsOnly) {
-    auto* img = new IMG3<uchar>(5, 2);
-    img->row(2)[5] = 1;  // sixth byte: beyond the first `width` bytes
-    EXPECT_NO_THROW(delete img);
-    auto* broken = new IMG3<uchar>(5, 2);
-    broken->row(2)[4] = 1;
-    EXPECT_THROW(delete broken, int);
+TEST(ImageGuardRow, ThreeChannelByteImageChecksTheWholeGuardRow) {
+    for (int offset : {4, 5, 14, 15}) {
+        SCOPED_TRACE(offset);
+        auto* img = new IMG3<uchar>(5, 2);
+        ASSERT_GT(img->step, 15);
+        img->row(2)[offset] = 1;
+        EXPECT_THROW(delete img, int);
+    }
+    auto* last = new IMG3<uchar>(5, 2);
+    last->row(2)[last->step - 1] = 1;
+    EXPECT_THROW(delete last, int);
+    auto* intact = new IMG3<uchar>(5, 2);
+    EXPECT_NO_THROW(delete intact);
 }
 
 TEST(ImageGuardRow, FloatImageGuardWords) {
     auto* img = new GIMG<float>(6, 3);
     const auto* words = reinterpret_cast<const uint32_t*>(img->row(3));
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(words[x], IMG_GUARD_WORD);
+    for (int x = 0; x < img->step / 4; ++x) EXPECT_EQ(words[x], IMG_GUARD_WORD);
     img->row(3)[5] = 0.0f;
     EXPECT_THROW(delete img, int);
+    // Past the three pixels' nine words, and the last word of the step.
+    auto* three = new IMG3<float>(3, 2);
+    ASSERT_GT(three->step, 40);
+    three->row(2)[9] = 0.0f;
+    EXPECT_THROW(delete three, int);
+    auto* end = new IMG3<float>(3, 2);
+    end->row(2)[end->step / 4 - 1] = 0.0f;
+    EXPECT_THROW(delete end, int);
 }
 
 TEST(ImageGuardRow, SixteenBitImageHasNoGuardRow) {

@@ -2,6 +2,8 @@
 // band masks, the assembled matrix against the energy it must represent,
 // and the upper triangle handed to the symmetric solver.
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 #include <cmath>
 #include <random>
@@ -25,6 +27,10 @@ struct BandCase {
     uint8_t surround;
     bool inBand;
 };
+
+void PrintTo(const BandCase& c, std::ostream* out) {
+    *out << "centre " << int(c.centre) << ", surround " << int(c.surround) << (c.inBand ? ", in band" : ", out of band");
+}
 
 class BandMaskBytes : public ::testing::TestWithParam<BandCase> {};
 
@@ -53,7 +59,12 @@ TEST_P(BandMaskBytes, LonePixelSwitchesItsPairs) {
 INSTANTIATE_TEST_SUITE_P(Bytes, BandMaskBytes,
                          ::testing::Values(BandCase{3, 0, true}, BandCase{252, 255, true}, BandCase{3, 255, true},
                                            BandCase{252, 0, true}, BandCase{2, 0, false}, BandCase{253, 255, false},
-                                           BandCase{2, 255, false}, BandCase{253, 0, false}));
+                                           BandCase{2, 255, false}, BandCase{253, 0, false}),
+                         [](const ::testing::TestParamInfo<BandCase>& info) {
+                             const BandCase& c = info.param;
+                             return "Centre" + std::to_string(c.centre) + "Surround" + std::to_string(c.surround) +
+                                    (c.inBand ? "InBand" : "OutOfBand");
+                         });
 
 TEST(BandMasks, PairOfSettledEndsStaysOff) {
     const std::vector<uint8_t> bytes = {2, 253, 0, 255, 1, 254};

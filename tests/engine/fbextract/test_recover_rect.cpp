@@ -1,6 +1,7 @@
 // recoverForegroundRect: geometry, thresholds, the margin cross-fade, what
 // it leaves alone, and its quality on a composite with known colours.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <iostream>
 #include <string>
@@ -21,6 +22,10 @@ struct GeometryCase {
     int factor, ws, hs;
     int left, right, top, bottom;
 };
+
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+    *out << "rect " << c.rect << " in " << c.cols << " x " << c.rows;
+}
 
 class RectGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
@@ -52,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{{0, 0, 68, 10}, 3000, 3000, {0, 0, 81, 12}, 2, 41, 6, 0, 13, 0, 2},
         GeometryCase{{0, 0, 67, 10}, 3000, 3000, {0, 0, 80, 12}, 1, 80, 12, 0, 13, 0, 2},
         // Ends 30 pixels before the right edge with dx = 80: R = 30.
-        GeometryCase{{2570, 1000, 400, 400}, 3000, 3000, {2490, 920, 510, 560}, 7, 73, 80, 80, 30, 80, 80}));
+        GeometryCase{{2570, 1000, 400, 400}, 3000, 3000, {2490, 920, 510, 560}, 7, 73, 80, 80, 30, 80, 80}),
+    [](const ::testing::TestParamInfo<GeometryCase>& info) {
+        const cv::Rect& r = info.param.rect;
+        return "Rect" + std::to_string(r.width) + "x" + std::to_string(r.height) + "At" + std::to_string(r.x) + "_" +
+               std::to_string(r.y);
+    });
 
 TEST(Ramp, RisesLinearlyInSinglePrecision) {
     float ramp[3];

@@ -2,6 +2,8 @@
 // reference, the blend's clamp, small pictures, the unused flag and
 // region, the quality in the picture's centre, and the compute's call.
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 #include <iostream>
 
@@ -20,6 +22,10 @@ struct CellCase {
     int width, height, padding;
     bool packed;
 };
+
+void PrintTo(const CellCase& c, std::ostream* out) {
+    *out << c.width << " x " << c.height << ", padding " << c.padding << (c.packed ? ", packed" : ", strided");
+}
 
 class CellRecoveryAgainstReference : public ::testing::TestWithParam<CellCase> {};
 
@@ -44,7 +50,12 @@ TEST_P(CellRecoveryAgainstReference, ColoursMatchByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CellRecoveryAgainstReference,
                          ::testing::Values(CellCase{700, 600, 0, true}, CellCase{256, 700, 8, false},
-                                           CellCase{40, 33, 0, false}));
+                                           CellCase{40, 33, 0, false}),
+                         [](const ::testing::TestParamInfo<CellCase>& info) {
+                             const CellCase& c = info.param;
+                             return std::to_string(c.width) + "x" + std::to_string(c.height) + "Padding" +
+                                    std::to_string(c.padding) + (c.packed ? "Packed" : "Strided");
+                         });
 
 TEST(CellRecovery, WithoutPartialPixelsStillBlendsTheEnlargedColourPlane) {
     const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 300, 260, 3, 9);

@@ -111,8 +111,8 @@ TEST(GridRecovery, WithoutCallbackOrUserReportsNothingAndRecoversTheSame) {
     EXPECT_EQ(withProgress.colour, withoutUser.colour);
 }
 
-// A callback that fails at its n-th call ends the recovery with -1000;
-// cells recovered before keep their colours, later ones are untouched.
+// A callback that fails at its n-th call ends the recovery with -1000 and
+// leaves the colour buffer as it was, cells recovered before included.
 TEST(GridRecovery, ThrowingProgressCallbackGivesMinus1000) {
     const kvsynth::Composite c = smallComposite();
     Planes probe = rectest::planesOf(c);
@@ -128,10 +128,7 @@ TEST(GridRecovery, ThrowingProgressCallbackGivesMinus1000) {
         EXPECT_EQ(kvRecoverDuringComputeOnly(&r), -1000) << "failing at call " << failAt;
         EXPECT_THROW(rectest::referenceGridRecovery(ref, &RecordingProgress::callback, &want), const char*);
         EXPECT_EQ(got.doneValues(), want.doneValues());
-        EXPECT_TRUE(mine.colour == ref.colour);
-        if (failAt == 0) {
-            EXPECT_EQ(mine.colour, probe.colour);
-        }
+        EXPECT_TRUE(mine.colour == probe.colour);
     }
     // The final report, called directly, fails the same way.
     RecordingProgress last;

@@ -1,6 +1,8 @@
 // The cell layouts of both recoveries, the partial-pixel count and the
 // centre weights.
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 #include <cmath>
 #include <utility>
@@ -37,6 +39,8 @@ struct SpanCase {
     std::vector<int> sizes;
 };
 
+void PrintTo(const SpanCase& c, std::ostream* out) { *out << "length " << c.length << ", cell " << c.cell; }
+
 class CellSpans : public ::testing::TestWithParam<SpanCase> {};
 
 TEST_P(CellSpans, RemainderJoinsBelowAQuarterCell) {
@@ -54,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{1299, 200, {200, 200, 200, 200, 200, 200, 99}},
         // Reduced grid of the cell recovery: 224 gives 100 + 124, 225 gives 100, 100, 25.
         SpanCase{224, 100, {100, 124}}, SpanCase{225, 100, {100, 100, 25}}, SpanCase{124, 100, {124}},
-        SpanCase{125, 100, {100, 25}}, SpanCase{1, 100, {1}}, SpanCase{0, 100, {}}));
+        SpanCase{125, 100, {100, 25}}, SpanCase{1, 100, {1}}, SpanCase{0, 100, {}}),
+    [](const ::testing::TestParamInfo<SpanCase>& info) {
+        return "Length" + std::to_string(info.param.length) + "Cell" + std::to_string(info.param.cell);
+    });
 
 TEST(CellGrid, RowsOuterColumnsInner) {
     const std::vector<cv::Rect> cells = cellGrid(1250, 800, 200);

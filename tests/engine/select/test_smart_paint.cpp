@@ -232,10 +232,8 @@ TEST_F(SmartPaint, FailuresInsideThePhase) {
         EXPECT_EQ(kvSmartPaintAlphaSmooth(&s.rec, 10, 1.0f), c.result);
         if (c.trace) { EXPECT_NE(std::string(traceLogText()).find(c.trace), std::string::npos); }
         EXPECT_EQ(decimationFactor, 9);
-        for (int x = 0; x < s.width; ++x) {
-            const int d = std::abs(x - MarkedScene::kStrokeX);
-            EXPECT_EQ(s.t(x, 9), (d == 0 || d > 12) ? s.original(x) : 76) << x;
-        }
+        // Released marks and the phase's scribble are gone: the trimap is as it was.
+        for (int x = 0; x < s.width; ++x) EXPECT_EQ(s.t(x, 9), s.original(x)) << x;
     }
 }
 
