@@ -1,5 +1,7 @@
 // The window's widget tree: bottom bar, side column with navigator, tool row
 // and panel column, view bar and preview area.
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QFrame>
@@ -9,6 +11,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include "app/kv_trace_log.h"
@@ -25,6 +29,7 @@ const int kColumnWidth = 200;
 const QSize kToolRowSize(200, 24);
 const int kSideMinimumHeight = 500;
 const int kViewBarMinimumWidth = 912;
+const int kSideMargin = 6;
 const int kBottomMinimumWidth = 640;
 
 const char* const kPreviewHelp =
@@ -39,6 +44,11 @@ QLabel* makeCaption(const QString& text, QWidget* parent) {
     label->setFont(pixelFont(kCaptionFontPx));
     label->setStyleSheet(KvLook::kPanel);
     return label;
+}
+// Width of the lane the panel column keeps for its vertical scroll bar.
+int scrollBarLane(const QScrollArea* area) {
+    const QScrollBar* bar = area->verticalScrollBar();
+    return bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
 }
 }  // namespace
 
@@ -143,7 +153,12 @@ QWidget* MyMainWindow::buildPanelColumn() {
     panelScrollArea = new QScrollArea;
     panelScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panelScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    panelScrollArea->setFixedWidth(kColumnWidth);
+    // The scroll bar gets a lane of its own beside the panels, in the
+    // column's right margin: on a short screen it then never covers a
+    // control, and the panels do not shift when the bar comes and goes.
+    panelScrollArea->verticalScrollBar()->setStyleSheet(readStyleSheet("panelScrollBar.qss"));
+    panelScrollArea->setFixedWidth(kColumnWidth + scrollBarLane(panelScrollArea));
+    panelScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     panelScrollArea->setWidget(panelFrame);
     return panelScrollArea;
 }
@@ -177,11 +192,12 @@ QFrame* MyMainWindow::buildSideFrame() {
     toolRow->addLayout(zoomLayout);
 
     auto* tools = new QVBoxLayout;
-    tools->setContentsMargins(6, 0, 6, 0);
+    QWidget* column = buildPanelColumn();
+    tools->setContentsMargins(kSideMargin, 0, std::max(0, kSideMargin - scrollBarLane(panelScrollArea)), 0);
     tools->setSpacing(5);
     tools->addWidget(toolRowFrame);
     tools->addSpacing(10);
-    tools->addWidget(buildPanelColumn());
+    tools->addWidget(column);
     side->addLayout(tools);
     return sideFrame;
 }

@@ -3,6 +3,7 @@
 #include "ui/my_main_window.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -12,6 +13,7 @@
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
+#include "ui/first_window_size.h"
 #include "ui/window_hooks.h"
 
 namespace {
@@ -41,6 +43,8 @@ MyMainWindow::MyMainWindow(int width, int height, uchar* argb, int argbBytesPerL
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint);
     setWindowTitle(QString("%1 (%2)").arg(kWindowTitle, kVersion));
+    // A stored geometry, read next, replaces this first size.
+    setGeometry(firstWindowGeometry(screen()->availableGeometry(), minimumSizeHint()));
     readSettings();
     undoButton->setEnabled(false);
     redoButton->setEnabled(false);
