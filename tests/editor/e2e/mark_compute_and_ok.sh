@@ -18,8 +18,8 @@ x=$(( 213 + (width - 213) / 2 )) y=$(( 55 + (height - 55 - 40) / 2 ))
 # Brush size 50 down to 10 (radius 4).
 for _ in 1 2 3 4 5 6 7 8; do xdotool key bracketleft; done
 # A button's key clicks it a moment later: wait before using the tool.
-xdotool key W sleep 0.5 mousemove $(( x - 25 )) "$y" click 1 sleep 0.5
-xdotool key E sleep 0.5 mousemove $(( x - 20 )) "$y" mousedown 1 mousemove $(( x - 12 )) "$y" \
+xdotool key w sleep 0.5 mousemove $(( x - 25 )) "$y" click 1 sleep 0.5
+xdotool key e sleep 0.5 mousemove $(( x - 20 )) "$y" mousedown 1 mousemove $(( x - 12 )) "$y" \
   mousemove $(( x - 5 )) "$y" mouseup 1 sleep 0.5
 xdotool key Return
 sleep "${COMPUTE_WAIT:-8}"

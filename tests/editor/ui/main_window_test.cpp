@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "editor/support/fake_engine.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"
+#include "editor/views/mouse.h"
 #include "model/kv_image_data.h"
 #include "ui/my_main_window.h"
 #include "views/image_view.h"
@@ -99,6 +101,112 @@ void closeNextPopup(QMenu** seen) {
         menu->close();
     });
     timer->start();
+}
+
+// A small picture on the real engine library: a warm left half and a cool
+// right half, all KEEP at start, as the host hands it over.
+struct RealEngineWindow {
+    static constexpr int kW = 160;
+    static constexpr int kH = 120;
+    std::vector<uchar> picture = std::vector<uchar>(size_t(kW) * kH * 4);
+    std::vector<uchar> mask = std::vector<uchar>(size_t(kW) * kH, 255);
+    std::unique_ptr<KvImProc> engine = std::make_unique<KvImProc>();
+    std::unique_ptr<MyMainWindow> window;
+
+    RealEngineWindow() {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uchar* p = &picture[(size_t(y) * kW + x) * 4];
+                const bool left = x < kW / 2;
+                p[0] = left ? 40 : 210;
+                p[1] = left ? 120 : 90;
+                p[2] = left ? 220 : 30;
+                p[3] = 255;
+            }
+        setKvImProc(engine.get());
+        // A compute outlasts the startup guide's one-second timer, and the
+        // guide would take the keys.
+        QSettings().setValue("KV_SHOW_FIRST_TIME_UI", true);
+        window = std::make_unique<MyMainWindow>(kW, kH, picture.data(), kW * 4, mask.data(), kW);
+        window->resize(1200, 800);
+        window->show();
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window.get());
+    }
+    ~RealEngineWindow() {
+        window.reset();
+        setKvImProc(nullptr);
+        QSettings().remove("KV_SHOW_FIRST_TIME_UI");
+    }
+
+    uchar& maskAt(int x, int y) { return mask[size_t(y) * kW + x]; }
+    void fillColumns(int from, int to, uchar value) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = from; x < to; ++x) maskAt(x, y) = value;
+    }
+    // KEEP on the left, a COMPUTE band over the colour edge, CUT on the right.
+    void markAcrossTheEdge() {
+        fillColumns(kBandFrom, kBandTo, 126);
+        fillColumns(kBandTo, kW, 1);
+    }
+    static constexpr int kBandFrom = 60;
+    static constexpr int kBandTo = 100;
+
+    bool computeOnce() {
+        return QMetaObject::invokeMethod(window.get(), "computeClicked") && engine->computed;
+    }
+    int softInBand() {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = kBandFrom; x < kBandTo; ++x) n += maskAt(x, y) > 1 && maskAt(x, y) < 255;
+        return n;
+    }
+    // Clicks the picture pixel p in the first view.
+    void clickPicture(QPoint p) {
+        KvImage* view = window->views[0]->paintView;
+        click(view, view->pictureToWidget(p));
+    }
+};
+
+// The host's value for an editor mask byte: OK swaps CUT 1 and 0.
+uchar hostValue(uchar editorValue) { return editorValue == 1 ? 0 : editorValue == 0 ? 1 : editorValue; }
+
+bool pictureEqualsColourBuffer(const RealEngineWindow& f) {
+    const QImage& colour = *f.window->imageData->colourImage;
+    for (int y = 0; y < RealEngineWindow::kH; ++y)
+        if (memcmp(colour.constScanLine(y), &f.picture[size_t(y) * RealEngineWindow::kW * 4],
+                   size_t(RealEngineWindow::kW) * 4) != 0)
+            return false;
+    return true;
+}
+
+// The preview renders the engine draws, in the order the render chain asks
+// for them: which display buffer and which mode.
+struct Render {
+    const uchar* buffer;
+    int mode;
+};
+std::vector<Render> renders;
+int recordRender(unsigned char* view, int, int, int, int, int, const unsigned char*, int, unsigned char,
+                 unsigned char, float, int, int mode, const unsigned char*, bool, float) {
+    renders.push_back({view, mode});
+    return 1;
+}
+
+// Which view's display buffer a render wrote into, or -1.
+int viewOf(const MyMainWindow& w, const uchar* p) {
+    for (int i = 0; i < w.viewCount; ++i) {
+        const QImage* image = w.viewImages[i];
+        if (image && p >= image->constBits() && p < image->constBits() + image->sizeInBytes()) return i;
+    }
+    return -1;
+}
+
+// "view:mode" for each render recorded, in order.
+QStringList renderOrder(const MyMainWindow& w) {
+    QStringList order;
+    for (const Render& r : renders) order << QString("%1:%2").arg(viewOf(w, r.buffer)).arg(r.mode);
+    return order;
 }
 
 }  // namespace
@@ -663,6 +771,152 @@ private slots:
         QVERIFY(text.startsWith("<h3>Reminder</h3>"));
         QVERIFY(w.isVisible());
         QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
+    }
+
+    void okAfterARealComputeHandsBackMaskAndColours() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        f.markAcrossTheEdge();
+        QVERIFY(f.computeOnce());
+        QVERIFY2(f.softInBand() > 0, "the compute left no soft edge");
+        const std::vector<uchar> computed = f.mask;
+        uchar* colour = w.imageData->colourImage->bits();
+        colour[0] = 9;  // a colour the recovery could have changed
+        w.okButton->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(KV_WINDOW_OK));
+        // Levels 255/0, no feather, no shift: the computed values pass
+        // unchanged; only CUT takes the host's value.
+        for (size_t i = 0; i < f.mask.size(); ++i) QCOMPARE(f.mask[i], hostValue(computed[i]));
+        QCOMPARE(int(f.maskAt(5, 5)), 255);
+        QCOMPARE(int(f.maskAt(RealEngineWindow::kW - 5, 5)), 0);
+        QCOMPARE(f.picture[0], uchar(9));
+        QVERIFY(pictureEqualsColourBuffer(f));
+    }
+
+    void okWhenScalingFailsClosesWithAFailure() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        f.markAcrossTheEdge();
+        QVERIFY(f.computeOnce());
+        f.engine->kvScaleAlpha = [](unsigned char*, int, int, int, unsigned char, unsigned char, float, int, int) {
+            return 0;
+        };
+        w.imageData->colourImage->bits()[4] = 7;
+        w.okButton->click();
+        // Closed all the same, with the mask and colours handed back.
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
+        QCOMPARE(int(f.maskAt(RealEngineWindow::kW - 5, 5)), 0);
+        QCOMPARE(f.picture[4], uchar(7));
+    }
+
+    void cancelAfterARealComputeLeavesTheBuffers() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        const std::vector<uchar> picture = f.picture;
+        f.markAcrossTheEdge();
+        QVERIFY(f.computeOnce());
+        const std::vector<uchar> edited = f.mask;
+        w.cancelButton->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(KV_WINDOW_CANCELLED));
+        QVERIFY(f.mask == edited);  // still the editor's values: CUT is 1
+        QCOMPARE(int(f.maskAt(RealEngineWindow::kW - 5, 5)), 1);
+        QVERIFY(f.picture == picture);
+    }
+
+    void okWithoutAComputeOnlyRemindsOnTheRealEngine() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        f.markAcrossTheEdge();
+        const std::vector<uchar> marks = f.mask;
+        QString text;
+        answerNextModal([&text](QWidget* box) {
+            text = static_cast<QMessageBox*>(box)->text();
+            box->close();
+        });
+        w.okButton->click();
+        QVERIFY(text.startsWith("<h3>Reminder</h3>"));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
+        QVERIFY(f.mask == marks);
+    }
+
+    // The fill tools chosen with their keys, then a click on the picture in
+    // the view: the fill reaches the real engine and the shared mask.
+    void fillKeyAndClickChangeTheMask_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("fenced");  // a COMPUTE band splits the picture
+        QTest::addColumn<int>("filled");  // the mask value the clicked side gets
+        QTest::newRow("CUT fill on all KEEP") << int(Qt::Key_T) << 4 << 0 << 1;
+        QTest::newRow("CUT fill right of a band") << int(Qt::Key_T) << 4 << 1 << 1;
+        QTest::newRow("COMPUTE fill right of a band") << int(Qt::Key_Y) << 5 << 1 << 126;
+    }
+
+    void fillKeyAndClickChangeTheMask() {
+        QFETCH(int, key);
+        QFETCH(int, tool);
+        QFETCH(int, fenced);
+        QFETCH(int, filled);
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        if (fenced) f.fillColumns(RealEngineWindow::kBandFrom, RealEngineWindow::kBandTo, 126);
+        QTest::keyClick(&w, Qt::Key(key));
+        QTRY_COMPARE(w.currentTool, tool);
+        QCOMPARE(w.views[0]->paintView->tool, int(KvImage::kToolFill));
+        f.clickPicture(QPoint(RealEngineWindow::kW - 10, RealEngineWindow::kH / 2));
+        for (int y = 0; y < RealEngineWindow::kH; ++y) {
+            QCOMPARE(int(f.maskAt(RealEngineWindow::kW - 1, y)), filled);
+            QCOMPARE(int(f.maskAt(RealEngineWindow::kBandTo, y)), filled);
+            QCOMPARE(int(f.maskAt(0, y)), fenced ? 255 : filled);
+            if (fenced) QCOMPARE(int(f.maskAt(RealEngineWindow::kBandFrom, y)), 126);
+        }
+        QCOMPARE(w.undoButton->isEnabled(), true);
+    }
+
+    // One change renders every view once, each in its own mode, starting
+    // from the active view and leaving the last one rendered active; the
+    // next change starts from there.
+    void renderChainVisitsEveryViewInItsMode_data() {
+        QTest::addColumn<int>("views");
+        QTest::addColumn<QStringList>("afterSplit");
+        QTest::addColumn<QStringList>("firstChange");
+        QTest::addColumn<QStringList>("secondChange");
+        // Four views: view 2 shows the Original, drawn without the engine.
+        QTest::newRow("two views") << 2 << QStringList{"0:1", "1:5"} << QStringList{"0:1", "1:5"}
+                                   << QStringList{"1:5", "0:1"};
+        QTest::newRow("four views") << 4 << QStringList{"0:1", "1:5", "3:3"} << QStringList{"0:1", "1:5", "3:3"}
+                                    << QStringList{"3:3", "0:1", "1:5"};
+    }
+
+    void renderChainVisitsEveryViewInItsMode() {
+        QFETCH(int, views);
+        QFETCH(QStringList, afterSplit);
+        QFETCH(QStringList, firstChange);
+        QFETCH(QStringList, secondChange);
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        f.engine->kvShowImageAlpha = recordRender;
+        renders.clear();
+        (views == 2 ? w.split2Button : w.split4Button)->click();
+        // The split's own chain; the new views' first resize may start more.
+        QCOMPARE(renderOrder(w).mid(0, afterSplit.size()), afterSplit);
+        QCOMPARE(w.renderedViews, 0);
+
+        QVERIFY(QMetaObject::invokeMethod(&w, "setActiveView", Q_ARG(int, 0)));
+        renders.clear();
+        QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, 10)));
+        QCOMPARE(renderOrder(w), firstChange);
+        QCOMPARE(w.activeView, views - 1);
+        QCOMPARE(w.renderedViews, 0);
+
+        renders.clear();
+        QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, 20)));
+        QCOMPARE(renderOrder(w), secondChange);
+        QCOMPARE(w.activeView, views - 2);
+        QCOMPARE(w.renderedViews, 0);
     }
 };
 
