@@ -44,6 +44,13 @@ namespace {
 const int kWidth = 2400;
 const int kHeight = 1800;
 
+void showActive(MyMainWindow& window) {
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+}
+
 struct WindowFixture {
     std::vector<uchar> picture = std::vector<uchar>(size_t(kWidth) * kHeight * 4, 128);
     std::vector<uchar> mask = std::vector<uchar>(size_t(kWidth) * kHeight, 255);
@@ -55,10 +62,7 @@ struct WindowFixture {
         engine = std::make_unique<KvImProc>(FakeEngine::exports());
         setKvImProc(engine.get());
         window = std::make_unique<MyMainWindow>(kWidth, kHeight, picture.data(), kWidth * 4, mask.data(), kWidth);
-        window->resize(1200, 800);
-        window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
+        showActive(*window);
     }
     ~WindowFixture() {
         window.reset();
@@ -128,10 +132,7 @@ struct RealEngineWindow {
         // guide would take the keys.
         QSettings().setValue("KV_SHOW_FIRST_TIME_UI", true);
         window = std::make_unique<MyMainWindow>(kW, kH, picture.data(), kW * 4, mask.data(), kW);
-        window->resize(1200, 800);
-        window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
+        showActive(*window);
     }
     ~RealEngineWindow() {
         window.reset();
@@ -167,6 +168,17 @@ struct RealEngineWindow {
         click(view, view->pictureToWidget(p));
     }
 };
+
+// Presses OK and answers the message box it may show; its text, or empty.
+QString pressOkAndReadTheMessage(MyMainWindow& w) {
+    QString text;
+    answerNextModal([&text](QWidget* box) {
+        text = static_cast<QMessageBox*>(box)->text();
+        box->close();
+    });
+    w.okButton->click();
+    return text;
+}
 
 // The host's value for an editor mask byte: OK swaps CUT 1 and 0.
 uchar hostValue(uchar editorValue) { return editorValue == 1 ? 0 : editorValue == 0 ? 1 : editorValue; }
@@ -762,13 +774,7 @@ private slots:
     void okBeforeComputeOnlyReminds() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        QString text;
-        answerNextModal([&text](QWidget* box) {
-            text = static_cast<QMessageBox*>(box)->text();
-            box->close();
-        });
-        w.okButton->click();
-        QVERIFY(text.startsWith("<h3>Reminder</h3>"));
+        QVERIFY(pressOkAndReadTheMessage(w).startsWith("<h3>Reminder</h3>"));
         QVERIFY(w.isVisible());
         QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
     }
@@ -831,13 +837,7 @@ private slots:
         MyMainWindow& w = *f.window;
         f.markAcrossTheEdge();
         const std::vector<uchar> marks = f.mask;
-        QString text;
-        answerNextModal([&text](QWidget* box) {
-            text = static_cast<QMessageBox*>(box)->text();
-            box->close();
-        });
-        w.okButton->click();
-        QVERIFY(text.startsWith("<h3>Reminder</h3>"));
+        QVERIFY(pressOkAndReadTheMessage(w).startsWith("<h3>Reminder</h3>"));
         QVERIFY(w.isVisible());
         QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
         QVERIFY(f.mask == marks);
