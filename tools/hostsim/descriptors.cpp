@@ -104,6 +104,15 @@ HostStatus withItem(kvhost::ActionDescriptor d, uint32_t key, uint32_t type, T&&
     return kvhost::kStatusOK;
 }
 
+template <typename T>
+HostStatus putItem(kvhost::ActionDescriptor d, uint32_t key, uint32_t type, T&& write) {
+    if (!d) return kvhost::kSPBadParameterError;
+    DescValue& value = d->put(key).value;  // put hands back a cleared value
+    value.type = type;
+    write(value);
+    return kvhost::kStatusOK;
+}
+
 HostStatus dMake(kvhost::ActionDescriptor* d) {
     if (!d) return kvhost::kSPBadParameterError;
     *d = newDescriptor();
@@ -141,44 +150,29 @@ HostStatus dGetType(kvhost::ActionDescriptor d, uint32_t key, uint32_t* type) {
     return 0;
 }
 HostStatus dPutInteger(kvhost::ActionDescriptor d, uint32_t key, int32_t v) {
-    if (!d) return kvhost::kSPBadParameterError;
-    DescItem& item = d->put(key);
-    item.value.type = kvhost::kTypeInteger;
-    item.value.integer = v;
-    return 0;
+    return putItem(d, key, kvhost::kTypeInteger, [&](DescValue& x) { x.integer = v; });
 }
 HostStatus dGetInteger(kvhost::ActionDescriptor d, uint32_t key, int32_t* v) {
     if (!v) return kvhost::kSPBadParameterError;
     return withItem(d, key, kvhost::kTypeInteger, [&](const DescValue& x) { *v = x.integer; });
 }
 HostStatus dPutFloat(kvhost::ActionDescriptor d, uint32_t key, double v) {
-    if (!d) return kvhost::kSPBadParameterError;
-    DescItem& item = d->put(key);
-    item.value.type = kvhost::kTypeFloat;
-    item.value.number = v;
-    return 0;
+    return putItem(d, key, kvhost::kTypeFloat, [&](DescValue& x) { x.number = v; });
 }
 HostStatus dGetFloat(kvhost::ActionDescriptor d, uint32_t key, double* v) {
     if (!v) return kvhost::kSPBadParameterError;
     return withItem(d, key, kvhost::kTypeFloat, [&](const DescValue& x) { *v = x.number; });
 }
 HostStatus dPutBoolean(kvhost::ActionDescriptor d, uint32_t key, uint8_t v) {
-    if (!d) return kvhost::kSPBadParameterError;
-    DescItem& item = d->put(key);
-    item.value.type = kvhost::kTypeBoolean;
-    item.value.boolean = v != 0;
-    return 0;
+    return putItem(d, key, kvhost::kTypeBoolean, [&](DescValue& x) { x.boolean = v != 0; });
 }
 HostStatus dGetBoolean(kvhost::ActionDescriptor d, uint32_t key, uint8_t* v) {
     if (!v) return kvhost::kSPBadParameterError;
     return withItem(d, key, kvhost::kTypeBoolean, [&](const DescValue& x) { *v = x.boolean; });
 }
 HostStatus dPutString(kvhost::ActionDescriptor d, uint32_t key, const char* text) {
-    if (!d || !text) return kvhost::kSPBadParameterError;
-    DescItem& item = d->put(key);
-    item.value.type = kvhost::kTypeText;
-    item.value.text = text;
-    return 0;
+    if (!text) return kvhost::kSPBadParameterError;
+    return putItem(d, key, kvhost::kTypeText, [&](DescValue& x) { x.text = text; });
 }
 HostStatus dGetString(kvhost::ActionDescriptor d, uint32_t key, char* text, uint32_t maxLength) {
     if (!text || maxLength == 0) return kvhost::kSPBadParameterError;
@@ -189,12 +183,10 @@ HostStatus dGetString(kvhost::ActionDescriptor d, uint32_t key, char* text, uint
     });
 }
 HostStatus dPutEnumerated(kvhost::ActionDescriptor d, uint32_t key, uint32_t type, uint32_t value) {
-    if (!d) return kvhost::kSPBadParameterError;
-    DescItem& item = d->put(key);
-    item.value.type = kvhost::kTypeEnumerated;
-    item.value.enumType = type;
-    item.value.code = value;
-    return 0;
+    return putItem(d, key, kvhost::kTypeEnumerated, [&](DescValue& x) {
+        x.enumType = type;
+        x.code = value;
+    });
 }
 HostStatus dGetEnumerated(kvhost::ActionDescriptor d, uint32_t key, uint32_t* type, uint32_t* value) {
     if (!type || !value) return kvhost::kSPBadParameterError;
@@ -204,22 +196,15 @@ HostStatus dGetEnumerated(kvhost::ActionDescriptor d, uint32_t key, uint32_t* ty
     });
 }
 HostStatus dPutClass(kvhost::ActionDescriptor d, uint32_t key, uint32_t cls) {
-    if (!d) return kvhost::kSPBadParameterError;
-    DescItem& item = d->put(key);
-    item.value.type = kvhost::kTypeClass;
-    item.value.code = cls;
-    return 0;
+    return putItem(d, key, kvhost::kTypeClass, [&](DescValue& x) { x.code = cls; });
 }
 HostStatus dGetClass(kvhost::ActionDescriptor d, uint32_t key, uint32_t* cls) {
     if (!cls) return kvhost::kSPBadParameterError;
     return withItem(d, key, kvhost::kTypeClass, [&](const DescValue& x) { *cls = x.code; });
 }
 HostStatus dPutReference(kvhost::ActionDescriptor d, uint32_t key, kvhost::ActionReference r) {
-    if (!d || !r) return kvhost::kSPBadParameterError;
-    DescItem& item = d->put(key);
-    item.value.type = kvhost::kTypeReference;
-    item.value.reference = r->parts;
-    return 0;
+    if (!r) return kvhost::kSPBadParameterError;
+    return putItem(d, key, kvhost::kTypeReference, [&](DescValue& x) { x.reference = r->parts; });
 }
 HostStatus dGetReference(kvhost::ActionDescriptor d, uint32_t key, kvhost::ActionReference* r) {
     if (!r) return kvhost::kSPBadParameterError;
