@@ -89,6 +89,9 @@ void MyMainWindow::setupBrushPanel() {
     QWidget* dual = setupDualColorBrushPage(brushGroupBox);
     brushStack = new QStackedWidget(brushGroupBox);
     brushStack->setStyleSheet(KvLook::kWell);
+    // As tall as its pages, which are all of one fixed size: the stack would
+    // otherwise leave a band below the brushes.
+    brushStack->setFixedHeight(kPageSize.height());
     brushStack->addWidget(basic);
     brushStack->addWidget(colour);
     brushStack->addWidget(dual);
@@ -122,6 +125,7 @@ void MyMainWindow::setupBrushPanel() {
         tab->setText(tr(tabs[id].text));
         tab->setIcon(picture(tabs[id].icon));
         tab->setToolTip(tr(tabs[id].tip));
+        fitCaption(tab);
         *tabs[id].member = tab;
         brushTabGroup->addButton(tab, id);
         tabRow->addWidget(tab);

@@ -68,6 +68,7 @@ QToolButton* MyMainWindow::makeViewButton(int id, bool secondRow) {
     button->setIcon(QIcon(QString(":/resources/images/") + text.icon));
     button->setToolTip(tr(text.tooltip));
     button->setWhatsThis(tr(text.help));
+    fitCaption(button);
     button->setShortcut(QKeySequence(QString(secondRow ? "Ctrl+Shift+%1" : "Ctrl+%1").arg(id + 1)));
     button->installEventFilter(this);
     return button;

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+class QToolButton;
 class QWidget;
 
 // ":/qss/<name>" read whole as Latin-1; empty when the resource is missing.
@@ -11,6 +12,12 @@ QString readStyleSheet(const QString& name);
 
 // The application font at a pixel size, bold or of normal weight.
 QFont pixelFont(int pixelSize, bool bold = false);
+
+// Shortens the caption of a fixed-size button with text under its icon when
+// it is wider than the button (a long translation, say), with an ellipsis;
+// the tooltip then starts with the whole caption. Call after the caption,
+// font, size and tooltip are set.
+void fitCaption(QToolButton* button);
 
 // Inline styles of the panels, one place for the palette they use.
 namespace KvLook {

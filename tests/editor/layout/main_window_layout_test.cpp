@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,18 @@ void checkNoOverlap(const QWidget* parent, const QWidget* skip, const QWidget* l
     }
 }
 
+// Translations longer than the buttons that show them.
+class LongCaptions : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (QByteArray(context) != "MyMainWindow") return {};
+        if (QByteArray(source) == "Transparency") return "Transparenzpinselwerkzeuge";
+        if (QByteArray(source) == "Original") return "Originalbildansicht";
+        return {};
+    }
+};
+
 }  // namespace
 
 class MainWindowLayoutTest : public QObject {
@@ -119,6 +132,27 @@ private slots:
                                     .arg(tab->width())));
             QVERIFY2(needed < tab->width(), qPrintable(tab->text()));
         }
+    }
+
+    void longTranslatedCaptionsAreShortenedAndNamedInTheTooltip() {
+        LongCaptions translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        LayoutFixture f;
+        QCoreApplication::removeTranslator(&translator);
+        MyMainWindow& w = f.shownAt(QSize(1280, 800));
+        struct Case {
+            QToolButton* button;
+            QString caption;
+        };
+        for (const Case& c : {Case{w.transparencyTabButton, "Transparenzpinselwerkzeuge"},
+                              Case{w.originalViewButton, "Originalbildansicht"},
+                              Case{w.originalView2Button, "Originalbildansicht"}}) {
+            QVERIFY2(c.button->text().endsWith(QChar(0x2026)), qPrintable(c.button->text()));
+            QVERIFY(c.button->fontMetrics().horizontalAdvance(c.button->text()) < c.button->width());
+            QVERIFY2(c.button->toolTip().startsWith(c.caption + "\n"), qPrintable(c.button->toolTip()));
+        }
+        QCOMPARE(w.primaryTabButton->text(), QString("Primary"));
+        QCOMPARE(w.primaryTabButton->toolTip(), QString("Basic brushes"));
     }
 
     void bottomAndViewButtonCaptionsFit() {
@@ -158,7 +192,12 @@ private slots:
         QVERIFY(w.panelFrame->height() >= w.panelFrame->minimumSizeHint().height());
         if (w.panelFrame->height() > area->viewport()->height())
             QVERIFY(area->verticalScrollBar()->isVisible());
-        checkNoOverlap(w.panelFrame, w.dualColorBrushPage);
+        // Each brush tab's page in turn.
+        for (QToolButton* tab : {w.colorRangeTabButton, w.transparencyTabButton, w.primaryTabButton}) {
+            tab->click();
+            f.settle();
+            checkNoOverlap(w.panelFrame, w.dualColorBrushPage);
+        }
         checkNoOverlap(w.sideFrame, w.panelScrollArea, w.toolRowFrame);
         checkNoOverlap(w.bottomFrame, nullptr);
         checkNoOverlap(w.viewBarFrame, nullptr);
