@@ -41,6 +41,9 @@ fail() {
 "$editor" file "$work/picture.tif" & pid=$!
 wid="$(timeout 60 xdotool search --sync --onlyvisible --name "MorvaneVarnel" | head -1)"
 [ -n "$wid" ] || fail "no editor window"
+# A window that shows the whole picture at 100 % whatever size the editor
+# chose for its first start.
+xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1260 900
 xdotool windowfocus --sync "$wid"
 
 # Where the preview shows the picture (the Trimap view tints it all green at
