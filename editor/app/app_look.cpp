@@ -5,9 +5,9 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLocale>
-#include <QSettings>
 #include <QTranslator>
 
+#include "app/kv_settings.h"
 #include "app/kv_style.h"
 #include "app/kv_trace_log.h"
 
@@ -23,7 +23,6 @@ const char* const kStyleSheet = ":/qss/kvstylesheet_win.qss";
 const char* const kTranslations = ":/translations";
 // The point size only seeds the font: the pixel size then replaces it, so
 // the editor's layout looks the same whatever the screen's resolution.
-const int kDefaultFontPoints = 8;
 const int kFontPixels = 11;
 
 QString readLatin1(const QString& resource) {
@@ -46,7 +45,7 @@ QString loadApplicationFontFamily(const QString& resource) {
 }
 
 void setApplicationFont(QApplication& app, const QString& family) {
-    const int points = QSettings().value("UserFontSize", kDefaultFontPoints).toInt();
+    const int points = KvSettings::read(KvSettings::kUserFontSize);
     QFont font(family, points, QFont::Normal, false);
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setPixelSize(kFontPixels);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QSettings>
 #include <QTranslator>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "app/error_report.h"
 #include "app/file_mode.h"
 #include "app/kv_app.h"
+#include "app/kv_settings.h"
 #include "app/kv_trace_log.h"
 #include "app/program_objects.h"
 #include "app/shared_memory_mode.h"
@@ -50,7 +50,7 @@ KvStartupHooks defaultStartupHooks() {
 void runWindow(QApplication& app, KvEditorWindow& window) {
     kvTrace("KQ-Main(), show window", "begin");
     QWidget* widget = window.widget();
-    if (QSettings().contains("geometry")) widget->show();
+    if (KvSettings::contains(KvSettings::kGeometry)) widget->show();
     else widget->showMaximized();
     widget->raise();
     kvTrace("KQ-Main(), show window", "end");

@@ -1,62 +1,81 @@
 // Every key of the editor's settings store with the default its readers pass
-// when the key is absent. The store is a default-constructed QSettings,
-// opened anew at each access; nothing is cached.
+// when the key is absent, each written once here. The store is a
+// default-constructed QSettings, opened anew at each access; nothing is
+// cached.
 #pragma once
+#include <QByteArray>
 #include <QColor>
+#include <QSettings>
 #include <QString>
+#include <QVariant>
 
 namespace KvSettings {
 
+template <typename T>
+struct Setting {
+    const char* key;
+    T fallback;
+};
+
 // Window state, written when the window closes.
-inline constexpr const char* kGeometry = "geometry";
-inline constexpr const char* kBrushSize = "brushSize";
-inline constexpr int kDefaultBrushSize = 50;
-inline constexpr const char* kUserFontSize = "UserFontSize";
-inline constexpr int kDefaultUserFontSize = 8;
+inline const Setting<QByteArray> kGeometry{"geometry", {}};
+inline constexpr Setting<int> kBrushSize{"brushSize", 50};
+inline constexpr Setting<int> kUserFontSize{"UserFontSize", 8};
 
 // Background of the Keep and Cut views.
-inline constexpr const char* kUseCheckerboard = "USE_CHECKERBOARD";
-inline constexpr bool kDefaultUseCheckerboard = true;
-inline constexpr const char* kBgColor = "BG_COLOR";
-inline const QColor kDefaultBgColor{100, 100, 100, 255};
+inline constexpr Setting<bool> kUseCheckerboard{"USE_CHECKERBOARD", true};
+inline const Setting<QColor> kBgColor{"BG_COLOR", QColor(100, 100, 100, 255)};
 
 // Preferences, stored as the integers 0 and 1 so the plug-ins read them too.
-inline constexpr const char* kEnableTooltip = "ENABLE_TOOLTIP";
-inline constexpr int kDefaultEnableTooltip = 1;
-inline constexpr const char* kEnableStickyMode = "ENABLE_STICKYMODE";
-inline constexpr int kDefaultEnableStickyMode = 0;
-inline constexpr const char* kEnableBrushOnOriginal = "ENABLE_BRUSH_ON_ORIGINAL";
-inline constexpr int kDefaultEnableBrushOnOriginal = 0;
-inline constexpr const char* kEnableAutoUpdate = "ENABLE_AUTOUPD";
-inline constexpr int kDefaultEnableAutoUpdateInDialog = 1;
-inline constexpr const char* kUseLayerMask = "USE_LAYER_MASK";
-inline constexpr int kDefaultUseLayerMask = 0;
-inline constexpr const char* kCreateNewLayer = "CREATE_NEW_LAYER";
-inline constexpr int kDefaultCreateNewLayer = 1;
+// The dialog shows automatic updates on when the key is absent, yet the
+// automatic check itself runs only once the key says so.
+inline constexpr Setting<int> kEnableTooltip{"ENABLE_TOOLTIP", 1};
+inline constexpr Setting<int> kEnableStickyMode{"ENABLE_STICKYMODE", 0};
+inline constexpr Setting<int> kEnableBrushOnOriginal{"ENABLE_BRUSH_ON_ORIGINAL", 0};
+inline constexpr Setting<int> kEnableAutoUpdate{"ENABLE_AUTOUPD", 1};
+inline constexpr bool kAutoUpdateCheckWhenAbsent = false;
+inline constexpr Setting<int> kUseLayerMask{"USE_LAYER_MASK", 0};
+inline constexpr Setting<int> kCreateNewLayer{"CREATE_NEW_LAYER", 1};
 // Only read; nobody writes it.
-inline constexpr const char* kEnableHqComp = "ENABLE_HQCOMP";
-inline constexpr bool kDefaultEnableHqComp = true;
+inline constexpr Setting<bool> kEnableHqComp{"ENABLE_HQCOMP", true};
 
 // Startup guide: true means it is not shown at start.
-inline constexpr const char* kShowFirstTimeUi = "KV_SHOW_FIRST_TIME_UI";
-inline constexpr bool kDefaultShowFirstTimeUi = false;
+inline constexpr Setting<bool> kShowFirstTimeUi{"KV_SHOW_FIRST_TIME_UI", false};
 
 // Update check: the day of the last automatic check and the server asked.
-inline constexpr const char* kLastAutoUpdate = "LAST_AUTOUPD";
-inline constexpr const char* kDefaultLastAutoUpdate = "20100101";
+inline const Setting<QString> kLastAutoUpdate{"LAST_AUTOUPD", QStringLiteral("20100101")};
 inline constexpr const char* kLastAutoUpdateFormat = "yyyyMMdd";
-inline constexpr const char* kUpdateHost = "UPDATE_HOST";
-inline constexpr const char* kDefaultUpdateHost = "www.morvanelabs.com";
+inline const Setting<QString> kUpdateHost{"UPDATE_HOST", QStringLiteral("www.morvanelabs.com")};
+// The maker's web pages and the video tutorials' search page.
+inline const Setting<QString> kWebHost{"WEB_HOST", QStringLiteral("www.morvanelabs.com")};
+inline const Setting<QString> kVideoChannel{"VIDEO_CHANNEL", QStringLiteral("https://www.youtube.com/@morvanelabs/search")};
 
-// Typed reads with the table's defaults, for the keys more than one place reads.
-int brushSize();
-bool useCheckerboard();
-QColor backgroundColour();
-bool stickyMode();
-bool highQualityCompute();
-bool tooltipsEnabled();
-bool brushOnOriginal();
-bool firstTimeUiSuppressed();
-QString updateHost();
+// The stored value as T, the table's default when the key is absent. A value
+// that does not convert reads as T's empty value (a colour: black).
+template <typename T>
+T read(const Setting<T>& setting) {
+    return QSettings().value(setting.key, QVariant::fromValue(setting.fallback)).template value<T>();
+}
+
+// An integer switch read as Qt reads a bool: "0", "false" and empty are off.
+inline bool isOn(const Setting<int>& setting) { return QSettings().value(setting.key, setting.fallback).toBool(); }
+
+template <typename T>
+void write(const Setting<T>& setting, const T& value) {
+    QSettings().setValue(setting.key, QVariant::fromValue(value));
+}
+
+inline bool contains(const Setting<QByteArray>& setting) { return QSettings().contains(setting.key); }
+
+// Named reads for the keys more than one place reads.
+inline int brushSize() { return read(kBrushSize); }
+inline bool useCheckerboard() { return read(kUseCheckerboard); }
+inline QColor backgroundColour() { return read(kBgColor); }
+inline bool stickyMode() { return isOn(kEnableStickyMode); }
+inline bool highQualityCompute() { return read(kEnableHqComp); }
+inline bool tooltipsEnabled() { return isOn(kEnableTooltip); }
+inline bool brushOnOriginal() { return isOn(kEnableBrushOnOriginal); }
+inline bool firstTimeUiSuppressed() { return read(kShowFirstTimeUi); }
+inline QString updateHost() { return read(kUpdateHost); }
 
 }  // namespace KvSettings

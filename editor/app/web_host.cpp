@@ -1,13 +1,8 @@
 #include "app/web_host.h"
 
-#include <QSettings>
+#include "app/kv_settings.h"
 
-namespace {
-const char* const kWebHostKey = "WEB_HOST";
-const char* const kDefaultWebHost = "www.morvanelabs.com";
-}  // namespace
-
-QString kvWebHost() { return QSettings().value(kWebHostKey, kDefaultWebHost).toString(); }
+QString kvWebHost() { return KvSettings::read(KvSettings::kWebHost); }
 
 QUrl kvWebPage(const QString& path, const QString& encodedQuery) {
     QUrl url;

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -34,10 +33,6 @@ const char* const kBottomBarStyle = "background-color: #444444;border: none;";
 const char* const kDialogStyle =
     "border-style: inset;border-width: 1px;border-radius: 0px;border-color: rgb(40,40,40);padding: 2px;"
     "background-color: #808080;";
-
-// The video channel's search page; a setting so a reseller can point it elsewhere.
-const char* const kVideoChannelKey = "VIDEO_CHANNEL";
-const char* const kDefaultVideoChannel = "https://www.youtube.com/@morvanelabs/search";
 
 QToolButton* arrowButton(bool forward, const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -158,7 +153,7 @@ void KVFirstTimeUI::handlePrev() {
 
 void KVFirstTimeUI::handleExit() { close(); }
 
-void KVFirstTimeUI::handleCheckBox(int) { QSettings().setValue(KvSettings::kShowFirstTimeUi, checkBox->isChecked()); }
+void KVFirstTimeUI::handleCheckBox(int) { KvSettings::write(KvSettings::kShowFirstTimeUi, checkBox->isChecked()); }
 
 void KVFirstTimeUI::openUserGuide() {
     if (page == kFirstTimePageCount) QDesktopServices::openUrl(kvWebPage("/userguide/varnel"));
@@ -170,7 +165,7 @@ void KVFirstTimeUI::openTutorials() {
 
 void KVFirstTimeUI::openVideoTutorials() {
     if (page != kFirstTimePageCount) return;
-    QUrl url(QSettings().value(kVideoChannelKey, kDefaultVideoChannel).toString());
+    QUrl url(KvSettings::read(KvSettings::kVideoChannel));
     QUrlQuery query;
     query.addQueryItem("query", "varnel");
     url.setQuery(query);

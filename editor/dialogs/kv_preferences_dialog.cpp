@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGroupBox>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include "app/kv_settings.h"
@@ -25,8 +24,8 @@ QGroupBox* newGroup(const QString& title, QWidget* parent) {
 }
 
 // Only a stored 1 checks a box; 2 or any other value leaves it clear.
-void loadBox(QCheckBox* box, const QSettings& settings, const char* key, int fallback) {
-    box->setChecked(settings.value(key, fallback).toInt() == 1);
+void loadBox(QCheckBox* box, const KvSettings::Setting<int>& setting) {
+    box->setChecked(KvSettings::read(setting) == 1);
 }
 
 }  // namespace
@@ -86,26 +85,24 @@ void KvPreferencesDialog::changeEvent(QEvent* event) {
 }
 
 void KvPreferencesDialog::loadSettings() {
-    const QSettings settings;
     using namespace KvSettings;
-    loadBox(createLayerBox_, settings, kCreateNewLayer, kDefaultCreateNewLayer);
-    loadBox(layerMaskBox_, settings, kUseLayerMask, kDefaultUseLayerMask);
-    loadBox(brushOnOriginalBox_, settings, kEnableBrushOnOriginal, kDefaultEnableBrushOnOriginal);
-    loadBox(stickyBox_, settings, kEnableStickyMode, kDefaultEnableStickyMode);
-    loadBox(tooltipsBox_, settings, kEnableTooltip, kDefaultEnableTooltip);
-    loadBox(autoUpdateBox_, settings, kEnableAutoUpdate, kDefaultEnableAutoUpdateInDialog);
+    loadBox(createLayerBox_, kCreateNewLayer);
+    loadBox(layerMaskBox_, kUseLayerMask);
+    loadBox(brushOnOriginalBox_, kEnableBrushOnOriginal);
+    loadBox(stickyBox_, kEnableStickyMode);
+    loadBox(tooltipsBox_, kEnableTooltip);
+    loadBox(autoUpdateBox_, kEnableAutoUpdate);
 }
 
 void KvPreferencesDialog::okClicked() {
-    QSettings settings;
     using namespace KvSettings;
     // Integers, not booleans: the plug-ins read the same file.
-    const auto write = [&settings](const char* key, const QCheckBox* box) { settings.setValue(key, box->isChecked() ? 1 : 0); };
-    write(kCreateNewLayer, createLayerBox_);
-    write(kUseLayerMask, layerMaskBox_);
-    write(kEnableBrushOnOriginal, brushOnOriginalBox_);
-    write(kEnableStickyMode, stickyBox_);
-    write(kEnableTooltip, tooltipsBox_);
-    write(kEnableAutoUpdate, autoUpdateBox_);
+    const auto store = [](const Setting<int>& setting, const QCheckBox* box) { write(setting, box->isChecked() ? 1 : 0); };
+    store(kCreateNewLayer, createLayerBox_);
+    store(kUseLayerMask, layerMaskBox_);
+    store(kEnableBrushOnOriginal, brushOnOriginalBox_);
+    store(kEnableStickyMode, stickyBox_);
+    store(kEnableTooltip, tooltipsBox_);
+    store(kEnableAutoUpdate, autoUpdateBox_);
     accept();
 }

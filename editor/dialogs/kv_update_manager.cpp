@@ -50,15 +50,14 @@ bool KvUpdateManager::isNewer(const QString& current, const QString& offered) {
 }
 
 bool KvUpdateManager::automaticCheckDue() {
-    QSettings settings;
-    if (!settings.value(KvSettings::kEnableAutoUpdate, false).toBool()) return false;
-    const QDate last = QDate::fromString(settings.value(KvSettings::kLastAutoUpdate, KvSettings::kDefaultLastAutoUpdate).toString(),
+    if (!QSettings().value(KvSettings::kEnableAutoUpdate.key, KvSettings::kAutoUpdateCheckWhenAbsent).toBool()) return false;
+    const QDate last = QDate::fromString(KvSettings::read(KvSettings::kLastAutoUpdate),
                                          KvSettings::kLastAutoUpdateFormat);
     const QDate today = QDate::currentDate();
     // A value that is not a date counts as earlier than today.
     if (last.isValid() && last >= today) return false;
     // Used up before the request: one automatic check a day, answered or not.
-    settings.setValue(KvSettings::kLastAutoUpdate, today.toString(KvSettings::kLastAutoUpdateFormat));
+    KvSettings::write(KvSettings::kLastAutoUpdate, today.toString(KvSettings::kLastAutoUpdateFormat));
     return true;
 }
 

@@ -4,10 +4,10 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "app/kv_settings.h"
 #include "app/web_host.h"
 #include "ui/my_main_window.h"
 #include "ui/window_hooks.h"
@@ -82,7 +82,7 @@ bool MyMainWindow::handleSpaceKey(bool pressed) {
 }
 
 bool MyMainWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::ToolTip && !QSettings().value("ENABLE_TOOLTIP", 1).toBool()) return true;
+    if (e->type() == QEvent::ToolTip && !KvSettings::tooltipsEnabled()) return true;
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -100,7 +100,7 @@ void MyMainWindow::doAbout() {
 void MyMainWindow::forcedShowFirstTimeUI() { openStartupGuide(); }
 
 void MyMainWindow::showFirstTimeUI() {
-    if (!QSettings().value("KV_SHOW_FIRST_TIME_UI", false).toBool()) openStartupGuide();
+    if (!KvSettings::firstTimeUiSuppressed()) openStartupGuide();
 }
 
 void MyMainWindow::checkForUpdate() { startManualUpdateCheck(updateManager); }

@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include "app/kv_im_proc.h"
+#include "app/kv_settings.h"
 #include "dialogs/kv_preferences_dialog.h"
 #include "model/mask_tiff.h"
 #include "model/kv_image_data.h"
@@ -18,28 +19,29 @@
 #include "views/kv_slider.h"
 
 namespace {
-const int kDefaultBrushSize = 50;
-const QColor kDefaultBackground(100, 100, 100);
 const char* const kTiffFilter = "Images (*.tiff)";
 
-QString desktopFolder() { return QDir::homePath() + QDir::separator() + "Desktop"; }
+// Where the trimap dialogs open: the Desktop, or the home folder where there is none.
+QString desktopFolder() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return !desktop.isEmpty() && QDir(desktop).exists() ? desktop : QDir::homePath();
+}
 }  // namespace
 
 void MyMainWindow::readSettings() {
-    QSettings settings;
-    restoreGeometry(settings.value("geometry").toByteArray());
-    const int size = settings.value("brushSize", kDefaultBrushSize).toInt();
+    restoreGeometry(KvSettings::read(KvSettings::kGeometry));
+    const int size = KvSettings::brushSize();
     views[0]->paintView->setBrushRadius((size - 1) / 2);
     brushSizeSlider->setSliderValue(size);
     setCompGain(0);
     if (KvImProc* proc = kvImProc()) imageData->setLevels(proc->levelHi, proc->levelLo);
     QRect whole = pictureRect();
     emit requestUpdate(whole);
-    setStickyMode(settings.value("ENABLE_STICKYMODE", false).toBool());
-    const bool checker = settings.value("USE_CHECKERBOARD", true).toBool();
+    setStickyMode(KvSettings::stickyMode());
+    const bool checker = KvSettings::useCheckerboard();
     imageData->setCheckerboard(checker);
     if (!checker) {
-        const QColor colour = settings.value("BG_COLOR", kDefaultBackground).value<QColor>();
+        const QColor colour = KvSettings::backgroundColour();
         imageData->backgroundColour[0] = static_cast<unsigned char>(colour.red());
         imageData->backgroundColour[1] = static_cast<unsigned char>(colour.green());
         imageData->backgroundColour[2] = static_cast<unsigned char>(colour.blue());
@@ -47,9 +49,9 @@ void MyMainWindow::readSettings() {
 }
 
 void MyMainWindow::saveSettings() {
-    QSettings settings;
-    settings.setValue("geometry", saveGeometry());
-    settings.setValue("brushSize", brushSizeSlider->value);
+    KvSettings::write(KvSettings::kGeometry, saveGeometry());
+    // Brush sizes are whole numbers: stored as one so the plug-ins read it too.
+    KvSettings::write(KvSettings::kBrushSize, qRound(brushSizeSlider->value));
 }
 
 void MyMainWindow::doPreferences() {
@@ -58,9 +60,8 @@ void MyMainWindow::doPreferences() {
         KvPreferencesDialog dialog;
         dialog.exec();
     }
-    QSettings settings;
-    if (KvImProc* proc = kvImProc()) proc->highQuality = settings.value("ENABLE_HQCOMP", true).toBool();
-    setStickyMode(settings.value("ENABLE_STICKYMODE", false).toBool());
+    if (KvImProc* proc = kvImProc()) proc->highQuality = KvSettings::highQualityCompute();
+    setStickyMode(KvSettings::stickyMode());
 }
 
 namespace {
@@ -78,9 +79,8 @@ void MyMainWindow::doChangeBGColor() {
         imageData->backgroundColour[1] = static_cast<unsigned char>(colour.green());
         imageData->backgroundColour[2] = static_cast<unsigned char>(colour.blue());
         imageData->setCheckerboard(false);
-        QSettings settings;
-        settings.setValue("BG_COLOR", colour);
-        settings.setValue("USE_CHECKERBOARD", false);
+        KvSettings::write(KvSettings::kBgColor, colour);
+        KvSettings::write(KvSettings::kUseCheckerboard, false);
         if (keepOrCutShown(*this)) {
             QRect whole = pictureRect();
             emit requestUpdate(whole);
@@ -91,7 +91,7 @@ void MyMainWindow::doChangeBGColor() {
 
 void MyMainWindow::resetBGColor() {
     imageData->setCheckerboard(true);
-    QSettings().setValue("USE_CHECKERBOARD", true);
+    KvSettings::write(KvSettings::kUseCheckerboard, true);
     if (keepOrCutShown(*this)) {
         QRect whole = pictureRect();
         emit requestUpdate(whole);

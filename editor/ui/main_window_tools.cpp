@@ -3,11 +3,11 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QToolButton>
 
 #include "app/kv_im_proc.h"
+#include "app/kv_settings.h"
 #include "model/kv_image_data.h"
 #include "ui/my_main_window.h"
 #include "views/image_view.h"
@@ -261,7 +261,7 @@ void MyMainWindow::doSelection(QRect& rect) {
 void MyMainWindow::drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool) {
     renderedViews = 0;
     imageData->drawAlphaLine(from, to, radius, value, tool);
-    if (viewCount == 1 && viewModes[0] == 0 && !QSettings().value("ENABLE_BRUSH_ON_ORIGINAL", 0).toBool())
+    if (viewCount == 1 && viewModes[0] == 0 && !KvSettings::brushOnOriginal())
         trimapViewButton->click();
 }
 

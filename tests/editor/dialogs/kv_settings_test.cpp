@@ -23,7 +23,7 @@ private slots:
         QVERIFY(KvSettings::tooltipsEnabled());
         QVERIFY(!KvSettings::brushOnOriginal());
         QVERIFY(!KvSettings::firstTimeUiSuppressed());
-        QVERIFY(!QSettings().contains(KvSettings::kGeometry));
+        QVERIFY(!QSettings().contains(KvSettings::kGeometry.key));
     }
 
     void storeIsTheIniFileUnderXdgConfigHome() {
@@ -32,18 +32,18 @@ private slots:
     }
 
     void brushSizeWrittenAsDoubleReadsAsInt() {
-        QSettings().setValue(KvSettings::kBrushSize, 10.0);
+        QSettings().setValue(KvSettings::kBrushSize.key, 10.0);
         QCOMPARE(KvSettings::brushSize(), 10);
     }
 
     void integersAreWrittenAsPlainNumbers() {
-        QSettings().setValue(KvSettings::kEnableTooltip, 0);
+        QSettings().setValue(KvSettings::kEnableTooltip.key, 0);
         QVERIFY(editorSettingsFileText().contains("ENABLE_TOOLTIP=0\n"));
         QVERIFY(!KvSettings::tooltipsEnabled());
     }
 
     void backgroundThatIsNotAColourReadsBlack() {
-        QSettings().setValue(KvSettings::kBgColor, "not a colour");
+        QSettings().setValue(KvSettings::kBgColor.key, "not a colour");
         const QColor colour = KvSettings::backgroundColour();
         QCOMPARE(colour.red(), 0);
         QCOMPARE(colour.green(), 0);
