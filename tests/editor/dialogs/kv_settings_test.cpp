@@ -42,6 +42,21 @@ private slots:
         QVERIFY(!KvSettings::tooltipsEnabled());
     }
 
+    // What the window writes through the table reads back the same, and
+    // integers stay plain numbers in the file the plug-ins read.
+    void valuesWrittenThroughTheTableReadBack() {
+        KvSettings::write(KvSettings::kBrushSize, 12);
+        KvSettings::write(KvSettings::kUseCheckerboard, false);
+        KvSettings::write(KvSettings::kBgColor, QColor(10, 20, 30));
+        KvSettings::write(KvSettings::kEnableStickyMode, 1);
+        QCOMPARE(KvSettings::brushSize(), 12);
+        QVERIFY(!KvSettings::useCheckerboard());
+        QCOMPARE(KvSettings::backgroundColour(), QColor(10, 20, 30));
+        QVERIFY(KvSettings::stickyMode());
+        QVERIFY(editorSettingsFileText().contains("brushSize=12\n"));
+        QVERIFY(editorSettingsFileText().contains("ENABLE_STICKYMODE=1\n"));
+    }
+
     void backgroundThatIsNotAColourReadsBlack() {
         QSettings().setValue(KvSettings::kBgColor.key, "not a colour");
         const QColor colour = KvSettings::backgroundColour();
