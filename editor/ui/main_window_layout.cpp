@@ -27,6 +27,7 @@ const int kBottomButtonFontPx = 12;
 const int kCaptionFontPx = 11;
 const int kColumnWidth = 200;
 const QSize kToolRowSize(200, 24);
+const int kToolRowSpacing = 4;
 const int kSideMinimumHeight = 500;
 const int kViewBarMinimumWidth = 912;
 const int kSideMargin = 6;
@@ -185,10 +186,15 @@ QFrame* MyMainWindow::buildSideFrame() {
     toolRowFrame->setFixedSize(kToolRowSize);
     auto* toolRow = new QHBoxLayout(toolRowFrame);
     toolRow->setContentsMargins(0, 0, 0, 0);
+    // Four small buttons and the zoom pair just fill the fixed row with this
+    // spacing; the style's default would push the zoom menu out of it.
+    toolRow->setSpacing(kToolRowSpacing);
     toolRow->addWidget(undoButton);
     toolRow->addWidget(redoButton);
     toolRow->addWidget(marqueeButton);
     toolRow->addWidget(handButton);
+    // The zoom pair sits flush with the right edge of the panels below.
+    toolRow->addStretch();
     toolRow->addLayout(zoomLayout);
 
     auto* tools = new QVBoxLayout;

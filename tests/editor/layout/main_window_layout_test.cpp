@@ -74,11 +74,11 @@ QString describe(const QWidget* w) {
 // Visible children that are laid out side by side must not overlap, and each
 // must lie inside its parent, so that nothing is drawn over or cut off.
 // The children of `skip`, placed by hand on purpose (the two colour
-// swatches), are not checked. The children of `loose` may stick out: the
-// zoom buttons are one pixel taller than the tool row, a pixel their style
-// sheets leave empty.
+// swatches), are not checked. The children of `loose` may stick out at the
+// bottom: the zoom buttons are one pixel taller than the tool row, a pixel
+// their style sheets leave empty.
 void checkNoOverlap(const QWidget* parent, const QWidget* skip, const QWidget* loose = nullptr) {
-    const bool mayStickOut = parent == loose;
+    const QRect inside = parent == loose ? parent->rect().adjusted(0, 0, 0, 1) : parent->rect();
     std::vector<const QWidget*> shown;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<const QWidget*>(o);
@@ -87,7 +87,7 @@ void checkNoOverlap(const QWidget* parent, const QWidget* skip, const QWidget* l
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         const QWidget* w = shown[i];
-        QVERIFY2(mayStickOut || parent->rect().contains(w->geometry()),
+        QVERIFY2(inside.contains(w->geometry()),
                  qPrintable(describe(w) + " sticks out of " + describe(parent)));
         for (size_t j = i + 1; j < shown.size(); ++j)
             QVERIFY2(!w->geometry().intersects(shown[j]->geometry()),
