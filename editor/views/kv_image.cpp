@@ -17,7 +17,9 @@ constexpr int kSelectionRepaintMargin = 8;
 constexpr int kMinSelectionSide = 4;
 constexpr int kOutlineCross = 10;
 constexpr int kOutlinePad = 4;
-constexpr double kFitRoundUp = 0.9;
+// Slack for a scale that is a whole fraction but arrives a rounding error
+// away from it (e.g. 1/s = 2.0000000001 must still give 1/2).
+constexpr double kFitSlack = 1e-6;
 constexpr double kQuickRadiusDivisor = 400.0;
 constexpr int kQuickRadiusCap = 12;
 
@@ -94,7 +96,10 @@ double KvImage::fitZoom() const {
     const QSize picture = pictureSize();
     if (picture.isEmpty() || width() <= 0 || height() <= 0) return zoom;
     const double s = std::min({double(width()) / picture.width(), double(height()) / picture.height(), 1.0});
-    return 1.0 / std::trunc(1.0 / s + kFitRoundUp);
+    // The largest 1/n that still shows the whole picture: rounding 1/s up
+    // by only 0.9 would keep 1/n for scales just below it (0.94 gave 1, and
+    // the fitted picture was cut off).
+    return 1.0 / std::ceil(1.0 / s - kFitSlack);
 }
 
 void KvImage::setZoom(double z) {

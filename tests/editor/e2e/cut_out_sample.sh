@@ -45,6 +45,10 @@ wid="$(timeout 60 xdotool search --sync --onlyvisible --name "MorvaneVarnel" | h
 # chose for its first start.
 xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1260 900
 xdotool windowfocus --sync "$wid"
+sleep 0.5
+# The whole picture in the preview (Fit, Ctrl+0), as the window's size may
+# have changed since it first fitted.
+xdotool key ctrl+0
 
 # Where the preview shows the picture (the Trimap view tints it all green at
 # start): the same answer twice in a row, so the first paint is complete.

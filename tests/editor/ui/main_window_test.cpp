@@ -128,16 +128,12 @@ struct RealEngineWindow {
                 p[3] = 255;
             }
         setKvImProc(engine.get());
-        // A compute outlasts the startup guide's one-second timer, and the
-        // guide would take the keys.
-        QSettings().setValue("KV_SHOW_FIRST_TIME_UI", true);
         window = std::make_unique<MyMainWindow>(kW, kH, picture.data(), kW * 4, mask.data(), kW);
         showActive(*window);
     }
     ~RealEngineWindow() {
         window.reset();
         setKvImProc(nullptr);
-        QSettings().remove("KV_SHOW_FIRST_TIME_UI");
     }
 
     uchar& maskAt(int x, int y) { return mask[size_t(y) * kW + x]; }
@@ -226,6 +222,12 @@ QStringList renderOrder(const MyMainWindow& w) {
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // A test that outlasts the startup guide's one-second timer (a compute,
+    // a loaded machine) would otherwise meet the modal guide, which takes
+    // the keys.
+    void initTestCase() { QSettings().setValue("KV_SHOW_FIRST_TIME_UI", true); }
+    void cleanupTestCase() { QSettings().remove("KV_SHOW_FIRST_TIME_UI"); }
+
     void titleAndFlags() {
         WindowFixture f;
         QCOMPARE(f.window->windowTitle(), QString("MorvaneVarnel (4.0.0)"));

@@ -78,6 +78,12 @@ private slots:
         QTest::newRow("s = 0.45 gives 1/3") << QSize(450, 400) << 1.0 / 3;
         QTest::newRow("s = 0.3 gives 1/4") << QSize(1000, 240) << 0.25;
         QTest::newRow("height decides") << QSize(1000, 200) << 0.25;
+        // Scales just below a whole fraction take the next one down, so the
+        // whole picture shows.
+        QTest::newRow("s = 0.94 gives 1/2") << QSize(940, 800) << 0.5;
+        QTest::newRow("s = 0.48 gives 1/3") << QSize(480, 800) << 1.0 / 3;
+        QTest::newRow("s = 0.33 gives 1/4") << QSize(330, 800) << 0.25;
+        QTest::newRow("s just above 1/3 gives 1/3") << QSize(1000, 267) << 1.0 / 3;
     }
     void fitZoom() {
         QFETCH(QSize, widget);
