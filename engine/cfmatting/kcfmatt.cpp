@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 KCFMatt::~KCFMatt() { releaseAll(); }
 
 namespace {
+// Below this many pixels a parallel region costs more than it saves.
+constexpr int64_t kParallelWriteBackPixels = 1 << 16;
+
 template <typename T>
 void release(T*& p) {
     delete[] p;
@@ -22,6 +26,7 @@ void KCFMatt::releaseTriplets() {
     release(tripletCols);
     release(degree);
     release(pixelToVar);
+    windowAt_.clear();
 }
 
 void KCFMatt::releaseAll() {
@@ -72,12 +77,24 @@ int KCFMatt::solveUnknown(const uchar* const* planes, int planeStep, int width, 
 
     solve(width, height, entryCount, known, mask, alphaImg);
 
-    // Truncating write-back into the unknown band pixels.
-    int k = 0;
+    // Truncating write-back into the unknown band pixels, each row from
+    // the number of its first band pixel.
+    const bool parallel = int64_t(width) * height >= kParallelWriteBackPixels;
+    std::vector<int> bandBeforeRow(size_t(height) + 1, 0);
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int y = 0; y < height; ++y) {
+        const uchar* m = mask.roiRow(y);
+        int count = 0;
+        for (int x = 0; x < width; ++x) count += m[x] == 0;
+        bandBeforeRow[size_t(y) + 1] = count;
+    }
+    for (int y = 0; y < height; ++y) bandBeforeRow[size_t(y) + 1] += bandBeforeRow[size_t(y)];
+#pragma omp parallel for schedule(static) if (parallel)
     for (int y = 0; y < height; ++y) {
         const uchar* m = mask.roiRow(y);
         const uchar* kn = known.roiRow(y);
         uchar* a = alphaImg.roiRow(y);
+        int k = bandBeforeRow[size_t(y)];
         for (int x = 0; x < width; ++x) {
             if (m[x] != 0) continue;
             if (kn[x] == 0) a[x] = uchar(int(result[k]));

@@ -109,6 +109,9 @@ public:
     int knownMaskFromLevels(bool stretch, IMG<uchar, 1>& alpha, IMG<uchar, 1>& known, IMG<uchar, 1>& foreground);
     // Frees every work buffer and the result; the object stays usable.
     void releaseBuffers();
+    // Builders that fill the entry arrays in another layout call this, so
+    // that the solve sorts their entries instead of reading them by window.
+    void forgetWindowIndex() { windowAt_.clear(); }
     // The 3x3 window whose top-left element is given; `gap` is the distance
     // in elements (bytes for the interleaved form) from the end of one
     // window row to the start of the next. 8-bit forms scale by 1/255; the
@@ -128,7 +131,17 @@ public:
     int solveFBColours(GIMG<uchar>* const planes[3], bool background, GIMG<uchar>* alpha);
 
 private:
+    // Window number of each active window's centre pixel (-1 elsewhere),
+    // kept by buildLaplacian for the solve; empty after another builder.
+    std::vector<int32_t> windowAt_;
+
     void sumDegrees(int width, int height, const std::vector<int32_t>& windowAt, const std::vector<float>& lower);
+    // Merged rows from the entries as buildLaplacian lays them out (45 per
+    // window, windows in raster order), rows in parallel. Returns the count.
+    int mergeWindowEntries(int width, int height, std::vector<int>& rowBegin);
+    // Merged rows from entries in any order: a stable sort by row and
+    // column, equal pairs summed in the order they were added.
+    int mergeSortedEntries(int pixels, int entries, std::vector<int>& rowBegin);
     void releaseTriplets();
     void releaseAll();
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cfmatting/kcfmatt.h"
+#include "core/progress_stack.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ void KCFMatt::sumDegrees(int w, int h, const std::vector<int32_t>& windowAt, con
 
 int KCFMatt::buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int planeStep, int* entryCount) {
     const int w = mask.roiWidth, h = mask.roiHeight;
+    windowAt_.clear();
     if (w < 3 || h < 3) {
         *entryCount = 0;
         return 4;
@@ -143,7 +145,8 @@ int KCFMatt::buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int
     // The pairs i > j are kept apart for the degrees, which add a window's
     // nine affinities of a pixel in window order, windows in raster order.
     std::vector<float> lower(size_t(windows) * kLowerPerWindow);
-    std::vector<int32_t> windowAt(size_t(w) * size_t(h), -1);
+    windowAt_.assign(size_t(w) * size_t(h), -1);
+    std::vector<int32_t>& windowAt = windowAt_;
     const bool parallel = windows * kWindowPixels >= kParallelPixels;
 #pragma omp parallel for schedule(dynamic, 8) if (parallel)
     for (int y = 1; y <= h - 2; ++y) {
@@ -184,4 +187,131 @@ int KCFMatt::buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int
     *entryCount = count;
     // Mask bytes other than 0 and 255 can reserve room without any window.
     return count > 0 ? 0 : 4;
+}
+
+namespace {
+
+// The pixels q >= p that can share a 3x3 window with p, in ascending pixel
+// order: p itself, then the rest of its row, then the two rows below.
+constexpr int kForwardNeighbours = 13;
+constexpr int kForwardDx[kForwardNeighbours] = {0, 1, 2, -2, -1, 0, 1, 2, -2, -1, 0, 1, 2};
+constexpr int kForwardDy[kForwardNeighbours] = {0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
+
+// One window holding both p and a forward neighbour q: which of the nine
+// windows around p (row order) and the slot of the pair inside it.
+struct SharedWindow {
+    int8_t around;
+    int8_t slot;
+};
+
+// For each forward neighbour, the windows around p that also hold it, in
+// raster order of their centres; 45 in all, one per entry of a window.
+struct SharedWindowTable {
+    SharedWindow windows[KCFMatt::kEntriesPerWindow];
+    int begin[kForwardNeighbours + 1];
+};
+
+constexpr SharedWindowTable makeSharedWindowTable() {
+    SharedWindowTable t{};
+    int at = 0;
+    for (int n = 0; n < kForwardNeighbours; ++n) {
+        t.begin[n] = at;
+        for (int cy = -1; cy <= 1; ++cy)
+            for (int cx = -1; cx <= 1; ++cx) {
+                const int qx = kForwardDx[n] - cx, qy = kForwardDy[n] - cy;  // q in the window's frame
+                if (qx < -1 || qx > 1 || qy < -1 || qy > 1) continue;
+                const int i = (1 - cy) * 3 + (1 - cx), j = (qy + 1) * 3 + (qx + 1);
+                t.windows[at++] = {int8_t((cy + 1) * 3 + (cx + 1)), int8_t(kUpperRowStart[i] + (j - i))};
+            }
+    }
+    t.begin[kForwardNeighbours] = at;
+    return t;
+}
+
+constexpr SharedWindowTable kSharedWindows = makeSharedWindowTable();
+static_assert(kSharedWindows.begin[kForwardNeighbours] == KCFMatt::kEntriesPerWindow, "one per window entry");
+
+// The windows centred around p (-1 where none is active or the centre is
+// outside the picture); false when there is none.
+bool windowsAround(int w, int h, const int32_t* windowAt, int px, int py, int32_t around[kWindowPixels]) {
+    bool any = false;
+    for (int cy = -1; cy <= 1; ++cy)
+        for (int cx = -1; cx <= 1; ++cx) {
+            const int x = px + cx, y = py + cy;
+            const bool inside = x >= 0 && x < w && y >= 0 && y < h;
+            const int32_t k = inside ? windowAt[size_t(y) * size_t(w) + size_t(x)] : -1;
+            around[(cy + 1) * 3 + (cx + 1)] = k;
+            any = any || k >= 0;
+        }
+    return any;
+}
+
+// Calls visit(q, sum) for every pixel q >= p sharing an active window with
+// p, columns ascending; the sum adds the pair's entries window by window in
+// raster order, as a stable sort of the entries followed by a merge does.
+template <typename Visit>
+void forEachMergedEntry(int w, int h, const int32_t* windowAt, const float* values, int px, int py, Visit visit) {
+    int32_t around[kWindowPixels];
+    if (!windowsAround(w, h, windowAt, px, py, around)) return;
+    for (int n = 0; n < kForwardNeighbours; ++n) {
+        float sum = 0.0f;
+        bool any = false;
+        for (int e = kSharedWindows.begin[n]; e < kSharedWindows.begin[n + 1]; ++e) {
+            const int32_t k = around[kSharedWindows.windows[e].around];
+            if (k < 0) continue;
+            const float v = values[int64_t(k) * KCFMatt::kEntriesPerWindow + kSharedWindows.windows[e].slot];
+            sum = any ? sum + v : v;
+            any = true;
+        }
+        // A window holding q lies inside the picture, so q does too.
+        if (any) visit((py + kForwardDy[n]) * w + px + kForwardDx[n], sum);
+    }
+}
+
+}  // namespace
+
+int KCFMatt::mergeWindowEntries(int w, int h, std::vector<int>& rowBegin) {
+    const int32_t* windowAt = windowAt_.data();
+    const bool parallel = int64_t(w) * h >= kParallelPixels;
+    rowBegin[0] = 0;
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            int count = 0;
+            forEachMergedEntry(w, h, windowAt, tripletValues, px, py, [&](int, float) { ++count; });
+            rowBegin[size_t(py) * size_t(w) + size_t(px) + 1] = count;
+        }
+    const size_t pixels = size_t(w) * size_t(h);
+    for (size_t p = 0; p < pixels; ++p) rowBegin[p + 1] += rowBegin[p];
+    progressStackTick();
+    const int merged = rowBegin[pixels];
+
+    int32_t* cols = new int32_t[size_t(std::max(merged, 1))];
+    float* values = nullptr;
+    try {
+        values = new float[size_t(std::max(merged, 1))];
+    } catch (...) {
+        delete[] cols;
+        throw;
+    }
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            int at = rowBegin[size_t(py) * size_t(w) + size_t(px)];
+            forEachMergedEntry(w, h, windowAt, tripletValues, px, py, [&](int q, float sum) {
+                cols[at] = q;
+                values[at] = sum;
+                ++at;
+            });
+        }
+    delete[] tripletCols;
+    tripletCols = cols;
+    delete[] tripletValues;
+    tripletValues = values;
+    // The rows are in rowBegin; the entries' own rows are no longer needed.
+    delete[] tripletRows;
+    tripletRows = nullptr;
+    windowAt_.clear();
+    windowAt_.shrink_to_fit();
+    return merged;
 }

@@ -28,14 +28,9 @@ struct BandMatrix {
 
 }  // namespace
 
-int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask,
-                   IMG<uchar, 1>& alpha) {
-    const int pixels = width * height;
-    const int entries = std::max(entryCount, 0);
-
-    // 1. Order by row: a stable counting sort, so equal pairs keep the
+int KCFMatt::mergeSortedEntries(int pixels, int entries, std::vector<int>& rowBegin) {
+    // Order by row: a stable counting sort, so equal pairs keep the
     // order in which the windows appended them.
-    std::vector<int> rowBegin(size_t(pixels) + 1, 0);
     for (int e = 0; e < entries; ++e) ++rowBegin[size_t(tripletRows[e]) + 1];
     for (int p = 0; p < pixels; ++p) rowBegin[size_t(p) + 1] += rowBegin[size_t(p)];
     {
@@ -62,7 +57,7 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
     }
     progressStackTick();
 
-    // 2. Within a row, a stable insertion sort by column (a row holds at
+    // Within a row, a stable insertion sort by column (a row holds at
     // most 81 entries; rows are sorted in parallel, each on its own
     // entries), then equal pairs summed in single precision.
 #pragma omp parallel for schedule(static) if (entries >= kParallelEntries)
@@ -97,40 +92,60 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
         }
     }
     rowBegin[size_t(pixels)] = merged;
+    return merged;
+}
+
+int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask,
+                   IMG<uchar, 1>& alpha) {
+    const int pixels = width * height;
+    const int entries = std::max(entryCount, 0);
+
+    // 1-2. The entries merged by row: pixel p's columns ascending, each the
+    // sum of that pair's affinities in the order the windows added them.
+    std::vector<int> rowBegin(size_t(pixels) + 1, 0);
+    const int merged = windowAt_.empty() ? mergeSortedEntries(pixels, entries, rowBegin)
+                                         : mergeWindowEntries(width, height, rowBegin);
     progressStackTick();
 
     // 3. The band: mask 0 after a second erosion. The exact count of zeros
-    // (equal to the sum formula for masks of 0 and 255).
+    // (equal to the sum formula for masks of 0 and 255), row by row.
     maskNeighbourhood3x3(mask);
-    int64_t n64 = 0;
+    const bool parallelRows = int64_t(pixels) >= kParallelEntries;
+    std::vector<int64_t> bandBeforeRow(size_t(height) + 1, 0);
+#pragma omp parallel for schedule(static) if (parallelRows)
     for (int y = 0; y < height; ++y) {
         const uchar* m = mask.roiRow(y);
-        for (int x = 0; x < width; ++x) n64 += m[x] == 0;
+        int64_t count = 0;
+        for (int x = 0; x < width; ++x) count += m[x] == 0;
+        bandBeforeRow[size_t(y) + 1] = count;
     }
-    checkVariableCount(n64);
-    const int n = int(n64);
+    for (int y = 0; y < height; ++y) bandBeforeRow[size_t(y) + 1] += bandBeforeRow[size_t(y)];
+    checkVariableCount(bandBeforeRow[size_t(height)]);
+    const int n = int(bandBeforeRow[size_t(height)]);
 
-    // 4. Number the band pixels in raster order.
+    // 4. Number the band pixels in raster order, each row from its own
+    // first number.
     pixelToVar = new int32_t[size_t(pixels)];
     varWeight = new uint8_t[size_t(n) + kSlack]();
     varAlpha = new uint8_t[size_t(n) + kSlack]();
-    {
-        int k = 0;
-        for (int y = 0; y < height; ++y) {
-            const uchar* m = mask.roiRow(y);
-            const uchar* kn = knownMap.roiRow(y);
-            const uchar* al = alpha.roiRow(y);
-            int32_t* map = pixelToVar + size_t(y) * size_t(width);
-            for (int x = 0; x < width; ++x) {
-                if (m[x] != 0) {
-                    map[x] = -1;
-                    continue;
-                }
-                map[x] = k;
-                varWeight[k] = kn[x];
-                varAlpha[k] = al[x];
-                ++k;
+    std::vector<int> varPixel(size_t(n) + 1);
+#pragma omp parallel for schedule(static) if (parallelRows)
+    for (int y = 0; y < height; ++y) {
+        const uchar* m = mask.roiRow(y);
+        const uchar* kn = knownMap.roiRow(y);
+        const uchar* al = alpha.roiRow(y);
+        int32_t* map = pixelToVar + size_t(y) * size_t(width);
+        int k = int(bandBeforeRow[size_t(y)]);
+        for (int x = 0; x < width; ++x) {
+            if (m[x] != 0) {
+                map[x] = -1;
+                continue;
             }
+            map[x] = k;
+            varPixel[size_t(k)] = y * width + x;
+            varWeight[k] = kn[x];
+            varAlpha[k] = al[x];
+            ++k;
         }
     }
 
@@ -143,9 +158,6 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
     // in parallel, each into its own slots.
     auto assemble = [&](auto& matrix, auto lambdaOf) {
         using V = typename std::decay_t<decltype(matrix.values)>::value_type;
-        std::vector<int> varPixel(size_t(n) + 1);
-        for (int p = 0, j = 0; p < pixels; ++p)
-            if (pixelToVar[p] >= 0) varPixel[size_t(j++)] = p;
         auto lacksDiagonal = [&](int p) {
             const int b = rowBegin[size_t(p)], e = rowBegin[size_t(p) + 1];
             return b == e || tripletCols[b] != p;

@@ -1,6 +1,7 @@
 // Eigen's simplicial LDL' (AMD ordering), the alternative backend.
 #include <cstring>
 
+#include <Eigen/OrderingMethods>
 #include <Eigen/SparseCholesky>
 
 #include "platform/sparse/direct_factor.h"
@@ -9,6 +10,18 @@ namespace kvsparse {
 namespace {
 
 using SpMat = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
+
+// Eigen's AMD ordering, given the full symmetric pattern the factor builds:
+// its general form first adds the transpose, which for a symmetric pattern
+// gives back the same sorted pattern at the cost of two matrix copies. The
+// minimum-degree pass sees the same pattern, so the permutation is the same.
+struct SymmetricAmdOrdering {
+    using PermutationType = Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int>;
+    void operator()(const SpMat& fullSymmetric, PermutationType& perm) const {
+        SpMat pattern(fullSymmetric);  // the ordering works in place
+        Eigen::internal::minimum_degree_ordering(pattern, perm);
+    }
+};
 
 class EigenLdltFactor final : public DirectFactor {
 public:
@@ -54,7 +67,7 @@ private:
     }
 
     SpMat mat_;
-    Eigen::SimplicialLDLT<SpMat, Eigen::Lower, Eigen::AMDOrdering<int>> solver_;
+    Eigen::SimplicialLDLT<SpMat, Eigen::Lower, SymmetricAmdOrdering> solver_;
 };
 
 }  // namespace

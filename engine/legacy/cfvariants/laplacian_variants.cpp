@@ -44,6 +44,7 @@ bool reserveEntries(KCFMatt& m, const IMG<uchar, 1>& mask, int w, int h, int* en
     if (reserved < 1) return false;
     KCFMatt::checkEntryCapacity(reserved);
     // Arrays left by an earlier pass are freed, never overwritten.
+    m.forgetWindowIndex();
     delete[] m.tripletValues;
     delete[] m.tripletRows;
     delete[] m.tripletCols;

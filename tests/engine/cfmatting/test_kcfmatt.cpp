@@ -516,3 +516,46 @@ TEST_F(KCFMattTest, WindowPassIsTheSameForAnyWorkerCountAndDegreesAreRowSums) {
     }
     for (size_t p = 0; p < rowSum.size(); ++p) ASSERT_NEAR(one.degree[p], rowSum[p], 1e-3) << p;
 }
+
+namespace {
+
+// The solved band of a soft-edge composite. With `sorted` the solve forgets
+// the window index and sorts and merges the entries as it does for any
+// other builder's; otherwise it reads them window by window.
+std::vector<float> bandSolution(int workers, bool sorted) {
+    const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 160, 120, 6, 3);
+    std::vector<uint8_t> planes[3];
+    for (int k = 0; k < 3; ++k) {
+        planes[k].resize(size_t(c.width) * c.height);
+        for (size_t i = 0; i < planes[k].size(); ++i) planes[k][i] = c.bgra[4 * i + size_t(k)];
+    }
+    std::vector<uint8_t> knownBytes(c.trimap.size()), alphaBytes(c.trimap.size());
+    for (size_t i = 0; i < knownBytes.size(); ++i) {
+        knownBytes[i] = c.trimap[i] == kvsynth::kCompute ? kUnknown : kKnown;
+        alphaBytes[i] = c.trimap[i] == kvsynth::kKeep ? 255 : 0;
+    }
+    std::vector<uint8_t> maskBytes(knownBytes);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(workers);
+    KCFMatt m;
+    GIMG<uchar> known(c.width, c.height, knownBytes.data(), c.width);
+    GIMG<uchar> alpha(c.width, c.height, alphaBytes.data(), c.width);
+    GIMG<uchar> mask(c.width, c.height, maskBytes.data(), c.width);
+    m.maskNeighbourhood3x3(mask);
+    const uchar* p[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    int entries = 0;
+    EXPECT_EQ(m.buildLaplacian(mask, p, c.width, &entries), 0);
+    if (sorted) m.forgetWindowIndex();
+    m.solve(c.width, c.height, entries, known, mask, alpha);
+    omp_set_num_threads(before);
+    const size_t n = size_t(std::count(maskBytes.begin(), maskBytes.end(), uint8_t(0)));
+    return std::vector<float>(m.result, m.result + n);
+}
+
+}  // namespace
+
+TEST_F(KCFMattTest, EntriesReadByWindowSolveAsSortedEntriesDo) {
+    const std::vector<float> sorted = bandSolution(1, true);
+    ASSERT_GT(sorted.size(), size_t(4000));
+    for (int workers : {1, 3}) EXPECT_EQ(bandSolution(workers, false), sorted) << workers;
+}
