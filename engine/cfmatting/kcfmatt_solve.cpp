@@ -4,6 +4,7 @@
 
 #include "cfmatting/kcfmatt.h"
 #include "core/progress_stack.h"
+#include "core/progress_stack_step.h"
 #include "platform/sparse/cg_solve.h"
 #include "platform/sparse/direct_solve.h"
 
@@ -207,7 +208,8 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
         progressStackTick();
         std::vector<float> scratch(size_t(n) + kSlack);
         const int r = kvsparse::solvePardiso(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(),
-                                             result, scratch.data(), 1, kMatrixTypeSymmetricIndefinite);
+                                             result, scratch.data(), 1, kMatrixTypeSymmetricIndefinite,
+                                             progressStackStep());
         if (r != 0) {
             releaseAll();
             throw int(kSolverThrowBase + r);
@@ -226,9 +228,9 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
         std::vector<double> scratch(size_t(4) * size_t(n) + kSlack);
         const int limit = std::min(n, kCgIterationCap);
         kvsparse::solveCG(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(), b.data(), x.data(),
-                          scratch.data(), limit, kCgCoarseTolerance);
+                          scratch.data(), limit, kCgCoarseTolerance, progressStackStep());
         const int r = kvsparse::solveCG(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(),
-                                        b.data(), x.data(), scratch.data(), limit, kCgFineTolerance);
+                                        b.data(), x.data(), scratch.data(), limit, kCgFineTolerance, progressStackStep());
         if (r < 0) {
             releaseAll();
             throw int(kSolverThrowBase + r);

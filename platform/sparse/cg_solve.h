@@ -2,6 +2,8 @@
 // its upper triangle in one-based compressed sparse rows (double).
 #pragma once
 
+#include "platform/sparse/sparse_progress.h"
+
 namespace kvsparse {
 
 // Solves A x = b from the start vector in x; stops when the residual norm
@@ -14,7 +16,7 @@ namespace kvsparse {
 // preconditioned residual product, a non-finite value); on a breakdown x
 // holds the last sound iterate. One progress step every 21 internal steps.
 int solveCG(int n, const double* values, const int* rowStart, const int* columns, const double* b, double* x,
-            double* tmp, int maxIterations, double tolerance);
+            double* tmp, int maxIterations, double tolerance, ProgressStep progress);
 
 // Tests only: the next solveCG calls fail their set-up (return -1) while on.
 void injectCgSetupFaultForTesting(bool on);

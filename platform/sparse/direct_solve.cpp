@@ -6,7 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "core/progress_stack.h"
+#include <Eigen/SparseCore>
+
 #include "platform/sparse/direct_factor.h"
 
 namespace kvsparse {
@@ -79,15 +80,10 @@ double largestDiagonal(const LowerCsc& m) {
 
 // y = A x over the stored triangle, both halves.
 void symmetricProduct(const LowerCsc& m, const double* x, double* y) {
-    std::fill(y, y + m.n, 0.0);
-    for (int j = 0; j < m.n; ++j) {
-        for (int e = m.colStart[size_t(j)]; e < m.colStart[size_t(j) + 1]; ++e) {
-            const int i = m.rowIndex[size_t(e)];
-            const double v = m.values[size_t(e)];
-            y[i] += v * x[j];
-            if (i != j) y[j] += v * x[i];
-        }
-    }
+    const Eigen::Map<const Eigen::SparseMatrix<double, Eigen::ColMajor, int>> lower(
+        m.n, m.n, Eigen::Index(m.rowIndex.size()), m.colStart.data(), m.rowIndex.data(), m.values.data());
+    Eigen::Map<Eigen::VectorXd>(y, m.n).noalias() =
+        lower.selfadjointView<Eigen::Lower>() * Eigen::Map<const Eigen::VectorXd>(x, m.n);
 }
 
 bool allFinite(const double* v, int n) {
@@ -249,7 +245,7 @@ void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, in
 }
 
 int solvePardiso(int n, const float* values, const int* rowStart, const int* columns, float* b, float* x, int nrhs,
-                 int mtype) {
+                 int mtype, ProgressStep progress) {
     DirectSolverHandle pt;
     int iparm[kDirectParamCount] = {};
     iparm[0] = 1;
@@ -282,7 +278,7 @@ int solvePardiso(int n, const float* values, const int* rowStart, const int* col
             release();
             throw int(thrown);
         }
-        progressStackTick();
+        progress();
         return true;
     };
 

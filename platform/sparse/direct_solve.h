@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "platform/sparse/sparse_progress.h"
+
 namespace kvsparse {
 
 // Parameters (zero-based, 64 of them) read by runDirectSolver(); every other
@@ -65,7 +67,7 @@ void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, in
 // skipped, memory released); throws int 121, 122 or 123 for any other
 // failure of phase 11, 22 or 33 (after the release).
 int solvePardiso(int n, const float* values, const int* rowStart, const int* columns, float* b, float* x, int nrhs,
-                 int mtype);
+                 int mtype, ProgressStep progress);
 
 // Which backend the next phase 11 uses (measurements and tests).
 void setDirectBackend(DirectBackend backend);

@@ -3,11 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/progress_stack.h"
 #include "platform/sparse/cg_solve.h"
 #include "platform/sparse/direct_solve.h"
 #include "sparse_test_util.h"
-#include "support/recording_progress.h"
 
 using namespace kvsparse;
 
@@ -27,13 +25,25 @@ double norm(const std::vector<double>& v) {
     return std::sqrt(s);
 }
 
+// Counts the kit's progress steps; raises a failure at step throwAt
+// (1-based, 0 never).
+struct CountingSteps {
+    int steps = 0;
+    int throwAt = 0;
+
+    static void step(void* user) {
+        auto* self = static_cast<CountingSteps*>(user);
+        if (++self->steps == self->throwAt) throw "stopped by the caller";
+    }
+    ProgressStep asStep() { return {&CountingSteps::step, this}; }
+};
+
 // Restores the default backend and clears injected faults after each test.
 class DirectSolver : public ::testing::TestWithParam<DirectBackend> {
 protected:
     void SetUp() override {
         saved_ = directBackend();
         setDirectBackend(GetParam());
-        progressStackReset(nullptr, nullptr);
     }
     void TearDown() override {
         setDirectBackend(saved_);
@@ -53,7 +63,7 @@ TEST_P(DirectSolver, SolvesPositiveDefiniteSystem) {
     std::vector<float> b(static_cast<size_t>(n)), x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) b[size_t(i)] = float((i * 37) % 11) - 5.0f;
     const auto bd = toDouble(b);
-    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2), 0);
+    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2, {}), 0);
     EXPECT_LT(residualNorm(dense, n, toDouble(b), bd), 1e-4 * norm(bd));
 }
 
@@ -62,7 +72,7 @@ TEST_P(DirectSolver, SolvesIndefiniteSystem) {
     const std::vector<double> dense = {1, 2, 0, 2, 1, 0, 0, 0, 4};
     const Csr a = csrFromDense(dense, 3, 3, true);
     std::vector<float> b = {3, 3, 8}, x(3);
-    ASSERT_EQ(solvePardiso(3, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2), 0);
+    ASSERT_EQ(solvePardiso(3, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2, {}), 0);
     EXPECT_NEAR(b[0], 1.0f, 1e-5);
     EXPECT_NEAR(b[1], 1.0f, 1e-5);
     EXPECT_NEAR(b[2], 2.0f, 1e-5);
@@ -74,14 +84,14 @@ TEST_P(DirectSolver, SingularSemiDefiniteSystemHasFiniteOutcome) {
     const auto dense = gridSpd(side, 0.0);
     const Csr a = csrFromDense(dense, n, n, true);
     std::vector<float> zero(static_cast<size_t>(n), 0.0f), x(static_cast<size_t>(n));
-    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), zero.data(), x.data(), 1, -2), 0);
+    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), zero.data(), x.data(), 1, -2, {}), 0);
     for (float v : zero) EXPECT_EQ(v, 0.0f);
 
     // A right-hand side in its range (zero sum) is still solved.
     std::vector<float> b(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) b[size_t(i)] = i < n / 2 ? 1.0f : -1.0f;
     const auto bd = toDouble(b);
-    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2), 0);
+    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2, {}), 0);
     for (float v : b) ASSERT_TRUE(std::isfinite(v));
     EXPECT_LT(residualNorm(dense, n, toDouble(b), bd), 1e-3 * norm(bd));
 }
@@ -129,7 +139,7 @@ TEST_P(DirectSolver, OutOfMemoryReturnsOneAndSkipsTheSolve) {
     for (int phase : {11, 22, 33}) {
         injectDirectSolverFaultForTesting(phase, kDirectOutOfMemory);
         std::vector<float> b = {1, 2, 3}, x(3);
-        EXPECT_EQ(solvePardiso(3, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2), 1);
+        EXPECT_EQ(solvePardiso(3, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2, {}), 1);
         EXPECT_EQ(b, (std::vector<float>{1, 2, 3})) << "phase " << phase;
     }
 }
@@ -141,7 +151,7 @@ TEST_P(DirectSolver, OtherPhaseFailuresThrowTheirCodes) {
         injectDirectSolverFaultForTesting(phase, kDirectZeroPivot);
         std::vector<float> b = {1, 2, 3}, x(3);
         try {
-            solvePardiso(3, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2);
+            solvePardiso(3, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2, {});
             ADD_FAILURE() << "phase " << phase << " did not throw";
         } catch (int thrown) {
             EXPECT_EQ(thrown, code);
@@ -150,29 +160,34 @@ TEST_P(DirectSolver, OtherPhaseFailuresThrowTheirCodes) {
 }
 
 TEST_P(DirectSolver, ReportsOneProgressStepPerPhase) {
-    RecordingProgress progress;
-    progressStackReset(&RecordingProgress::callback, &progress);
+    CountingSteps progress;
     const Csr a = csrFromDense({4, 1, 1, 4}, 2, 2, true);
     std::vector<float> b = {1, 2}, x(2);
-    ASSERT_EQ(solvePardiso(2, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2), 0);
-    ASSERT_EQ(progress.calls.size(), 3u);
-    EXPECT_NEAR(progressStackFraction(), 0.015f, 1e-6f);
-    progressStackReset(nullptr, nullptr);
+    ASSERT_EQ(solvePardiso(2, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2,
+                           progress.asStep()),
+              0);
+    EXPECT_EQ(progress.steps, 3);
 }
 
-TEST_P(DirectSolver, FailingProgressCallbackReleasesAndPassesTheText) {
-    RecordingProgress progress;
-    progress.throwAtCall = 1;
-    progressStackReset(&RecordingProgress::callback, &progress);
+TEST_P(DirectSolver, FailingProgressStepPassesTheFailureAndLeavesTheKitUsable) {
     const Csr a = csrFromDense({4, 1, 1, 4}, 2, 2, true);
-    std::vector<float> b = {1, 2}, x(2);
-    try {
-        solvePardiso(2, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2);
-        ADD_FAILURE() << "no throw";
-    } catch (const char* text) {
-        EXPECT_STREQ(text, "CProgMsg - proggress ");
+    for (int throwAt : {1, 2, 3}) {
+        CountingSteps progress;
+        progress.throwAt = throwAt;
+        std::vector<float> b = {1, 2}, x(2);
+        try {
+            solvePardiso(2, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2,
+                         progress.asStep());
+            ADD_FAILURE() << "no throw at step " << throwAt;
+        } catch (const char* text) {
+            EXPECT_STREQ(text, "stopped by the caller");
+        }
+        EXPECT_EQ(progress.steps, throwAt);
     }
-    progressStackReset(nullptr, nullptr);
+    std::vector<float> b = {5, 5}, x(2);
+    ASSERT_EQ(solvePardiso(2, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2, {}), 0);
+    EXPECT_NEAR(b[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(b[1], 1.0f, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectSolver, ::testing::Values(DirectBackend::Cholmod, DirectBackend::EigenLdlt),
@@ -202,13 +217,12 @@ CgSystem makeCgSystem(int side, double shift) {
 
 int runCg(CgSystem& s, std::vector<double>& x, int maxIterations, double tolerance) {
     return solveCG(s.n, s.values.data(), s.upper.rowStart.data(), s.upper.columns.data(), s.b.data(), x.data(),
-                   s.tmp.data(), maxIterations, tolerance);
+                   s.tmp.data(), maxIterations, tolerance, {});
 }
 
 }  // namespace
 
 TEST(ConjugateGradient, ContinuedRunReachesTheSmallerResidual) {
-    progressStackReset(nullptr, nullptr);
     CgSystem s = makeCgSystem(12, 0.0625);
     std::vector<double> x(size_t(s.n), 0.0);
     const double start = residualNorm(s.dense, s.n, x, s.b);
@@ -223,7 +237,6 @@ TEST(ConjugateGradient, ContinuedRunReachesTheSmallerResidual) {
 }
 
 TEST(ConjugateGradient, IterationLimitReturnsTheLimitAndTheLastIterate) {
-    progressStackReset(nullptr, nullptr);
     CgSystem s = makeCgSystem(12, 0.0078125);
     // The energy x'Ax/2 - b'x falls with every conjugate-gradient step, so
     // x after two and after three steps differ and the third is lower.
@@ -241,22 +254,20 @@ TEST(ConjugateGradient, IterationLimitReturnsTheLimitAndTheLastIterate) {
 }
 
 TEST(ConjugateGradient, BreakdownIsReportedNotTakenForConvergence) {
-    progressStackReset(nullptr, nullptr);
     // Indefinite: the first direction has negative curvature.
     const Csr a = csrFromDense({1, 3, 0, 1}, 2, 2, true);
     std::vector<double> values(a.values.begin(), a.values.end()), b = {1.0, -1.0}, x = {0.0, 0.0}, tmp(8);
     EXPECT_EQ(solveCG(2, values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), tmp.data(), 50,
-                      1e-6),
+                      1e-6, {}),
               -1);
     for (double v : x) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(ConjugateGradient, SetUpFailuresReturnMinusOne) {
-    progressStackReset(nullptr, nullptr);
     CgSystem s = makeCgSystem(3, 1.0);
     std::vector<double> x(size_t(s.n), 0.0);
     EXPECT_EQ(solveCG(0, s.values.data(), s.upper.rowStart.data(), s.upper.columns.data(), s.b.data(), x.data(),
-                      s.tmp.data(), 10, 1e-3),
+                      s.tmp.data(), 10, 1e-3, {}),
               -1);
     EXPECT_EQ(runCg(s, x, 10, 0.0), -1);
     injectCgSetupFaultForTesting(true);
@@ -266,13 +277,25 @@ TEST(ConjugateGradient, SetUpFailuresReturnMinusOne) {
 }
 
 TEST(ConjugateGradient, AgreesWithTheDirectSolver) {
-    progressStackReset(nullptr, nullptr);
     CgSystem s = makeCgSystem(10, 0.25);
     std::vector<double> x(size_t(s.n), 0.0);
     ASSERT_GT(runCg(s, x, 500, 1e-10), 0);
     std::vector<float> b(s.b.begin(), s.b.end()), work(size_t(s.n));
     ASSERT_EQ(solvePardiso(s.n, s.upper.values.data(), s.upper.rowStart.data(), s.upper.columns.data(), b.data(),
-                           work.data(), 1, -2),
+                           work.data(), 1, -2, {}),
               0);
     for (int i = 0; i < s.n; ++i) EXPECT_NEAR(x[size_t(i)], b[size_t(i)], 1e-4 * (1.0 + std::fabs(x[size_t(i)])));
+}
+
+TEST(ConjugateGradient, ReportsOneProgressStepPerTwentyOneInternalSteps) {
+    CgSystem s = makeCgSystem(12, 0.0078125);
+    std::vector<double> x(size_t(s.n), 0.0);
+    CountingSteps progress;
+    // One product and one preconditioner application before the first
+    // iteration, then one of each in every one of the 30 iterations: 62
+    // internal steps, so two progress steps.
+    ASSERT_EQ(solveCG(s.n, s.values.data(), s.upper.rowStart.data(), s.upper.columns.data(), s.b.data(), x.data(),
+                      s.tmp.data(), 30, 1e-12, progress.asStep()),
+              30);
+    EXPECT_EQ(progress.steps, 2);
 }

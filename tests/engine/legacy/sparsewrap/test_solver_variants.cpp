@@ -78,7 +78,7 @@ TEST_F(SolverVariants, OutOfMemoryInTheNumericPhase) {
     kvsparse::injectDirectSolverFaultForTesting(22, kvsparse::kDirectOutOfMemory);
     Tridiagonal<float> t(8);
     auto run = [&](auto fn) { return fn(t.n, t.a.data(), t.ia.data(), t.ja.data(), t.b.data(), t.x.data(), 1, -2); };
-    EXPECT_EQ(kvsparse::solvePardiso(t.n, t.a.data(), t.ia.data(), t.ja.data(), t.b.data(), t.x.data(), 1, -2), 1);
+    EXPECT_EQ(kvsparse::solvePardiso(t.n, t.a.data(), t.ia.data(), t.ja.data(), t.b.data(), t.x.data(), 1, -2, {}), 1);
     EXPECT_EQ(run(&solvePardisoBool), 0);
     EXPECT_EQ(run(&solvePardisoOOC), 0);
     try {
