@@ -1,31 +1,32 @@
 #include "platform/primitives/arith_16u.h"
 
-#include "platform/primitives/plane_loops.h"
-#include "platform/primitives/rounding.h"
+#include <cmath>
+
+#include <opencv2/core.hpp>
+
+#include "platform/primitives/convert_plane.h"
 
 namespace kvp {
 namespace {
 
-// Samples are two bytes wide: the step must hold a whole row.
-Status checkPlane(const void* p, int step, Size roi) { return detail::checkPlaneRow(p, step, roi, 2); }
+// (v + offset) * 2^-scale through OpenCV's conversion. OpenCV works in
+// single precision here, but v * 2^-scale and offset * 2^-scale are both
+// multiples of 2^-scale below 2^17 in magnitude, so their sum is exact and
+// only the final rounding (halves to even) and the saturation act, as the
+// kit's scaled arithmetic rounds.
+Status scaledOffset(const uint16_t* src, int srcStep, uint16_t* dst, int dstStep, Size roi, int offset, int scale) {
+    const double factor = std::ldexp(1.0, -scale);
+    return detail::convertPlane(src, srcStep, CV_16U, dst, dstStep, CV_16U, roi, 1, factor, offset * factor);
+}
 
 }  // namespace
 
 Status addC16uInPlace(uint16_t value, uint16_t* p, int step, Size roi, int scale) {
-    if (Status s = checkPlane(p, step, roi); s != kOk) return s;
-    detail::mapRows(p, step, p, step, roi, true, [&](uint16_t v) {
-        return saturateTo<uint16_t>(scaleRoundHalfEven(int64_t(v) + value, scale));
-    });
-    return kOk;
+    return scaledOffset(p, step, p, step, roi, value, scale);
 }
 
 Status subC16u(const uint16_t* src, int srcStep, uint16_t value, uint16_t* dst, int dstStep, Size roi, int scale) {
-    if (Status s = checkPlane(src, srcStep, roi); s != kOk) return s;
-    if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;
-    detail::mapRows(src, srcStep, dst, dstStep, roi, true, [&](uint16_t v) {
-        return saturateTo<uint16_t>(scaleRoundHalfEven(int64_t(v) - value, scale));
-    });
-    return kOk;
+    return scaledOffset(src, srcStep, dst, dstStep, roi, -int(value), scale);
 }
 
 }  // namespace kvp

@@ -2,25 +2,11 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/primitives/convert_plane.h"
+
 namespace kvp {
-namespace {
 
-// OpenCV's saturating conversion rounds to nearest with halves to even, as
-// the kit's conversions must.
-Status convertPlane(const void* src, int srcStep, int srcDepth, void* dst, int dstStep, int dstDepth, Size roi,
-                    int channels) {
-    if (!src || !dst) return kErrNullPtr;
-    if (isEmpty(roi)) return kErrSize;
-    if (channels < 1 || channels > 4) return kErrBadArg;
-    const cv::Mat s(roi.height, roi.width, CV_MAKETYPE(srcDepth, channels), const_cast<void*>(src), size_t(srcStep));
-    cv::Mat d(roi.height, roi.width, CV_MAKETYPE(dstDepth, channels), dst, size_t(dstStep));
-    if (size_t(srcStep) < s.elemSize() * size_t(roi.width) || size_t(dstStep) < d.elemSize() * size_t(roi.width))
-        return kErrStep;
-    s.convertTo(d, dstDepth);
-    return kOk;
-}
-
-}  // namespace
+using detail::convertPlane;
 
 Status convert8u32fCn(const uint8_t* src, int srcStep, float* dst, int dstStep, Size roi, int channels) {
     return convertPlane(src, srcStep, CV_8U, dst, dstStep, CV_32F, roi, channels);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-
 namespace kvp {
 namespace {
 
+// Kept by hand: 240 degrees must land at 170 here; OpenCV's full-range HLS puts it at 171.
 // Hue steps: the full turn of 360 degrees spans 0..255.
 constexpr float kHueBytesPerDegree = 255.0f / 360.0f;
 constexpr float kDegreesPerHueByte = 360.0f / 255.0f;

@@ -1,35 +1,38 @@
 #include "platform/primitives/qr_small.h"
 
-#include <cmath>
+#include <Eigen/Core>
+#include <Eigen/Householder>
 
 namespace kvp {
+namespace {
 
+using Rows = Eigen::Map<Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>, 0,
+                        Eigen::OuterStride<>>;
+using ConstRows = Eigen::Map<const Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>, 0,
+                             Eigen::OuterStride<>>;
+
+// Reflects each column of `block` by the reflector (essential, tau), one
+// column at a time, so one float of work space suffices.
+template <typename Block, typename Essential>
+void reflectColumns(Block&& block, const Essential& essential, float tau) {
+    float work = 0.f;
+    for (Eigen::Index k = 0; k < block.cols(); ++k) block.col(k).applyHouseholderOnTheLeft(essential, tau, &work);
+}
+
+}  // namespace
+
+// Eigen's Householder reflectors store R and the reflectors in the same
+// packed form (leading 1 implied, factors apart) that callers read here.
 Status qrDecomp32f(float* a, int m, int n, int rowStride, float* tau) {
     if (!a || !tau) return kErrNullPtr;
     if (n < 1 || m < n || rowStride < n) return kErrSize;
-    auto at = [&](int i, int j) -> float& { return a[i * rowStride + j]; };
+    Rows qr(a, m, n, Eigen::OuterStride<>(rowStride));
     for (int j = 0; j < n; ++j) {
-        const float x0 = at(j, j);
-        float sigma = 0.f;
-        for (int i = j + 1; i < m; ++i) sigma += at(i, j) * at(i, j);
-        if (sigma == 0.f) {
-            // Column already upper triangular: the reflector is the identity.
-            tau[j] = 0.f;
-            continue;
-        }
-        const float norm = std::sqrt(x0 * x0 + sigma);
-        const float beta = x0 >= 0.f ? -norm : norm;
-        const float v0 = x0 - beta;
-        tau[j] = (beta - x0) / beta;
-        for (int i = j + 1; i < m; ++i) at(i, j) /= v0;
-        at(j, j) = beta;
-        for (int k = j + 1; k < n; ++k) {
-            float s = at(j, k);
-            for (int i = j + 1; i < m; ++i) s += at(i, j) * at(i, k);
-            s *= tau[j];
-            at(j, k) -= s;
-            for (int i = j + 1; i < m; ++i) at(i, k) -= s * at(i, j);
-        }
+        auto column = qr.col(j).tail(m - j);
+        float beta = 0.f;
+        column.makeHouseholderInPlace(tau[j], beta);
+        qr(j, j) = beta;
+        reflectColumns(qr.block(j, j + 1, m - j, n - j - 1), column.tail(m - j - 1), tau[j]);
     }
     return kOk;
 }
@@ -37,24 +40,20 @@ Status qrDecomp32f(float* a, int m, int n, int rowStride, float* tau) {
 Status qrBackSubst32f(const float* qr, int m, int n, int rowStride, const float* tau, float* b, float* x) {
     if (!qr || !tau || !b || !x) return kErrNullPtr;
     if (n < 1 || m < n || rowStride < n) return kErrSize;
-    auto at = [&](int i, int j) { return qr[i * rowStride + j]; };
-    for (int j = 0; j < n; ++j) {
-        if (tau[j] == 0.f) continue;
-        float s = b[j];
-        for (int i = j + 1; i < m; ++i) s += at(i, j) * b[i];
-        s *= tau[j];
-        b[j] -= s;
-        for (int i = j + 1; i < m; ++i) b[i] -= s * at(i, j);
-    }
+    ConstRows packed(qr, m, n, Eigen::OuterStride<>(rowStride));
+    Eigen::Map<Eigen::VectorXf> rhs(b, m);
+    for (int j = 0; j < n; ++j) reflectColumns(rhs.tail(m - j), packed.col(j).tail(m - j - 1), tau[j]);
+    // Kept by hand: a zero on R's diagonal gives 0 for that unknown (and a
+    // status), where a library triangular solve divides by it.
     Status status = kOk;
     for (int j = n - 1; j >= 0; --j) {
         float s = b[j];
-        for (int k = j + 1; k < n; ++k) s -= at(j, k) * x[k];
-        if (at(j, j) == 0.f) {
+        for (int k = j + 1; k < n; ++k) s -= packed(j, k) * x[k];
+        if (packed(j, j) == 0.f) {
             x[j] = 0.f;
             status = kErrBadArg;
         } else {
-            x[j] = s / at(j, j);
+            x[j] = s / packed(j, j);
         }
     }
     return status;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
-#include "platform/primitives/rounding.h"
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace kvp {
 namespace {
@@ -16,22 +16,26 @@ int coverOneAxis(int srcLen, int dstLen, double factor) {
     return std::clamp(int(std::nearbyint(scaled)), 1, dstLen);  // halves to even
 }
 
-struct Tap {
-    int lo, hi;
-    float w;  // weight of hi
+// The source pixels one axis of the covered part reads. OpenCV's resize
+// takes the factor as given only when it sizes its own output, so the
+// source is cut to what the cover reads (plus the next pixel, which the
+// last taps blend with) and the cover is cut from the result. Where every
+// covered pixel reads one source pixel (a factor so large that all centres
+// map before the first pixel, or so small that the picture shrinks below
+// one pixel) that pixel alone is used and repeated.
+struct AxisUse {
+    int first = 0;        // first source pixel used
+    int count = 0;        // source pixels used
+    double factor = 1.0;  // factor handed to OpenCV
+    bool single = false;  // one source pixel fills the whole cover
 };
 
-// Source taps of every destination position along one axis.
-std::vector<Tap> axisTaps(int srcLen, int count, double factor) {
-    std::vector<Tap> taps(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        double s = (i + 0.5) / factor - 0.5;
-        s = std::clamp(s, 0.0, double(srcLen - 1));
-        const int lo = int(s);
-        const int hi = std::min(lo + 1, srcLen - 1);
-        taps[size_t(i)] = {lo, hi, float(s - lo)};
-    }
-    return taps;
+AxisUse axisUse(int srcLen, int coverLen, double factor) {
+    if (!std::isfinite(factor) || factor >= 2.0 * coverLen) return {0, 1, 1.0, true};
+    if (std::nearbyint(double(srcLen) * factor) < 1.0) return {srcLen - 1, 1, 1.0, true};
+    const double needed = std::ceil(double(coverLen) / factor) + 1.0;
+    const int count = needed < double(srcLen) ? int(needed) : srcLen;
+    return {0, count, factor, false};
 }
 
 }  // namespace
@@ -52,21 +56,15 @@ Status resizeLinear8u(const uint8_t* src, int srcStep, Size srcSize, uint8_t* ds
     const Size cover = scaledCover(srcSize, dstSize, xFactor, yFactor);
     if (isEmpty(cover)) return kErrBadArg;
 
-    const std::vector<Tap> xs = axisTaps(srcSize.width, cover.width, xFactor);
-    const std::vector<Tap> ys = axisTaps(srcSize.height, cover.height, yFactor);
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < cover.height; ++y) {
-        const Tap ty = ys[size_t(y)];
-        const uint8_t* r0 = src + ptrdiff_t(ty.lo) * srcStep;
-        const uint8_t* r1 = src + ptrdiff_t(ty.hi) * srcStep;
-        uint8_t* d = dst + ptrdiff_t(y) * dstStep;
-        for (int x = 0; x < cover.width; ++x) {
-            const Tap tx = xs[size_t(x)];
-            const float top = r0[tx.lo] + tx.w * float(r0[tx.hi] - r0[tx.lo]);
-            const float bottom = r1[tx.lo] + tx.w * float(r1[tx.hi] - r1[tx.lo]);
-            d[x] = roundSaturate<uint8_t>(top + ty.w * (bottom - top));
-        }
-    }
+    const AxisUse ux = axisUse(srcSize.width, cover.width, xFactor);
+    const AxisUse uy = axisUse(srcSize.height, cover.height, yFactor);
+    const cv::Mat whole(srcSize.height, srcSize.width, CV_8U, const_cast<uint8_t*>(src), size_t(srcStep));
+    const cv::Mat used = whole(cv::Rect(ux.first, uy.first, ux.count, uy.count));
+    cv::Mat scaled;
+    cv::resize(used, scaled, cv::Size(), ux.factor, uy.factor, cv::INTER_LINEAR);
+    cv::Mat target(cover.height, cover.width, CV_8U, dst, size_t(dstStep));
+    const cv::Mat reached = scaled(cv::Rect(0, 0, ux.single ? 1 : cover.width, uy.single ? 1 : cover.height));
+    cv::repeat(reached, uy.single ? cover.height : 1, ux.single ? cover.width : 1, target);
     return kOk;
 }
 

@@ -13,9 +13,10 @@ namespace kvp {
 // clipped to the destination. Empty for a factor that is not above 0.
 Size scaledCover(Size srcSize, Size dstSize, double xFactor, double yFactor);
 
-// Pixel centres map back as src = (dst + 0.5) / factor - 0.5; samples
-// beyond the picture's edge repeat the edge. Results round to nearest,
-// halves to even.
+// OpenCV's bilinear resize: pixel centres map back as
+// src = (dst + 0.5) / factor - 0.5 and samples beyond the picture's edge
+// repeat the edge; its fixed-point weights may differ from exact
+// arithmetic by one step.
 Status resizeLinear8u(const uint8_t* src, int srcStep, Size srcSize, uint8_t* dst, int dstStep, Size dstSize,
                       double xFactor, double yFactor);
 
