@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "app/app_look.h"
-#include "app/kv_im_proc.h"
-#include "editor/support/fake_engine.h"
+#include "editor/support/fake_engine_window.h"
 #include "editor/support/qt_test_registry.h"
 #include "ui/first_window_size.h"
 #include "ui/my_main_window.h"
@@ -30,22 +29,8 @@ namespace {
 const int kWidth = 1200;
 const int kHeight = 900;
 
-struct LayoutFixture {
-    std::vector<uchar> picture = std::vector<uchar>(size_t(kWidth) * kHeight * 4, 128);
-    std::vector<uchar> mask = std::vector<uchar>(size_t(kWidth) * kHeight, 255);
-    std::unique_ptr<KvImProc> engine;
-    std::unique_ptr<MyMainWindow> window;
-
-    LayoutFixture() {
-        FakeEngine::reset();
-        engine = std::make_unique<KvImProc>(FakeEngine::exports());
-        setKvImProc(engine.get());
-        window = std::make_unique<MyMainWindow>(kWidth, kHeight, picture.data(), kWidth * 4, mask.data(), kWidth);
-    }
-    ~LayoutFixture() {
-        window.reset();
-        setKvImProc(nullptr);
-    }
+struct LayoutFixture : FakeEngineWindow {
+    LayoutFixture() : FakeEngineWindow(kWidth, kHeight) {}
     MyMainWindow& shownAt(QSize size) {
         window->resize(size);
         window->show();

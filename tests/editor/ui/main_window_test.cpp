@@ -27,6 +27,7 @@
 
 #include "app/kv_im_proc.h"
 #include "editor/support/fake_engine.h"
+#include "editor/support/fake_engine_window.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"
 #include "editor/views/mouse.h"
@@ -51,23 +52,8 @@ void showActive(MyMainWindow& window) {
     (void)QTest::qWaitForWindowActive(&window);
 }
 
-struct WindowFixture {
-    std::vector<uchar> picture = std::vector<uchar>(size_t(kWidth) * kHeight * 4, 128);
-    std::vector<uchar> mask = std::vector<uchar>(size_t(kWidth) * kHeight, 255);
-    std::unique_ptr<KvImProc> engine;
-    std::unique_ptr<MyMainWindow> window;
-
-    WindowFixture() {
-        FakeEngine::reset();
-        engine = std::make_unique<KvImProc>(FakeEngine::exports());
-        setKvImProc(engine.get());
-        window = std::make_unique<MyMainWindow>(kWidth, kHeight, picture.data(), kWidth * 4, mask.data(), kWidth);
-        showActive(*window);
-    }
-    ~WindowFixture() {
-        window.reset();
-        setKvImProc(nullptr);
-    }
+struct WindowFixture : FakeEngineWindow {
+    WindowFixture() : FakeEngineWindow(kWidth, kHeight) { showActive(*window); }
 };
 
 int checkedCount(QButtonGroup* group) {
