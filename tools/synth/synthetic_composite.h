@@ -3,6 +3,7 @@
 // computed matte against the truth. Deterministic for a given seed.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace kvsynth {
@@ -10,6 +11,9 @@ namespace kvsynth {
 enum class Scene { SoftEdge, Hair, TwoColour, WideBand, CloseColours };
 
 const char* sceneName(Scene scene);
+
+// Test listings show a scene by its name.
+inline void PrintTo(Scene scene, std::ostream* out) { *out << sceneName(scene); }
 
 // Mask bytes of a trimap.
 constexpr uint8_t kKeep = 255;

@@ -57,6 +57,8 @@ const Row kRows[] = {
      "computeAlphaKDTreePyramid start - 8", "computeAlphaKDTreePyramid sucessful - 8", 5.0, false},
 };
 
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
 class DispatchRow : public testing::TestWithParam<Row> {};
 
 TEST_P(DispatchRow, RunsItsPhaseWithinTheBandErrorBound) {

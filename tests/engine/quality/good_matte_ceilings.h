@@ -6,6 +6,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "synth/synthetic_composite.h"
@@ -45,6 +46,10 @@ inline constexpr Ceiling kCeilings[] = {
     {kvsynth::Scene::Hair, QualitySize::Four, 16.0},
     {kvsynth::Scene::TwoColour, QualitySize::Four, 8.0},
 };
+
+inline void PrintTo(const Ceiling& c, std::ostream* out) {
+    *out << kvsynth::sceneName(c.scene) << ", " << sizeName(c.size) << ", " << c.levels << " levels";
+}
 
 // 0 when the scene has no ceiling at that size.
 inline double goodMatteCeiling(kvsynth::Scene scene, QualitySize size) {

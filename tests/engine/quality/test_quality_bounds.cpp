@@ -28,6 +28,11 @@ struct QualityCase {
     double fgErrorRatio;  // recovered F error over the picture's own error; 0: path recovers nothing
 };
 
+void PrintTo(const QualityCase& qc, std::ostream* out) {
+    *out << kvsynth::sceneName(qc.scene) << ", " << kvquality::pathName(qc.path) << ", "
+         << kvquality::sizeName(qc.size) << ", " << qc.rmsBound << " levels";
+}
+
 std::string caseName(const ::testing::TestParamInfo<QualityCase>& info) {
     std::string name = std::string(kvsynth::sceneName(info.param.scene)) + "_" + kvquality::pathName(info.param.path);
     if (info.param.size != QualitySize::Quarter) name += std::string("_") + kvquality::sizeName(info.param.size);

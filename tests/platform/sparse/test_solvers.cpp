@@ -190,6 +190,12 @@ TEST_P(DirectSolver, FailingProgressStepPassesTheFailureAndLeavesTheKitUsable) {
     EXPECT_NEAR(b[1], 1.0f, 1e-6f);
 }
 
+namespace kvsparse {
+static void PrintTo(DirectBackend backend, std::ostream* out) {
+    *out << (backend == DirectBackend::Cholmod ? "CHOLMOD" : "Eigen LDLT");
+}
+}  // namespace kvsparse
+
 INSTANTIATE_TEST_SUITE_P(Backends, DirectSolver, ::testing::Values(DirectBackend::Cholmod, DirectBackend::EigenLdlt),
                          [](const auto& info) {
                              return std::string(info.param == DirectBackend::Cholmod ? "Cholmod" : "EigenLdlt");
