@@ -204,9 +204,10 @@ TEST(IccPlanarPicture, ConvertsThenTransformsAndReportsItsResults) {
     EXPECT_EQ(PlanarPSImageICC2QImage(&pair, &rec, got.data(), 4 * w, w, h, 1.0f), ENGINE_ERR_BAD_INPUT);
 }
 
-// The row buffers must serve every thread the runtime may start, also
-// beyond the count the library sets at load.
-TEST(IccRowBuffers, ManyThreadsStillMatchTheReference) {
+// Rows are transformed in place on every thread the runtime may start, also
+// beyond the count the library sets at load; the fourth byte of each pixel
+// and the bytes past each row stay as they were.
+TEST(IccDisplayStep, ManyThreadsStillMatchTheReference) {
     const int saved = omp_get_max_threads();
     const int w = 11, h = 97, step = 4 * w + 4;
     std::vector<uint8_t> image(size_t(step) * h);
@@ -224,7 +225,7 @@ TEST(IccRowBuffers, ManyThreadsStillMatchTheReference) {
     omp_set_num_threads(saved);
 }
 
-TEST(IccRowBuffers, EmptyImageIsNothingToDo) {
+TEST(IccDisplayStep, EmptyImageIsNothingToDo) {
     const std::vector<unsigned char>& wide = wideProfile();
     uint8_t px[4] = {1, 2, 3, 4};
     EXPECT_EQ(iccConvertQImage(wide.data(), int(wide.size()), nullptr, 0, px, 4, 0, 1), 1);
