@@ -14,7 +14,7 @@ constexpr int kLowerPerWindow = 36;  // pairs i > j of a window
 // Slot of the pair (i, i) among a window's 45 entries.
 constexpr int kUpperRowStart[kWindowPixels] = {0, 9, 17, 24, 30, 35, 39, 42, 44};
 // Below this many window pixels a parallel region costs more than it saves.
-constexpr int64_t kParallelPixels = 1 << 15;
+constexpr int64_t kParallelPixels = 1 << 12;
 
 // Affinities of one window: A = (1 + X' C^-1 X) / 9, X the centred colours.
 void windowAffinity(const double v[3][kWindowPixels], double epsilon, double a[kWindowPixels][kWindowPixels]) {
