@@ -11,7 +11,7 @@ KCFMatt::~KCFMatt() { releaseAll(); }
 
 namespace {
 // Below this many pixels a parallel region costs more than it saves.
-constexpr int64_t kParallelWriteBackPixels = 1 << 16;
+constexpr int64_t kParallelRowPixels = 1 << 16;
 
 template <typename T>
 void release(T*& p) {
@@ -49,6 +49,30 @@ void KCFMatt::checkVariableCount(int64_t variables) {
     if (variables > kMaxVariables) throw int(-1);
 }
 
+std::vector<int64_t> KCFMatt::zerosBeforeRows(const IMG<uchar, 1>& mask, int width, int height) {
+    std::vector<int64_t> before(size_t(std::max(height, 0)) + 1, 0);
+#pragma omp parallel for schedule(static) if (int64_t(width) * height >= kParallelRowPixels)
+    for (int y = 0; y < height; ++y) {
+        const uchar* m = mask.roiRow(y);
+        int64_t count = 0;
+        for (int x = 0; x < width; ++x) count += m[x] == 0;
+        before[size_t(y) + 1] = count;
+    }
+    for (int y = 0; y < height; ++y) before[size_t(y) + 1] += before[size_t(y)];
+    return before;
+}
+
+void KCFMatt::allocateEntries(int count, int32_t*& columns, float*& values) {
+    columns = new int32_t[size_t(std::max(count, 1))];
+    try {
+        values = new float[size_t(std::max(count, 1))];
+    } catch (...) {
+        delete[] columns;
+        columns = nullptr;
+        throw;
+    }
+}
+
 void KCFMatt::maskNeighbourhood3x3(IMG<uchar, 1>& mask) {
     const int w = mask.roiWidth, h = mask.roiHeight;
     if (w <= 0 || h <= 0) return;
@@ -79,22 +103,13 @@ int KCFMatt::solveUnknown(const uchar* const* planes, int planeStep, int width, 
 
     // Truncating write-back into the unknown band pixels, each row from
     // the number of its first band pixel.
-    const bool parallel = int64_t(width) * height >= kParallelWriteBackPixels;
-    std::vector<int> bandBeforeRow(size_t(height) + 1, 0);
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int y = 0; y < height; ++y) {
-        const uchar* m = mask.roiRow(y);
-        int count = 0;
-        for (int x = 0; x < width; ++x) count += m[x] == 0;
-        bandBeforeRow[size_t(y) + 1] = count;
-    }
-    for (int y = 0; y < height; ++y) bandBeforeRow[size_t(y) + 1] += bandBeforeRow[size_t(y)];
-#pragma omp parallel for schedule(static) if (parallel)
+    const std::vector<int64_t> bandBeforeRow = zerosBeforeRows(mask, width, height);
+#pragma omp parallel for schedule(static) if (int64_t(width) * height >= kParallelRowPixels)
     for (int y = 0; y < height; ++y) {
         const uchar* m = mask.roiRow(y);
         const uchar* kn = known.roiRow(y);
         uchar* a = alphaImg.roiRow(y);
-        int k = bandBeforeRow[size_t(y)];
+        int k = int(bandBeforeRow[size_t(y)]);
         for (int x = 0; x < width; ++x) {
             if (m[x] != 0) continue;
             if (kn[x] == 0) a[x] = uchar(int(result[k]));

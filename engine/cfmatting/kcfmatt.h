@@ -139,6 +139,11 @@ private:
     // Merged rows from the entries as buildLaplacian lays them out (45 per
     // window, windows in raster order), rows in parallel. Returns the count.
     int mergeWindowEntries(int width, int height, std::vector<int>& rowBegin);
+    // Per row of the mask, the count of zero bytes in the rows above it;
+    // the last element holds them all. Rows are counted in parallel.
+    static std::vector<int64_t> zerosBeforeRows(const IMG<uchar, 1>& mask, int width, int height);
+    // Column and value arrays of `count` entries (at least one), both or none.
+    static void allocateEntries(int count, int32_t*& columns, float*& values);
     // Merged rows from entries in any order: a stable sort by row and
     // column, equal pairs summed in the order they were added.
     int mergeSortedEntries(int pixels, int entries, std::vector<int>& rowBegin);

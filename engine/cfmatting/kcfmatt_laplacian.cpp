@@ -286,14 +286,9 @@ int KCFMatt::mergeWindowEntries(int w, int h, std::vector<int>& rowBegin) {
     progressStackTick();
     const int merged = rowBegin[pixels];
 
-    int32_t* cols = new int32_t[size_t(std::max(merged, 1))];
+    int32_t* cols = nullptr;
     float* values = nullptr;
-    try {
-        values = new float[size_t(std::max(merged, 1))];
-    } catch (...) {
-        delete[] cols;
-        throw;
-    }
+    allocateEntries(merged, cols, values);
 #pragma omp parallel for schedule(static) if (parallel)
     for (int py = 0; py < h; ++py)
         for (int px = 0; px < w; ++px) {

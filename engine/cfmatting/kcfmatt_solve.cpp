@@ -35,14 +35,9 @@ int KCFMatt::mergeSortedEntries(int pixels, int entries, std::vector<int>& rowBe
     for (int e = 0; e < entries; ++e) ++rowBegin[size_t(tripletRows[e]) + 1];
     for (int p = 0; p < pixels; ++p) rowBegin[size_t(p) + 1] += rowBegin[size_t(p)];
     {
-        int32_t* sortedCols = new int32_t[size_t(std::max(entries, 1))];
+        int32_t* sortedCols = nullptr;
         float* sortedValues = nullptr;
-        try {
-            sortedValues = new float[size_t(std::max(entries, 1))];
-        } catch (...) {
-            delete[] sortedCols;
-            throw;
-        }
+        allocateEntries(entries, sortedCols, sortedValues);
         std::vector<int> next(rowBegin.begin(), rowBegin.end() - 1);
         for (int e = 0; e < entries; ++e) {
             const int at = next[size_t(tripletRows[e])]++;
@@ -112,15 +107,7 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
     // (equal to the sum formula for masks of 0 and 255), row by row.
     maskNeighbourhood3x3(mask);
     const bool parallelRows = int64_t(pixels) >= kParallelEntries;
-    std::vector<int64_t> bandBeforeRow(size_t(height) + 1, 0);
-#pragma omp parallel for schedule(static) if (parallelRows)
-    for (int y = 0; y < height; ++y) {
-        const uchar* m = mask.roiRow(y);
-        int64_t count = 0;
-        for (int x = 0; x < width; ++x) count += m[x] == 0;
-        bandBeforeRow[size_t(y) + 1] = count;
-    }
-    for (int y = 0; y < height; ++y) bandBeforeRow[size_t(y) + 1] += bandBeforeRow[size_t(y)];
+    const std::vector<int64_t> bandBeforeRow = zerosBeforeRows(mask, width, height);
     checkVariableCount(bandBeforeRow[size_t(height)]);
     const int n = int(bandBeforeRow[size_t(height)]);
 
