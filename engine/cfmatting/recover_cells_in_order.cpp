@@ -58,58 +58,9 @@ void estimate(const cv::Rect& rect, const cv::Mat& image, const cv::Mat& alpha, 
     recoverForegroundRect(cv::Rect(0, 0, g.width, g.height), image(g), alpha(g), e.fg);
 }
 
-inline uint8_t truncatedByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v > 255.0f) return 255;
-    return uint8_t(v);
-}
-
-// v = a * wa + b * wb for the first three bytes, in single precision.
-inline void fadePixel(uint8_t* fg, const uint8_t* old, float wFg, float wOld) {
-    for (int c = 0; c < 3; ++c) fg[c] = truncatedByte(float(fg[c]) * wFg + float(old[c]) * wOld);
-}
-
-// The new colours' weight rises from 1/(s+1) at the grown edge to s/(s+1)
-// next to the requested rectangle; the row margins work on the column
-// margins' result at the corners.
-void crossFadeMargins(cv::Mat& fg, const cv::Mat& old, const fgrect::Geometry& g, std::vector<float>& ramp) {
-    const int w = fg.cols, h = fg.rows;
-    ramp.resize(size_t(std::max({g.left, g.right, g.top, g.bottom, 0})));
-
-    fgrect::fillRamp(g.left, ramp.data());
-    for (int y = 0; y < h; ++y)
-        for (int j = 0; j < g.left; ++j)
-            fadePixel(fg.ptr<uint8_t>(y) + 4 * j, old.ptr<uint8_t>(y) + 4 * j, ramp[j], 1.0f - ramp[j]);
-
-    fgrect::fillRamp(g.right, ramp.data());
-    for (int y = 0; y < h; ++y)
-        for (int j = 0; j < g.right; ++j) {
-            const int x = 4 * (w - g.right + j);
-            fadePixel(fg.ptr<uint8_t>(y) + x, old.ptr<uint8_t>(y) + x, 1.0f - ramp[j], ramp[j]);
-        }
-
-    fgrect::fillRamp(g.top, ramp.data());
-    for (int j = 0; j < g.top; ++j)
-        for (int x = 0; x < w; ++x)
-            fadePixel(fg.ptr<uint8_t>(j) + 4 * x, old.ptr<uint8_t>(j) + 4 * x, ramp[j], 1.0f - ramp[j]);
-
-    fgrect::fillRamp(g.bottom, ramp.data());
-    for (int j = 0; j < g.bottom; ++j) {
-        const int y = h - g.bottom + j;
-        for (int x = 0; x < w; ++x)
-            fadePixel(fg.ptr<uint8_t>(y) + 4 * x, old.ptr<uint8_t>(y) + 4 * x, 1.0f - ramp[j], ramp[j]);
-    }
-}
-
-// The fourth byte of the colour buffer is the host's: it is kept.
-void commit(CellEstimate& e, cv::Mat& colour, std::vector<float>& ramp) {
+void commit(CellEstimate& e, cv::Mat& colour) {
     cv::Mat view = colour(e.geometry.grown);
-    crossFadeMargins(e.fg, view, e.geometry, ramp);
-    for (int y = 0; y < view.rows; ++y) {
-        const uint8_t* f = e.fg.ptr<uint8_t>(y);
-        uint8_t* c = view.ptr<uint8_t>(y);
-        for (int x = 0; x < view.cols; ++x) std::copy_n(f + 4 * x, 3, c + 4 * x);
-    }
+    fgrect::crossFadeAndWrite(e.fg, view, e.geometry);
 }
 
 bool overlaps(const cv::Mat& a, const cv::Mat& b) {
@@ -144,7 +95,6 @@ void recoverCellsInOrder(const std::vector<RecoveryCell>& cells, const cv::Mat& 
     const bool shared = overlaps(colour, image) || overlaps(colour, alpha);
     const size_t workers = size_t(std::max(1, omp_get_max_threads()));
     const size_t maxPartial = shared || workers == 1 ? 1 : kBatchCellsPerWorker * workers;
-    std::vector<float> ramp;
 
     for (size_t first = 0; first < cells.size();) {
         const size_t last = batchEnd(cells, first, image, batchBytes, maxPartial);
@@ -173,7 +123,7 @@ void recoverCellsInOrder(const std::vector<RecoveryCell>& cells, const cv::Mat& 
                 CellEstimate& e = estimates[i - first];
                 for (int t = 0; t < e.ticks; ++t) progressStackTick();
                 if (e.failure) std::rethrow_exception(e.failure);
-                commit(e, colour, ramp);
+                commit(e, colour);
                 e.fg.release();
             }
             if (progress.ownLevel) progressStackPop();

@@ -16,12 +16,6 @@ const char* const kExtractionFailedText = "ERROR - recoverForegroundRect - foreg
 
 int ceilDiv(int a, int b) { return a / b + (a % b != 0 ? 1 : 0); }
 
-uint8_t truncateToByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v > 255.0f) return 255;
-    return static_cast<uint8_t>(v);
-}
-
 void checkInputs(const cv::Rect& rect, const cv::Mat& image, const cv::Mat& alpha, const cv::Mat& colour) {
     const bool types = image.type() == CV_8UC4 && colour.type() == CV_8UC4 && alpha.type() == CV_8UC1;
     const bool sizes = image.size() == alpha.size() && image.size() == colour.size();
@@ -63,60 +57,6 @@ void keepPictureWhereSettled(cv::Mat& fg, const cv::Mat& image, const cv::Mat& a
     }
 }
 
-// Blends the first three bytes of f with old, in single precision. The
-// weights are passed as each margin forms them (w or 1 - w), since
-// 1 - (1 - w) need not give back w exactly.
-inline void blendPixel(uint8_t* f, const uint8_t* old, float wFg, float wOld, bool oldFirst) {
-    for (int c = 0; c < 3; ++c) {
-        const float v = oldFirst ? float(old[c]) * wOld + float(f[c]) * wFg : float(f[c]) * wFg + float(old[c]) * wOld;
-        f[c] = truncateToByte(v);
-    }
-}
-
-// The weight of the new colours rises from 1/(s+1) at the grown edge to
-// s/(s+1) next to the requested rectangle; corners see a column margin
-// first and then a row margin that works on its result.
-void crossFadeMargins(cv::Mat& fg, const cv::Mat& old, const fgrect::Geometry& g) {
-    const int widest = std::max({g.left, g.right, g.top, g.bottom});
-    if (widest == 0) return;
-    std::vector<float> ramp(widest);
-    const int w = fg.cols, h = fg.rows;
-
-    fgrect::fillRamp(g.left, ramp.data());
-    for (int y = 0; y < h; ++y)
-        for (int j = 0; j < g.left; ++j)
-            blendPixel(fg.ptr<uint8_t>(y) + 4 * j, old.ptr<uint8_t>(y) + 4 * j, ramp[j], 1.0f - ramp[j], true);
-
-    fgrect::fillRamp(g.right, ramp.data());
-    for (int y = 0; y < h; ++y)
-        for (int j = 0; j < g.right; ++j) {
-            const int x = w - g.right + j;
-            blendPixel(fg.ptr<uint8_t>(y) + 4 * x, old.ptr<uint8_t>(y) + 4 * x, 1.0f - ramp[j], ramp[j], false);
-        }
-
-    fgrect::fillRamp(g.top, ramp.data());
-    for (int j = 0; j < g.top; ++j)
-        for (int x = 0; x < w; ++x)
-            blendPixel(fg.ptr<uint8_t>(j) + 4 * x, old.ptr<uint8_t>(j) + 4 * x, ramp[j], 1.0f - ramp[j], false);
-
-    fgrect::fillRamp(g.bottom, ramp.data());
-    for (int j = 0; j < g.bottom; ++j) {
-        const int y = h - g.bottom + j;
-        for (int x = 0; x < w; ++x)
-            blendPixel(fg.ptr<uint8_t>(y) + 4 * x, old.ptr<uint8_t>(y) + 4 * x, 1.0f - ramp[j], ramp[j], false);
-    }
-}
-
-// The host reads the fourth byte of the colour buffer, and no step gives
-// the recovered pixels one: keep what the buffer held.
-void writeColours(const cv::Mat& fg, cv::Mat& colourView) {
-    for (int y = 0; y < fg.rows; ++y) {
-        const uint8_t* f = fg.ptr<uint8_t>(y);
-        uint8_t* c = colourView.ptr<uint8_t>(y);
-        for (int x = 0; x < fg.cols; ++x) std::copy_n(f + 4 * x, 3, c + 4 * x);
-    }
-}
-
 }  // namespace
 
 namespace fgrect {
@@ -142,6 +82,68 @@ Geometry computeGeometry(const cv::Rect& rect, int cols, int rows) {
 void fillRamp(int s, float* ramp) {
     const float step = 1.0f / float(s + 1);
     for (int j = 0; j < s; ++j) ramp[j] = float(j + 1) * step;
+}
+
+namespace {
+
+uint8_t truncateToByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v > 255.0f) return 255;
+    return static_cast<uint8_t>(v);
+}
+
+// Blends the first three bytes of f with old, in single precision. The
+// weights are passed as each margin forms them (w or 1 - w), since
+// 1 - (1 - w) need not give back w exactly.
+inline void blendPixel(uint8_t* f, const uint8_t* old, float wFg, float wOld) {
+    for (int c = 0; c < 3; ++c) f[c] = truncateToByte(float(f[c]) * wFg + float(old[c]) * wOld);
+}
+
+// The weight of the new colours rises from 1/(s+1) at the grown edge to
+// s/(s+1) next to the requested rectangle; corners see a column margin
+// first and then a row margin that works on its result.
+void crossFadeMargins(cv::Mat& fg, const cv::Mat& old, const Geometry& g) {
+    const int widest = std::max({g.left, g.right, g.top, g.bottom});
+    if (widest == 0) return;
+    std::vector<float> ramp(widest);
+    const int w = fg.cols, h = fg.rows;
+
+    fillRamp(g.left, ramp.data());
+    for (int y = 0; y < h; ++y)
+        for (int j = 0; j < g.left; ++j)
+            blendPixel(fg.ptr<uint8_t>(y) + 4 * j, old.ptr<uint8_t>(y) + 4 * j, ramp[j], 1.0f - ramp[j]);
+
+    fillRamp(g.right, ramp.data());
+    for (int y = 0; y < h; ++y)
+        for (int j = 0; j < g.right; ++j) {
+            const int x = w - g.right + j;
+            blendPixel(fg.ptr<uint8_t>(y) + 4 * x, old.ptr<uint8_t>(y) + 4 * x, 1.0f - ramp[j], ramp[j]);
+        }
+
+    fillRamp(g.top, ramp.data());
+    for (int j = 0; j < g.top; ++j)
+        for (int x = 0; x < w; ++x)
+            blendPixel(fg.ptr<uint8_t>(j) + 4 * x, old.ptr<uint8_t>(j) + 4 * x, ramp[j], 1.0f - ramp[j]);
+
+    fillRamp(g.bottom, ramp.data());
+    for (int j = 0; j < g.bottom; ++j) {
+        const int y = h - g.bottom + j;
+        for (int x = 0; x < w; ++x)
+            blendPixel(fg.ptr<uint8_t>(y) + 4 * x, old.ptr<uint8_t>(y) + 4 * x, 1.0f - ramp[j], ramp[j]);
+    }
+}
+
+}  // namespace
+
+void crossFadeAndWrite(cv::Mat& fg, cv::Mat& colourView, const Geometry& g) {
+    crossFadeMargins(fg, colourView, g);
+    // The host reads the fourth byte of the colour buffer, and no step gives
+    // the recovered pixels one: keep what the buffer held.
+    for (int y = 0; y < fg.rows; ++y) {
+        const uint8_t* f = fg.ptr<uint8_t>(y);
+        uint8_t* c = colourView.ptr<uint8_t>(y);
+        for (int x = 0; x < fg.cols; ++x) std::copy_n(f + 4 * x, 3, c + 4 * x);
+    }
 }
 
 }  // namespace fgrect
@@ -171,7 +173,6 @@ int recoverForegroundRect(cv::Rect rect, const cv::Mat& image, const cv::Mat& al
     if (reduced) addDetail(fg, imageView, resizedTo(smallImage, g.grown.height, g.grown.width));
 
     keepPictureWhereSettled(fg, imageView, alphaView);
-    crossFadeMargins(fg, colourView, g);
-    writeColours(fg, colourView);
+    fgrect::crossFadeAndWrite(fg, colourView, g);
     return 1;
 }

@@ -32,6 +32,11 @@ Geometry computeGeometry(const cv::Rect& rect, int cols, int rows);
 // w_j = (j + 1) / (s + 1) for j < s, in single precision.
 void fillRamp(int s, float* ramp);
 
+// Cross-fades the margins of the new colours `fg` (the grown rectangle's
+// size) with what `colourView` holds, then writes the first three bytes of
+// every pixel into colourView; its fourth bytes are kept.
+void crossFadeAndWrite(cv::Mat& fg, cv::Mat& colourView, const Geometry& g);
+
 }  // namespace fgrect
 
 // Recovers the foreground colours of `rect` (grown by its margins) from the

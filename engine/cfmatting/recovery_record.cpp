@@ -1,9 +1,8 @@
 #include "cfmatting/recovery_record.h"
 
 #include <cstdint>
-#include <new>
 
-#include "core/trace_log.h"
+#include "core/failure_result.h"
 
 namespace {
 
@@ -17,13 +16,6 @@ size_t rowStep(int32_t step, int width, int pixelBytes) {
     if (step == 0) return row;
     if (step < 0 || size_t(step) < row) throw kBadStepText;
     return size_t(step);
-}
-
-void trace(const char* where, const char* what) {
-    appendTraceLog(where);
-    appendTraceLog(" - ");
-    appendTraceLog(what);
-    appendTraceLog("\n");
 }
 
 }  // namespace
@@ -42,25 +34,8 @@ RecoveryPlanes wrapRecoveryPlanes(const KVPSStructMsk2* rec) {
 }
 
 int recoveryFailureResult(const char* where) noexcept {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        trace(where, "out of memory");
-        return ENGINE_ERR_TOO_LARGE;
-    } catch (int code) {
-        return code;
-    } catch (const char* text) {
-        trace(where, text ? text : "failure");
-        return KV_ERR_RECOVERY_FAILED;
-    } catch (const cv::Exception& e) {
-        trace(where, e.what());
-        // OpenCV's own allocator reports exhaustion as an error code.
-        return e.code == cv::Error::StsNoMem ? int(ENGINE_ERR_TOO_LARGE) : int(KV_ERR_RECOVERY_FAILED);
-    } catch (const std::exception& e) {
-        trace(where, e.what());
-        return KV_ERR_RECOVERY_FAILED;
-    } catch (...) {
-        trace(where, "unexpected failure");
-        return KV_ERR_RECOVERY_FAILED;
-    }
+    constexpr FailureRow kOutOfMemory{ENGINE_ERR_TOO_LARGE, TraceLine::Named};
+    constexpr FailureRow kFailed{KV_ERR_RECOVERY_FAILED, TraceLine::Named};
+    const FailureTable table{where, {kOutOfMemory, {kResultIsCode}, {kResultIsCode}, kFailed, kFailed, kFailed}};
+    return failureResult(table);
 }

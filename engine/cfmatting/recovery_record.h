@@ -19,6 +19,6 @@ struct RecoveryPlanes {
 RecoveryPlanes wrapRecoveryPlanes(const KVPSStructMsk2* rec);
 
 // Inside a catch block: memory exhaustion gives ENGINE_ERR_TOO_LARGE, an
-// int code itself, anything else KV_ERR_RECOVERY_FAILED. Texts go into the
-// trace text, prefixed with `where`.
+// int code itself, anything else KV_ERR_RECOVERY_FAILED. The failure's text
+// goes into the trace text, prefixed with the export's name `where`.
 int recoveryFailureResult(const char* where) noexcept;

@@ -6,15 +6,13 @@
 #include "compute/phase_common.h"
 #include "compute/phases.h"
 #include "compute/record_check.h"
+#include "core/failure_result.h"
 #include "core/plane_snapshot.h"
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 
 uint8_t quickMode = 1;
 int decimationFactor = 0;
-
-const char* const kComputeFailureText =
-    "Out of System Memory !! \nPlease close unused applications or try smaller pictures.";
 
 namespace {
 
@@ -66,19 +64,13 @@ void runPhase(KVPSStructMsk2* rec, int hiRes) {
     appendTraceLog(c.successLine);
 }
 
-// Inside a catch block: int codes pass unchanged, everything else (memory
-// exhaustion, OpenCV failures, texts such as a failing progress callback)
-// becomes -6 with the failure text.
-int failureResult() {
-    try {
-        throw;
-    } catch (int code) {
-        return code;
-    } catch (...) {
-        appendTraceLog(kComputeFailureText);
-        return ENGINE_ERR_LOGGED;
-    }
-}
+// Int codes pass unchanged; everything else (memory exhaustion, OpenCV
+// failures, texts such as a failing progress callback) is -6 with the
+// failure text.
+constexpr FailureRow kLoggedFailure{ENGINE_ERR_LOGGED, TraceLine::Fixed, kComputeFailureText};
+constexpr FailureTable kComputeFailures{"kvKeepCutToAlpha",
+                                        {kLoggedFailure, {kResultIsCode}, {kResultIsCode}, kLoggedFailure,
+                                         kLoggedFailure, kLoggedFailure}};
 
 bool regionIsWholePicture(const KVPSStructMsk2* rec) {
     return rec->roiX == 0 && rec->roiY == 0 && rec->roiWidth == rec->width && rec->roiHeight == rec->height;
@@ -121,7 +113,7 @@ int quickCompute(KVPSStructMsk2* rec) {
         return ENGINE_OK;
     } catch (...) {
         before.putBack();
-        return failureResult();
+        return failureResult(kComputeFailures);
     }
 }
 
@@ -156,7 +148,7 @@ int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes) {
     } catch (...) {
         before.putBack();
         colourBefore.putBack();
-        return failureResult();
+        return failureResult(kComputeFailures);
     }
 }
 

@@ -19,7 +19,8 @@ constexpr int64_t kHiResKDTreeArea = 2250000;
 constexpr int64_t kLowResKDTreeArea = 937024;
 
 // The text left in the trace text for every failure other than an int code.
-extern const char* const kComputeFailureText;
+inline constexpr const char* kComputeFailureText =
+    "Out of System Memory !! \nPlease close unused applications or try smaller pictures.";
 
 // The quick compute with every mark of the picture restored afterwards:
 // 1, an int code thrown inside, or -6 with the failure text. Does not touch

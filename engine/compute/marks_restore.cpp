@@ -28,6 +28,19 @@ void mergeRows(KVPSStructMsk2* rec, const ComputeRegion& r, Combine combine) {
     }
 }
 
+// Every pixel of the restore goes through here: the saved byte where
+// `isMark` says the pixel holds a mark, otherwise the present byte unmarked.
+template <typename IsMark>
+void restoreRows(uint8_t* trimap, ptrdiff_t trimapStep, const uint8_t* saved, ptrdiff_t savedStep, int width,
+                 int height, IsMark isMark) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y) {
+        uint8_t* t = trimap + ptrdiff_t(y) * trimapStep;
+        const uint8_t* s = saved + ptrdiff_t(y) * savedStep;
+        for (int x = 0; x < width; ++x) t[x] = isMark(s[x], y, x) ? s[x] : uint8_t(t[x] & 0xFE);
+    }
+}
+
 }  // namespace
 
 ComputeRegion recordRegion(const KVPSStructMsk2* rec) {
@@ -41,12 +54,21 @@ void backupMarks(KVPSStructMsk2* rec) {
 }
 
 void restoreMarksFrom(KVPSStructMsk2* rec, const ComputeRegion& r, const uint8_t* source, int sourceStep) {
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < r.height; ++y) {
-        uint8_t* t = trimapAt(rec, r.x, r.y + y);
-        const uint8_t* s = source + ptrdiff_t(r.y + y) * sourceStep + r.x;
-        for (int x = 0; x < r.width; ++x) t[x] = restoredValue(t[x], s[x]);
-    }
+    if (r.width <= 0 || r.height <= 0) return;
+    restoreRows(trimapAt(rec, r.x, r.y), rec->trimapStep, source + ptrdiff_t(r.y) * sourceStep + r.x, sourceStep,
+                r.width, r.height, [](uint8_t s, int, int) { return isUserMark(s); });
+}
+
+void restoreMarks(cv::Mat& trimap, const cv::Mat& saved) {
+    restoreRows(trimap.data, ptrdiff_t(trimap.step), saved.data, ptrdiff_t(saved.step), trimap.cols, trimap.rows,
+                [](uint8_t s, int, int) { return isUserMark(s); });
+}
+
+void restoreMarksWhereKnown(cv::Mat& trimap, const cv::Mat& saved, const cv::Mat& known) {
+    const uint8_t* k = known.data;
+    const ptrdiff_t kStep = ptrdiff_t(known.step);
+    restoreRows(trimap.data, ptrdiff_t(trimap.step), saved.data, ptrdiff_t(saved.step), trimap.cols, trimap.rows,
+                [k, kStep](uint8_t, int y, int x) { return k[ptrdiff_t(y) * kStep + x] != 0; });
 }
 
 void recoverBrushInfo(KVPSStructMsk2* rec) {

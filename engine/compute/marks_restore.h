@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include <opencv2/core.hpp>
+
 #include "compute/region_growth.h"
 #include "kv_compute.h"
 
@@ -15,6 +17,15 @@ void recoverBrushInfo(KVPSStructMsk2* rec);
 
 // The restore rule over a region from any source plane of the trimap's size.
 void restoreMarksFrom(KVPSStructMsk2* rec, const ComputeRegion& region, const uint8_t* source, int sourceStep);
+
+// The restore rule over a whole plane: where `saved` holds a mark (bit 0
+// set), that byte; everywhere else the present byte with bit 0 clear. With
+// `saved` the entry bytes this also undoes the working values exactly.
+void restoreMarks(cv::Mat& trimap, const cv::Mat& saved);
+
+// The same rule where the marks are told by a known map (not 0) rather than
+// by bit 0 of `saved`: for saved working values, whose CUT is 0.
+void restoreMarksWhereKnown(cv::Mat& trimap, const cv::Mat& saved, const cv::Mat& known);
 
 // Region mode, after the restore: where the backup is unmarked, mergeMode 0
 // keeps the lower of new and old alpha, 1 the higher; other modes nothing.

@@ -16,9 +16,3 @@ constexpr uint8_t knownMapValue(uint8_t v) { return isUserMark(v) ? 255 : 0; }
 // KEEP stays 255, CUT becomes 0, COMPUTE becomes 127 and an even alpha copies
 // its bit 1 into bit 0, so clearing bit 0 again gives the unmarked byte back.
 constexpr uint8_t toWorkingValue(uint8_t v) { return uint8_t((v & 0xFE) | ((v >> 1) & 1)); }
-
-// The restore rule: the backup's mark where it has one, otherwise the
-// present value made unmarked.
-constexpr uint8_t restoredValue(uint8_t current, uint8_t backup) {
-    return isUserMark(backup) ? backup : uint8_t(current & 0xFE);
-}

@@ -1,31 +1,17 @@
 #include "compute/nearest_reduction.h"
 
 #include <algorithm>
-#include <new>
-
+#include "core/kit_scratch.h"
 #include "platform/primitives/resize_sqr_pixel.h"
 
 namespace {
 
-// The kit's work buffer, freed on every way out; a failed allocation is
-// thrown, never used.
-class ResizeScratch {
-public:
-    ResizeScratch(const cv::Mat& src, const cv::Mat& dst, int channels) {
-        int bytes = 0;
-        kvp::resizeGetBufSize({src.cols, src.rows}, {dst.cols, dst.rows}, channels, kvp::kInterNN, &bytes);
-        if (bytes <= 0) return;
-        p_ = kvp::allocResizeBuffer(bytes);
-        if (!p_) throw std::bad_alloc();
-    }
-    ~ResizeScratch() { kvp::freeResizeBuffer(p_); }
-    ResizeScratch(const ResizeScratch&) = delete;
-    ResizeScratch& operator=(const ResizeScratch&) = delete;
-    uint8_t* get() const { return p_; }
-
-private:
-    uint8_t* p_ = nullptr;
-};
+// The kit's work buffer for a nearest reduction of src to dst's size.
+int64_t nearestBufferBytes(const cv::Mat& src, const cv::Mat& dst, int channels) {
+    int bytes = 0;
+    kvp::resizeGetBufSize({src.cols, src.rows}, {dst.cols, dst.rows}, channels, kvp::kInterNN, &bytes);
+    return bytes;
+}
 
 void reduce(kvp::ResizePixel kind, const cv::Mat& src, cv::Mat& dst, uint8_t* buffer) {
     const kvp::Size from{src.cols, src.rows}, to{dst.cols, dst.rows};
@@ -42,12 +28,12 @@ int limitReductionFactor(int factor, int width, int height) {
 }
 
 void reduceNearestPair(const cv::Mat& first, cv::Mat& lowFirst, const cv::Mat& second, cv::Mat& lowSecond) {
-    const ResizeScratch scratch(first, lowFirst, 1);
+    const KitScratch scratch(nearestBufferBytes(first, lowFirst, 1));
     reduce(kvp::ResizePixel::U8C1, first, lowFirst, scratch.get());
     reduce(kvp::ResizePixel::U8C1, second, lowSecond, scratch.get());
 }
 
 void reduceNearestPicture(const cv::Mat& picture, cv::Mat& lowPicture) {
-    const ResizeScratch scratch(picture, lowPicture, 4);
+    const KitScratch scratch(nearestBufferBytes(picture, lowPicture, 4));
     reduce(kvp::ResizePixel::U8AC4, picture, lowPicture, scratch.get());
 }

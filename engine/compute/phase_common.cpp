@@ -1,5 +1,6 @@
 #include "compute/phase_common.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "compute/mask_byte.h"
 #include "compute/nearest_reduction.h"
 #include "compute/region_growth.h"
+#include "core/kit_scratch.h"
 #include "platform/primitives/bilateral_8u.h"
 
 cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width,
@@ -60,15 +62,44 @@ void growRecordRegion(KVPSStructMsk2* rec) {
     rec->roiHeight = g.height;
 }
 
-bool bilateralReplicatedBorder(const cv::Mat& plane, int k, const uint8_t* state, cv::Mat& filtered) {
+int smoothingKernel(int width, int height) {
+    int k = int(std::max(3.0f, 0.1f * float(std::min(width, height))));
+    if (k % 2 == 0) ++k;
+    return k;
+}
+
+int smoothingStep(int kernel, bool fullResolutionPass) {
+    return fullResolutionPass ? std::max(kernel / 9, 1) : 1;
+}
+
+bool bilateralSmoothed(const cv::Mat& plane, float strength, bool fullResolutionPass, cv::Mat& filtered) {
+    const float rangeSigma = 255.0f * strength;
+    if (!(rangeSigma > kMinSmoothingRangeSigma) || plane.empty()) return false;
     const int X = plane.cols, Y = plane.rows;
+    const int k = smoothingKernel(X, Y);
+    const int step = smoothingStep(k, fullResolutionPass);
+
+    int bytes = 0;
+    if (kvp::bilateralGetBufferSize(kvp::kBilateralGauss, {X, Y}, {k, k}, &bytes) != kvp::kOk) return false;
+    const KitScratch state(bytes);
+    if (kvp::bilateralInit(kvp::kBilateralGauss, {k, k}, rangeSigma, float(k), step, state.get()) != kvp::kOk)
+        return false;
+
     const int t = int(float(k) * 0.5f + 0.5f);
     cv::Mat bordered;
     cv::copyMakeBorder(plane, bordered, t, t, t, t, cv::BORDER_REPLICATE);
     bordered.adjustROI(-t, -t, -t, -t);
     filtered.create(Y, X, CV_8UC1);
     return kvp::bilateralFilter8u(bordered.data, int(bordered.step), filtered.data, int(filtered.step), {X, Y},
-                                  {k, k}, state) == kvp::kOk;
+                                  {k, k}, state.get()) == kvp::kOk;
+}
+
+bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPass) {
+    cv::Mat filtered;
+    // A refused kernel leaves the scratch plane unfilled: never copy it over.
+    if (!bilateralSmoothed(plane, strength, fullResolutionPass, filtered)) return false;
+    filtered.copyTo(plane);
+    return true;
 }
 
 ReducedPlanes reduceByFactor(const cv::Mat& known, const cv::Mat& trimap, const cv::Mat& picture, int factor) {

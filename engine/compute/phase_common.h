@@ -35,11 +35,22 @@ inline bool tooFewMarks(const MarkCounts& n) { return n.unknown < 3 || n.cut < 1
 // Grows the record's region in place (see growRegion).
 void growRecordRegion(KVPSStructMsk2* rec);
 
-// The kit's bilateral filter over a one-byte plane, its border replicated by
-// half the k x k kernel, into `filtered` (the plane's size); `state` comes
-// from the kit's set-up for that kernel. False where the kit refuses, and
-// then `filtered` holds nothing to use.
-bool bilateralReplicatedBorder(const cv::Mat& plane, int k, const uint8_t* state, cv::Mat& filtered);
+// The smoothing of both region phases: the kit's Gaussian bilateral filter
+// over a one-byte plane, its border replicated by half the k x k kernel
+// (k = 10% of the shorter side, odd, at least 3), range parameter 255 x
+// strength, spatial parameter k, sampling step 1 for a reduced pass and
+// growing with the kernel in the full-resolution pass. The result goes to
+// `filtered` (the plane's size). False, `filtered` not to be used, when
+// 255 x strength is not above kMinSmoothingRangeSigma, the plane is empty,
+// or the kit refuses the kernel; a failed scratch allocation throws
+// std::bad_alloc.
+constexpr float kMinSmoothingRangeSigma = 0.01f;
+bool bilateralSmoothed(const cv::Mat& plane, float strength, bool fullResolutionPass, cv::Mat& filtered);
+// The same filter applied in place; the plane is left exactly as it was
+// wherever bilateralSmoothed gives false.
+bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPass);
+int smoothingKernel(int width, int height);
+int smoothingStep(int kernel, bool fullResolutionPass);
 
 // The planes of a region reduced by a whole factor for the colour model.
 struct ReducedPlanes {

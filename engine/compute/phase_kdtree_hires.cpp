@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <new>
 
 #include <opencv2/imgproc.hpp>
 
@@ -12,34 +10,14 @@
 #include "compute/linear_colour_model.h"
 #include "compute/marks_restore.h"
 #include "compute/mask_byte.h"
+#include "compute/nearest_reduction.h"
 #include "compute/phase_common.h"
 #include "compute/phases.h"
 #include "core/trace_log.h"
-#include "platform/primitives/bilateral_8u.h"
-#include "platform/primitives/resize_sqr_pixel.h"
 
 namespace {
 
 constexpr int kMinModelSide = 3;
-
-// Scratch of the kit's resize, freed on every way out.
-struct ResizeBuffer {
-    uint8_t* p = nullptr;
-    explicit ResizeBuffer(int bytes) {
-        if (bytes <= 0) return;
-        p = kvp::allocResizeBuffer(bytes);
-        if (!p) throw std::bad_alloc();
-    }
-    ~ResizeBuffer() { kvp::freeResizeBuffer(p); }
-    ResizeBuffer(const ResizeBuffer&) = delete;
-    ResizeBuffer& operator=(const ResizeBuffer&) = delete;
-};
-
-void reduceNearest(const cv::Mat& src, cv::Mat& dst, kvp::ResizePixel kind, uint8_t* buffer) {
-    const kvp::Size from{src.cols, src.rows}, to{dst.cols, dst.rows};
-    kvp::resizeSqrPixel(kind, src.data, from, int(src.step), dst.data, int(dst.step), to,
-                        double(to.width) / from.width, double(to.height) / from.height, kvp::kInterNN, buffer);
-}
 
 }  // namespace
 
@@ -85,36 +63,6 @@ HiResWorkSize hiResWorkSize(int regionWidth, int regionHeight, int incomingFacto
     return s;
 }
 
-int hiResSmoothingKernel(int width, int height) {
-    int k = int(std::max(3.0f, 0.1f * float(std::min(width, height))));
-    if (k % 2 == 0) ++k;
-    return k;
-}
-
-int hiResSmoothingStep(int kernel, bool fullResolutionPass) {
-    return fullResolutionPass ? std::max(kernel / 9, 1) : 1;
-}
-
-bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPass) {
-    const float rangeSigma = 255.0f * strength;
-    if (!(rangeSigma > kHiResMinRangeSigma) || plane.empty()) return false;
-    const int X = plane.cols, Y = plane.rows;
-    const int k = hiResSmoothingKernel(X, Y);
-    const int step = hiResSmoothingStep(k, fullResolutionPass);
-
-    int bytes = 0;
-    if (kvp::bilateralGetBufferSize(kvp::kBilateralGauss, {X, Y}, {k, k}, &bytes) != kvp::kOk) return false;
-    std::unique_ptr<uint8_t[]> state(new uint8_t[size_t(bytes)]);
-    if (kvp::bilateralInit(kvp::kBilateralGauss, {k, k}, rangeSigma, float(k), step, state.get()) != kvp::kOk)
-        return false;
-
-    cv::Mat filtered;
-    // A refused kernel leaves the scratch plane unfilled: never copy it over.
-    if (!bilateralReplicatedBorder(plane, k, state.get(), filtered)) return false;
-    filtered.copyTo(plane);
-    return true;
-}
-
 void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     appendTraceLog(" computeAlphaKDTreeHiRes - location 1");
     const int W = std::max(rec->roiWidth, 0), H = std::max(rec->roiHeight, 0);
@@ -146,16 +94,8 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
 
     cv::Mat workKnown(h, w, CV_8UC1), workAlpha(h, w, CV_8UC1);
     cv::Mat workPicture(h, w, CV_8UC4, cv::Scalar::all(0));
-    {
-        int oneChannelBytes = 0, fourChannelBytes = 0;
-        kvp::resizeGetBufSize({W, H}, {w, h}, 1, kvp::kInterNN, &oneChannelBytes);
-        kvp::resizeGetBufSize({W, H}, {w, h}, 4, kvp::kInterNN, &fourChannelBytes);
-        ResizeBuffer oneChannel(oneChannelBytes);
-        reduceNearest(known, workKnown, kvp::ResizePixel::U8C1, oneChannel.p);
-        reduceNearest(trimap, workAlpha, kvp::ResizePixel::U8C1, oneChannel.p);
-        ResizeBuffer fourChannel(fourChannelBytes);
-        reduceNearest(picture, workPicture, kvp::ResizePixel::U8AC4, fourChannel.p);
-    }
+    reduceNearestPair(known, workKnown, trimap, workAlpha);
+    reduceNearestPicture(picture, workPicture);
     cv::Mat colour[3];
     for (int c = 0; c < 3; ++c) {
         colour[c].create(h, w, CV_8UC1);

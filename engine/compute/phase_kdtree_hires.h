@@ -22,9 +22,6 @@ constexpr int kHiResMinFactor = 2;
 constexpr int kHiResFrameThickness = 7;
 constexpr int kHiResPictureEdgeMargin = 10;
 
-// Smoothing does nothing when 255 x strength is not above this.
-constexpr float kHiResMinRangeSigma = 0.01f;
-
 struct HiResWorkSize {
     int factor;  // the factor O the phase leaves in decimationFactor
     int width;   // reduced size w x h
@@ -42,14 +39,6 @@ HiResWorkSize hiResWorkSize(int regionWidth, int regionHeight, int incomingFacto
 // are freed again (even where the user marked them).
 void frameRegionKnownMap(cv::Mat& workKnown, const KVPSStructMsk2* rec, int regionWidth, int regionHeight);
 
-// Bilateral smoothing of an 8-bit alpha plane in place, with range parameter
-// 255 x strength. The sampling step is 1 for the reduced pass and grows with
-// the kernel in the full-resolution pass. Returns true when the plane was
-// filtered; a strength too small, or a kernel the filter refuses, leaves the
-// plane exactly as it was.
-bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPass);
-int hiResSmoothingKernel(int width, int height);
-int hiResSmoothingStep(int kernel, bool fullResolutionPass);
 
 // Declared with the other phases in compute/phases.h as well.
 void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength);

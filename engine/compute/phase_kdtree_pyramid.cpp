@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "compute/kdtree_tiler.h"
+#include "compute/marks_restore.h"
 #include "compute/mask_byte.h"
 #include "compute/phase_common.h"
 #include "compute/phases.h"
@@ -19,16 +20,6 @@ namespace {
 constexpr int kPyramidLevels = 1;
 // cv::rectangle refuses thicker lines; a frame this thick covers any level.
 constexpr int kMaxFrameThickness = 32767;
-
-// Working values differ from the entry bytes only in bit 0.
-void restoreEntryBytes(cv::Mat& trimap, const cv::Mat& saved) {
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < trimap.rows; ++y) {
-        uint8_t* t = trimap.ptr<uint8_t>(y);
-        const uint8_t* s = saved.ptr<uint8_t>(y);
-        for (int x = 0; x < trimap.cols; ++x) t[x] = uint8_t((t[x] & 0xFE) | (s[x] & 1));
-    }
-}
 
 // The guided up-sampling leaves the odd pixels of the first row and column
 // and the last column(s) and row(s) of the region as they were; there an
@@ -62,28 +53,16 @@ void enlargeByRepetition(const IMG<uchar, 1>& coarse, IMG<uchar, 1>& fine) {
     }
 }
 
-// Marks get their entry byte back, and KEEP and CUT marks the picture's
-// pixel in the colour buffer; every other pixel takes the up-sampled alpha
-// with bit 0 clear.
-void writeBack(KVPSStructMsk2* rec, cv::Mat& trimap, const cv::Mat& saved) {
-    const int W = trimap.cols, H = trimap.rows;
-    const bool colourBuffer = rec->colour != nullptr;
+// KEEP and CUT marks take the picture's pixel in the colour buffer.
+void copyPictureAtMarks(KVPSStructMsk2* rec, const cv::Mat& saved) {
+    if (!rec->colour) return;
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < H; ++y) {
-        uint8_t* t = trimap.ptr<uint8_t>(y);
+    for (int y = 0; y < saved.rows; ++y) {
         const uint8_t* s = saved.ptr<uint8_t>(y);
         const uint8_t* picture = rec->image + ptrdiff_t(rec->roiY + y) * rec->imageStep + ptrdiff_t(rec->roiX) * 4;
-        uint8_t* colour =
-            colourBuffer ? rec->colour + ptrdiff_t(rec->roiY + y) * rec->colourStep + ptrdiff_t(rec->roiX) * 4 : nullptr;
-        for (int x = 0; x < W; ++x) {
-            const uint8_t v = s[x];
-            if (!isUserMark(v)) {
-                t[x] = uint8_t(t[x] & 0xFE);
-                continue;
-            }
-            t[x] = v;
-            if (colour && (v == kMaskKeep || v == kMaskCut)) std::copy_n(picture + 4 * x, 4, colour + 4 * x);
-        }
+        uint8_t* colour = rec->colour + ptrdiff_t(rec->roiY + y) * rec->colourStep + ptrdiff_t(rec->roiX) * 4;
+        for (int x = 0; x < saved.cols; ++x)
+            if (s[x] == kMaskKeep || s[x] == kMaskCut) std::copy_n(picture + 4 * x, 4, colour + 4 * x);
     }
 }
 
@@ -125,7 +104,7 @@ void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
         const cv::Mat knownView(kh, kw, CV_8UC1, known1.roi, size_t(known1.step));
         const cv::Mat alphaView(kh, kw, CV_8UC1, alpha1.roi, size_t(alpha1.step));
         if (tooFewMarks(countMarks(alphaView, knownView))) {
-            restoreEntryBytes(trimap, saved);
+            restoreMarks(trimap, saved);
             throw int(ENGINE_ERR_FEW_MARKS);
         }
     } else {
@@ -149,7 +128,8 @@ void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
         for (int n = pyramid.levels; n >= 1; --n) pyramid.upsampleLevel(n);
         fillUnreachedEdges(alphaLevel0, w1, h1);
     }
-    writeBack(rec, trimap, saved);
+    restoreMarks(trimap, saved);
+    copyPictureAtMarks(rec, saved);
 
     progressStackPush(kKDTreePyramidDoneWeight);
     progressStackPop();

@@ -14,9 +14,8 @@
 #include "compute/phase_kdtree_hires.h"
 #include "compute/phases.h"
 #include "compute/solve_drivers.h"
-#include "platform/primitives/bilateral_8u.h"
+#include "core/kit_scratch.h"
 #include "platform/primitives/resize_sqr_pixel.h"
-#include "platform/primitives/scratch_alloc.h"
 
 namespace {
 
@@ -39,25 +38,6 @@ void fixFramedPixels(cv::Mat& lowTrimap, const cv::Mat& lowKnown) {
     }
 }
 
-// The kit's scratch (filter state, resize buffer), freed on every way out; a
-// failed allocation is an image allocation failure, never a scratch used
-// unallocated.
-class Scratch {
-public:
-    explicit Scratch(int64_t bytes) {
-        if (bytes <= 0) return;
-        p_ = kvp::mallocScratch8u(bytes);
-        if (!p_) throw int(ENGINE_THROW_IMAGE_ALLOC);
-    }
-    ~Scratch() { kvp::freeScratch8u(p_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    uint8_t* get() const { return p_; }
-
-private:
-    uint8_t* p_ = nullptr;
-};
-
 }  // namespace
 
 int originalPyramidFactor(int regionWidth, int regionHeight, float strength, int incomingFactor) {
@@ -76,7 +56,7 @@ cv::Mat cubicCentreWeights(int width, int height) {
     const kvp::Size from{kCentreWeightSide, kCentreWeightSide}, to{width, height};
     int bytes = 0;
     kvp::resizeGetBufSize(from, to, 1, kvp::kInterCubic, &bytes);
-    const Scratch scratch(bytes);
+    const KitScratch scratch(bytes);
     kvp::resizeSqrPixel(kvp::ResizePixel::F32C1, centreWeightTable.data(), from,
                         int(kCentreWeightSide * sizeof(float)), weights.data, int(weights.step), to,
                         double(width) / kCentreWeightSide, double(height) / kCentreWeightSide, kvp::kInterCubic,
@@ -97,26 +77,9 @@ void blendIntoCentre(cv::Mat& trimap, const cv::Mat& filtered, const cv::Mat& we
     }
 }
 
-bool bilateralFiltered(const cv::Mat& plane, float strength, bool fullResolutionPass, cv::Mat& filtered) {
-    const float rangeSigma = 255.0f * strength;
-    if (!(rangeSigma > kOriginalMinRangeSigma) || plane.empty()) return false;
-    const int X = plane.cols, Y = plane.rows;
-    const int k = hiResSmoothingKernel(X, Y);
-    const int step = hiResSmoothingStep(k, fullResolutionPass);
-
-    int bytes = 0;
-    if (kvp::bilateralGetBufferSize(kvp::kBilateralGauss, {X, Y}, {k, k}, &bytes) != kvp::kOk) return false;
-    const Scratch state(bytes);
-    if (kvp::bilateralInit(kvp::kBilateralGauss, {k, k}, rangeSigma, float(k), step, state.get()) != kvp::kOk)
-        return false;
-
-    // A refused kernel leaves the output unfilled: it must not be used.
-    return bilateralReplicatedBorder(plane, k, state.get(), filtered);
-}
-
 bool smoothIntoCentre(cv::Mat& trimap, float strength) {
     cv::Mat filtered;
-    if (!bilateralFiltered(trimap, strength, true, filtered)) return false;
+    if (!bilateralSmoothed(trimap, strength, true, filtered)) return false;
     const cv::Mat weights = cubicCentreWeights(trimap.cols, trimap.rows);
     blendIntoCentre(trimap, filtered, weights);
     return true;
@@ -152,10 +115,7 @@ void computeAlphaOriginalPyramid(KVPSStructMsk2* rec, bool smooth, float strengt
     kvKeepCutToAlphaOriginal(&reduced, 1);
     low.known.release();
 
-    if (smooth) {
-        cv::Mat filtered;
-        if (bilateralFiltered(low.trimap, strength, false, filtered)) filtered.copyTo(low.trimap);
-    }
+    if (smooth) smoothAlphaBilateral(low.trimap, strength, false);
 
     cv::Mat spare1, spare2;
     computeUpsampled_a1a2a3b_memorySave(low.trimap, low.picture, spare1, spare2, picture, known, trimap,

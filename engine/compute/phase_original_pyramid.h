@@ -21,33 +21,23 @@ constexpr float kOriginalNoReductionBelow = 1.1f;
 constexpr double kOriginalAreaPerFactor = 62500.0;
 constexpr double kOriginalMinFactor = 2.0;
 
-// Smoothing does nothing when 255 x strength is not above this.
-constexpr float kOriginalMinRangeSigma = 0.01f;
-
 // The factor d by the rule the strength selects, starting from the incoming
 // decimation factor, before any limit for narrow regions.
 int originalPyramidFactor(int regionWidth, int regionHeight, float strength, int incomingFactor);
 
 // The weights of the centre blend for a W x H region: the centre weight table
-// enlarged by cubic interpolation. Throws int 102 when the enlargement's
-// scratch cannot be allocated.
+// enlarged by cubic interpolation. Throws std::bad_alloc when the
+// enlargement's scratch cannot be allocated.
 cv::Mat cubicCentreWeights(int width, int height);
 
 // trimap = trimap x (1 - m) + filtered x m, integer part, kept within
 // 0..255 (cubic weights may leave 0..1 a little).
 void blendIntoCentre(cv::Mat& trimap, const cv::Mat& filtered, const cv::Mat& weights);
 
-// Bilateral filter of an 8-bit plane into `filtered`, range parameter 255 x
-// strength, sampling step 1 for the reduced pass and growing with the kernel
-// in the full-resolution pass. Returns false, `filtered` not to be used, when
-// the strength is too small or the filter refuses the kernel; a failed
-// scratch allocation throws int 102.
-bool bilateralFiltered(const cv::Mat& plane, float strength, bool fullResolutionPass, cv::Mat& filtered);
-
 // The full-resolution smoothing pass: a bilateral-filtered copy of the region
 // blended into its centre. Returns false, the region unchanged, when the
 // strength is too small or the filter refuses its kernel; a failed scratch
-// allocation throws (102) with the region unchanged.
+// allocation throws std::bad_alloc with the region unchanged.
 bool smoothIntoCentre(cv::Mat& trimap, float strength);
 
 // Declared with the other phases in compute/phases.h as well.

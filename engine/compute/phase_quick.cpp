@@ -46,17 +46,6 @@ MarkCounts separateAndCountMarks(cv::Mat& trimap, cv::Mat& marks) {
     return {keep, cut, unknown};
 }
 
-// Marks back from `marks`; every other byte unmarked (bit 0 clear). Undoes
-// the working values exactly when nothing was computed.
-void restoreMarks(cv::Mat& trimap, const cv::Mat& marks) {
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < trimap.rows; ++y) {
-        uint8_t* t = trimap.ptr<uint8_t>(y);
-        const uint8_t* m = marks.ptr<uint8_t>(y);
-        for (int x = 0; x < trimap.cols; ++x) t[x] = isUserMark(m[x]) ? m[x] : uint8_t(t[x] & 0xFE);
-    }
-}
-
 // The solve reads a two-valued known map.
 void makeTwoValued(cv::Mat& known) {
     for (int y = 0; y < known.rows; ++y) {

@@ -1,6 +1,7 @@
 #include "compute/phases.h"
 
 #include "kv_recover.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -11,5 +12,6 @@ constinit ComputePhaseTable g_computePhases = kEnginePhases;
 
 }  // namespace
 
-ComputePhaseTable& computePhaseTable() { return g_computePhases; }
+const ComputePhaseTable& computePhaseTable() { return g_computePhases; }
+ComputePhaseTable& computePhaseTableForTesting() { return g_computePhases; }
 ComputePhaseTable enginePhases() { return kEnginePhases; }

@@ -22,9 +22,9 @@ struct ComputePhaseTable {
     CellRecoveryFn recoverForegroundCell; // kvRecoverForegroundCell
 };
 
-// The table the entry dispatches through. Tests may overwrite entries and
-// must put the saved table back afterwards.
-ComputePhaseTable& computePhaseTable();
+// The table the entry dispatches through (tests reach it writable through
+// platform/test_seams.h).
+const ComputePhaseTable& computePhaseTable();
 // The engine's own phases, as the table holds them at load.
 ComputePhaseTable enginePhases();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compute/marks_restore.h"
 #include "compute/mask_byte.h"
 #include "compute/multilevel_solve.h"
 #include "core/img.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uchar kClearMarkBit = 254;
 constexpr const char* kDeciBadInput = "kvKeepCutToAlphaDeci - inputs differ in type or size";
 
 // Colour plane c of the solve is channel 2 - c of a B,G,R,A picture: red,
@@ -18,14 +18,6 @@ constexpr const char* kDeciBadInput = "kvKeepCutToAlphaDeci - inputs differ in t
 void copyColourPlanes(const uchar* bgra, int bgraStep, GIMG<uchar>* const planes[3]) {
     for (int c = 0; c < 3; ++c)
         kvp::copyChannelC4C1(bgra, bgraStep, 2 - c, planes[c]->roi, planes[c]->step, planes[c]->roiSize());
-}
-
-// Marks back: every byte loses bit 0, then marked pixels get their saved
-// entry byte.
-void restoreMarks(GIMG<uchar>& alpha, const GIMG<uchar>& saved, const GIMG<uchar>& knownMap) {
-    const kvp::Size size = alpha.roiSize();
-    kvp::andC8uInPlace(kClearMarkBit, alpha.roi, alpha.step, size);
-    kvp::copy8uMasked(saved.roi, saved.step, alpha.roi, alpha.step, knownMap.roi, knownMap.step, size);
 }
 
 // Known map 255 where bit 0 is set; the byte becomes its working value (bit
@@ -61,7 +53,9 @@ int solveKeepingMarks(const uchar* bgra, int bgraStep, GIMG<uchar>& workAlpha, G
         if (separate) separateMarks(workAlpha, known);
         result = kvMapAlphaProc(planes, &known, &workAlpha, refine, true);
     }
-    restoreMarks(workAlpha, saved, known);
+    cv::Mat alphaView(h, w, CV_8UC1, workAlpha.roi, size_t(workAlpha.step));
+    restoreMarksWhereKnown(alphaView, cv::Mat(h, w, CV_8UC1, saved.roi, size_t(saved.step)),
+                           cv::Mat(h, w, CV_8UC1, known.roi, size_t(known.step)));
     return result;
 }
 

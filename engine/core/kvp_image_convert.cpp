@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/convert_results.h"
+#include "core/failure_result.h"
 #include "core/icc_convert.h"
 #include "core/trace_log.h"
 
@@ -134,12 +135,14 @@ KV_API int kvKVPImage2QImage(const IccProfilePair* icc, const KVPImage* in_p, QI
     try {
         kvconv::convertKvpImage(icc, in_p, qImOut_p);
         return kvconv::ENGINE_OK;
-    } catch (const char* text) {
-        appendTraceLog(text);
-        return kvconv::ENGINE_ERR_LOGGED;
-    } catch (int code) {
-        return code - 1000;
     } catch (...) {
-        return kvconv::ENGINE_ERR_UNKNOWN;
+        // Refusals are texts: -6 with the text in the trace; an engine int
+        // code e gives e - 1000; anything else -1000.
+        constexpr FailureRow kUnknown{kvconv::ENGINE_ERR_UNKNOWN};
+        constexpr FailureRow kLessThousand{kResultIsCodeLess1000};
+        constexpr FailureTable kKvpFailures{"kvKVPImage2QImage",
+                                            {kUnknown, kLessThousand, kLessThousand, kUnknown,
+                                             {kvconv::ENGINE_ERR_LOGGED, TraceLine::Own}, kUnknown}};
+        return failureResult(kKvpFailures);
     }
 }

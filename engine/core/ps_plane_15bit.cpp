@@ -1,9 +1,9 @@
 // Plane converters between 8-bit samples and the host's 15-bit scale:
 // v -> (v + 1) * 128 and back.
 #include <cstdint>
-#include <new>
 
 #include "core/convert_results.h"
+#include "core/failure_result.h"
 #include "core/img.h"
 #include "kv_convert.h"
 #include "platform/primitives/arith_16u.h"
@@ -37,12 +37,12 @@ int guardedPlaneCall(Body body) {
     try {
         body();
         return ENGINE_OK;
-    } catch (int code) {
-        return code == ENGINE_THROW_IMAGE_ALLOC ? ENGINE_ERR_OUT_OF_MEMORY : ENGINE_ERR_UNKNOWN;
-    } catch (const std::bad_alloc&) {
-        return ENGINE_ERR_OUT_OF_MEMORY;
     } catch (...) {
-        return ENGINE_ERR_UNKNOWN;
+        constexpr FailureRow kOutOfMemory{ENGINE_ERR_OUT_OF_MEMORY};
+        constexpr FailureRow kUnknown{ENGINE_ERR_UNKNOWN};
+        constexpr FailureTable kPlaneFailures{"psC1U8toU15", {kOutOfMemory, kOutOfMemory, kUnknown, kUnknown,
+                                                               kUnknown, kUnknown}};
+        return failureResult(kPlaneFailures);
     }
 }
 

@@ -1,17 +1,12 @@
 #include "core/resize_nx.h"
 
-#include <memory>
-
+#include "core/kit_scratch.h"
 #include "platform/primitives/resize_sqr_pixel.h"
 
 namespace {
 
 // Extra bytes on top of the kit's reported work size.
 constexpr int kResizeBufferSlack = 1024;
-
-struct BufferFree {
-    void operator()(uint8_t* p) const { kvp::freeResizeBuffer(p); }
-};
 
 bool sameShape(const cv::Mat& a, const cv::Mat& b) {
     if (a.dims != b.dims) return false;
@@ -47,8 +42,7 @@ void resizeNX(const cv::Mat& in, cv::Mat& out, double /*fx*/, double /*fy*/, int
     const kvp::Size dstSize{out.cols, out.rows};
     int needed = 0;
     kvp::resizeGetBufSize(srcSize, dstSize, in.channels(), interpolation, &needed);
-    std::unique_ptr<uint8_t, BufferFree> buffer(kvp::allocResizeBuffer(int64_t(needed) + kResizeBufferSlack));
-    if (!buffer) throw kResizeBufferFailed;
+    const KitScratch buffer(int64_t(needed) + kResizeBufferSlack, kResizeBufferFailed);
 
     kvp::ResizePixel kind;
     if (!kitPixelFor(in.type(), &kind)) throw kResizeUnsupportedType;

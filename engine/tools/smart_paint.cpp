@@ -11,6 +11,7 @@
 #include "compute/marks_restore.h"
 #include "compute/phase_common.h"
 #include "compute/phases.h"
+#include "core/failure_result.h"
 #include "core/plane_snapshot.h"
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
@@ -24,6 +25,14 @@ constexpr float kWindowPerBrush = 1.2f;
 // The phases read regionMode: not 0 means a region inside marks they keep.
 constexpr int kRegionOnly = 4;
 const char* const kUnknownFailureText = "Unknown Engine Error.";
+
+// Int codes pass unchanged; memory and OpenCV failures give the compute's
+// text, anything else its own.
+constexpr FailureRow kMemoryFailure{ENGINE_ERR_LOGGED, TraceLine::Fixed, kComputeFailureText};
+constexpr FailureRow kUnknownFailure{ENGINE_ERR_LOGGED, TraceLine::Fixed, kUnknownFailureText};
+constexpr FailureTable kSmartPaintFailures{"kvSmartPaintAlphaSmooth",
+                                           {kMemoryFailure, {kResultIsCode}, {kResultIsCode}, kMemoryFailure,
+                                            kUnknownFailure, kUnknownFailure}};
 
 constexpr int kStrokeRadius = 20;  // thickness 41
 constexpr uint8_t kStrokeInBackup = 255;
@@ -113,22 +122,11 @@ int smoothRegion(KVPSStructMsk2* rec, int brushSize, float smoothing) {
         recoverBrushInfo(rec);
         decimationFactor = kEntryDecimationFactor;
         return ENGINE_OK;
-    } catch (int code) {
-        putBack();
-        decimationFactor = kEntryDecimationFactor;
-        return code;
-    } catch (const std::bad_alloc&) {
-        putBack();
-        appendTraceLog(kComputeFailureText);
-    } catch (const cv::Exception&) {
-        putBack();
-        appendTraceLog(kComputeFailureText);
     } catch (...) {
         putBack();
-        appendTraceLog(kUnknownFailureText);
+        decimationFactor = kEntryDecimationFactor;
+        return failureResult(kSmartPaintFailures);
     }
-    decimationFactor = kEntryDecimationFactor;
-    return ENGINE_ERR_LOGGED;
 }
 
 }  // namespace

@@ -4,56 +4,27 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <exception>
-#include <new>
 
-#include <opencv2/core.hpp>
-
-#include "core/trace_log.h"
+#include "core/failure_result.h"
 #include "kv_export.h"
 
 namespace kvtools {
 
 // Raised by the exports for arguments they cannot work on.
-struct BadArgument {
-    const char* what;
-};
+using BadArgument = RefusedArgument;
 
-// Writes "<export> - <detail>" without allocating, so it is safe while
-// memory is short.
-inline void traceFailure(const char* exportName, const char* detail) noexcept {
-    appendTraceLog(exportName);
-    appendTraceLog(" - ");
-    appendTraceLog(detail ? detail : "failure");
-    appendTraceLog("\n");
-}
-
+// Memory exhaustion and a failed image allocation are -1, every other
+// failure -6; each leaves "<export> - <what failed>" in the trace text.
 template <typename Body>
 int runGuarded(const char* exportName, Body&& body) noexcept {
     try {
         return body();
-    } catch (const BadArgument& e) {
-        traceFailure(exportName, e.what);
-    } catch (int code) {
-        char text[32];
-        std::snprintf(text, sizeof text, "failure %d", code);
-        traceFailure(exportName, text);
-        if (code == ENGINE_THROW_IMAGE_ALLOC) return KV_ERR_OUT_OF_MEMORY;
-    } catch (const char* text) {
-        traceFailure(exportName, text);
-    } catch (const std::bad_alloc&) {
-        traceFailure(exportName, "out of memory");
-        return KV_ERR_OUT_OF_MEMORY;
-    } catch (const cv::Exception& e) {
-        traceFailure(exportName, e.what());
-        if (e.code == cv::Error::StsNoMem) return KV_ERR_OUT_OF_MEMORY;
-    } catch (const std::exception& e) {
-        traceFailure(exportName, e.what());
     } catch (...) {
-        traceFailure(exportName, "unknown failure");
+        constexpr FailureRow kOutOfMemory{KV_ERR_OUT_OF_MEMORY, TraceLine::Named};
+        constexpr FailureRow kFailed{KV_ERR_FAILURE, TraceLine::Named};
+        const FailureTable table{exportName, {kOutOfMemory, kOutOfMemory, kFailed, kFailed, kFailed, kFailed}};
+        return failureResult(table);
     }
-    return KV_ERR_FAILURE;
 }
 
 // A plane that is to be touched must exist and its rows must not overlap.

@@ -16,8 +16,4 @@ struct MemoryStatus {
 // Returns false when the figures cannot be read.
 bool queryMemoryStatus(MemoryStatus& out);
 
-// Tests replace the figures the next queries return (nullopt: a failed query).
-void overrideMemoryStatusForTesting(std::optional<MemoryStatus> status);
-void clearMemoryStatusOverride();
-
 }  // namespace kvos

@@ -1,4 +1,5 @@
 #include "platform/primitives/plane_alloc.h"
+#include "platform/test_seams.h"
 
 #include <atomic>
 #include <cstdint>

@@ -12,7 +12,4 @@ constexpr int kPlaneRowAlign = 32;
 void* allocPlane(int rowBytes, int rows, int* step);
 void freePlane(void* p);
 
-// Makes allocPlane fail on purpose so that callers' fallbacks can be tested.
-void setPlaneAllocFailsForTesting(bool fails);
-
 }  // namespace kvp

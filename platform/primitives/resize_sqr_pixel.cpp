@@ -1,17 +1,12 @@
 #include "platform/primitives/resize_sqr_pixel.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <opencv2/imgproc.hpp>
 
 namespace kvp {
 
 namespace {
 
-std::atomic<bool> gBufferAllocFails{false};
-
-constexpr int kBufferAlign = 64;
 // Below this many pixels a parallel region costs more than it saves.
 constexpr int64_t kParallelMinPixels = 1 << 15;
 
@@ -100,20 +95,6 @@ Status resizeSqrPixel(ResizePixel kind, const void* src, Size srcSize, int srcSt
     }
     cv::resize(in, out, target, 0, 0, cvInterp);
     return kOk;
-}
-
-uint8_t* allocResizeBuffer(int64_t bytes) {
-    if (bytes <= 0 || gBufferAllocFails.load()) return nullptr;
-    const size_t rounded = (size_t(bytes) + kBufferAlign - 1) / kBufferAlign * kBufferAlign;
-    return static_cast<uint8_t*>(std::aligned_alloc(kBufferAlign, rounded));
-}
-
-void freeResizeBuffer(uint8_t* p) {
-    std::free(p);
-}
-
-void setResizeBufferAllocFailsForTesting(bool fails) {
-    gBufferAllocFails.store(fails);
 }
 
 }  // namespace kvp

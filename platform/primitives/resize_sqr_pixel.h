@@ -35,11 +35,6 @@ Status resizeGetBufSize(Size srcSize, Size dstSize, int channels, int interpolat
 Status resizeSqrPixel(ResizePixel kind, const void* src, Size srcSize, int srcStep, void* dst, int dstStep,
                       Size dstSize, double xFactor, double yFactor, int interpolation, uint8_t* buffer);
 
-// Work-buffer allocation, 64-byte aligned; null when memory is short.
-uint8_t* allocResizeBuffer(int64_t bytes);
-void freeResizeBuffer(uint8_t* p);
-// Makes allocResizeBuffer fail on purpose so that callers' failure paths can
-// be tested.
-void setResizeBufferAllocFailsForTesting(bool fails);
+// Work buffers come from mallocScratch8u (scratch_alloc.h).
 
 }  // namespace kvp

@@ -1,4 +1,5 @@
 #include "platform/primitives/scratch_alloc.h"
+#include "platform/test_seams.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-// Aligned byte scratch for the kit's filter states and work buffers, with a
-// switch that makes it fail so that callers' failure paths can be tested.
+// Aligned byte scratch for the kit's filter states and work buffers: the one
+// scratch allocator of the kit.
 #pragma once
 #include <cstdint>
 
@@ -8,7 +8,5 @@ namespace kvp {
 // 64-byte aligned; null when the size is not positive or memory is short.
 uint8_t* mallocScratch8u(int64_t bytes);
 void freeScratch8u(uint8_t* p);
-
-void setScratchAllocFailsForTesting(bool fails);
 
 }  // namespace kvp

@@ -18,7 +18,4 @@ namespace kvsparse {
 int solveCG(int n, const double* values, const int* rowStart, const int* columns, const double* b, double* x,
             double* tmp, int maxIterations, double tolerance, ProgressStep progress);
 
-// Tests only: the next solveCG calls fail their set-up (return -1) while on.
-void injectCgSetupFaultForTesting(bool on);
-
 }  // namespace kvsparse

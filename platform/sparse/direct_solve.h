@@ -73,8 +73,4 @@ int solvePardiso(int n, const float* values, const int* rowStart, const int* col
 void setDirectBackend(DirectBackend backend);
 DirectBackend directBackend();
 
-// Tests only: phase 11, 22 or 33 of the following runDirectSolver() calls reports
-// `error` instead of running; phase 0 clears the fault.
-void injectDirectSolverFaultForTesting(int phase, int error);
-
 }  // namespace kvsparse

@@ -18,6 +18,7 @@
 #include "kv_compute.h"
 #include "support/mask_record.h"
 #include "support/recording_progress.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -121,15 +122,15 @@ int fakeRecovery(KVPSStructMsk2*, bool regionMode) {
 class ComputeEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedTable_ = computePhaseTable();
+        savedTable_ = computePhaseTableForTesting();
         savedQuick_ = quickMode;
         g_script = &script;
-        computePhaseTable() = {&fakeQuick, &fakeHiRes, &fakeOriginal, &fakePyramid, &fakeRecovery};
+        computePhaseTableForTesting() = {&fakeQuick, &fakeHiRes, &fakeOriginal, &fakePyramid, &fakeRecovery};
         kvSetQuickMode(0);
         clearTraceLog();
     }
     void TearDown() override {
-        computePhaseTable() = savedTable_;
+        computePhaseTableForTesting() = savedTable_;
         quickMode = savedQuick_;
         g_script = nullptr;
         progressStackReset(nullptr, nullptr);

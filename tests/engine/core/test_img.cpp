@@ -4,6 +4,7 @@
 
 #include "core/img.h"
 #include "core/trace_log.h"
+#include "platform/test_seams.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "core/resize_nx.h"
 #include "platform/primitives/resize_sqr_pixel.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -138,9 +139,9 @@ TEST(ResizeNXTest, FailuresThrowTheirTextsAndLeaveOutUntouched) {
     }
     {
         cv::Mat out(5, 5, CV_8UC1, cv::Scalar(7));
-        kvp::setResizeBufferAllocFailsForTesting(true);
+        kvp::setScratchAllocFailsForTesting(true);
         const std::string text = thrownText(in8, out);
-        kvp::setResizeBufferAllocFailsForTesting(false);
+        kvp::setScratchAllocFailsForTesting(false);
         EXPECT_EQ(text, "ERROR - resizeNX - ippsMalloc_8u(pBufferSize)");
         EXPECT_EQ(cv::countNonZero(out != 7), 0);
     }

@@ -7,6 +7,7 @@
 #include "core/memory_budget.h"
 #include "core/startup.h"
 #include "platform/os/memory_status.h"
+#include "platform/test_seams.h"
 
 namespace {
 

@@ -7,14 +7,15 @@
 #include <opencv2/core.hpp>
 
 #include "compute/compute_entry.h"
+#include "compute/phase_common.h"
 #include "compute/phase_kdtree_hires.h"
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
-#include "platform/primitives/resize_sqr_pixel.h"
 #include "support/record_run.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ TEST(HiResSmoothing, KernelAndStepFollowThePlaneSize) {
     };
     const Case cases[] = {{20, 20, 3, 1}, {40, 300, 5, 1}, {100, 100, 11, 1}, {3000, 4000, 301, 33}, {5760, 9000, 577, 64}};
     for (const Case& c : cases) {
-        EXPECT_EQ(hiResSmoothingKernel(c.X, c.Y), c.kernel) << c.X << "x" << c.Y;
-        EXPECT_EQ(hiResSmoothingStep(c.kernel, true), c.fullStep);
-        EXPECT_EQ(hiResSmoothingStep(c.kernel, false), 1);
+        EXPECT_EQ(smoothingKernel(c.X, c.Y), c.kernel) << c.X << "x" << c.Y;
+        EXPECT_EQ(smoothingStep(c.kernel, true), c.fullStep);
+        EXPECT_EQ(smoothingStep(c.kernel, false), 1);
     }
 }
 
@@ -202,12 +203,12 @@ TEST(HiResPhase, AnEmptyRegionComputesNothing) {
 
 TEST(HiResPhase, AMissingResizeBufferIsAMemoryFailureNotAnUnfilledWorkImage) {
     RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 510, 100, 4, 2));
-    kvp::setResizeBufferAllocFailsForTesting(true);
+    kvp::setScratchAllocFailsForTesting(true);
     clearTraceLog();
     kvSetQuickMode(0);
     const int result = kvKeepCutToAlpha(&run.rec, 1);
     kvSetQuickMode(1);
-    kvp::setResizeBufferAllocFailsForTesting(false);
+    kvp::setScratchAllocFailsForTesting(false);
     EXPECT_EQ(result, ENGINE_ERR_LOGGED);
     EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), run.c.width));
     EXPECT_EQ(std::string(traceLogText()).find(" computeAlphaKDTreeHiRes - location 3"), std::string::npos);

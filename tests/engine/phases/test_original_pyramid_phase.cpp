@@ -15,6 +15,7 @@
 #include "compute/phase_original_pyramid.h"
 #include "phase_record.h"
 #include "platform/primitives/scratch_alloc.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -150,12 +151,8 @@ TEST(OriginalPyramidBlend, AFailedScratchIsReportedAndTheRegionLeftAsItWas) {
     const cv::Mat original = plane.clone();
     {
         const ScratchFails failing;
-        try {
-            smoothIntoCentre(plane, 0.5f);
-            ADD_FAILURE() << "no failure";
-        } catch (int code) {
-            EXPECT_EQ(code, ENGINE_THROW_IMAGE_ALLOC);
-        }
+        // Short scratch is memory exhaustion, as for every other kit buffer.
+        EXPECT_THROW(smoothIntoCentre(plane, 0.5f), std::bad_alloc);
     }
     EXPECT_EQ(cv::norm(plane, original, cv::NORM_INF), 0.0);
     EXPECT_FALSE(smoothIntoCentre(plane, 0.0f));

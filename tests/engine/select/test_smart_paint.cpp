@@ -14,6 +14,7 @@
 #include "kv_select.h"
 #include "select_fixture.h"
 #include "tools/smart_paint.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -72,14 +73,14 @@ void pyramidProbe(KVPSStructMsk2* rec, bool smooth, float strength) {
 class SmartPaint : public testing::Test {
 protected:
     void SetUp() override {
-        saved_ = computePhaseTable();
-        computePhaseTable().kdTreeHiRes = &hiResProbe;
-        computePhaseTable().originalPyramid = &pyramidProbe;
+        saved_ = computePhaseTableForTesting();
+        computePhaseTableForTesting().kdTreeHiRes = &hiResProbe;
+        computePhaseTableForTesting().originalPyramid = &pyramidProbe;
         g_probe = &probe;
         clearTraceLog();
     }
     void TearDown() override {
-        computePhaseTable() = saved_;
+        computePhaseTableForTesting() = saved_;
         g_probe = nullptr;
         decimationFactor = kEntryDecimationFactor;
     }
@@ -238,7 +239,7 @@ TEST_F(SmartPaint, FailuresInsideThePhase) {
 }
 
 TEST_F(SmartPaint, FailingPhaseIsAFailureWithText) {
-    computePhaseTable().originalPyramid = [](KVPSStructMsk2*, bool, float) { throw "phase failed"; };
+    computePhaseTableForTesting().originalPyramid = [](KVPSStructMsk2*, bool, float) { throw "phase failed"; };
     MarkedScene s;
     EXPECT_EQ(kvSmartPaintAlphaSmooth(&s.rec, 3, 1.0f), -6);
     EXPECT_NE(std::string(traceLogText()).find("Unknown Engine Error."), std::string::npos);

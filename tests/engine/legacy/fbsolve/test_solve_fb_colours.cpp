@@ -11,6 +11,7 @@
 #include "platform/sparse/direct_solve.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
+#include "platform/test_seams.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "legacy/kernels/gaussian_kernels.h"
 #include "legacy/kernels/separable_filter.h"
 #include "platform/primitives/scratch_alloc.h"
+#include "platform/test_seams.h"
 
 using namespace kvlegacy;
 

@@ -10,6 +10,7 @@
 #include "support/mask_record.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
+#include "platform/test_seams.h"
 
 namespace {
 
