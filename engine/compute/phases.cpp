@@ -5,13 +5,10 @@
 
 namespace {
 
-constexpr ComputePhaseTable kEnginePhases{&computeAlphaInDeci, &computeAlphaKDTreeHiRes, &computeAlphaOriginalPyramid,
-                                          &computeAlphaKDTreePyramid, &kvRecoverForegroundCell};
-
-constinit ComputePhaseTable g_computePhases = kEnginePhases;
+constinit ComputePhaseTable g_computePhases{&computeAlphaInDeci, &computeAlphaKDTreeHiRes, &computeAlphaOriginalPyramid,
+                                            &computeAlphaKDTreePyramid, &kvRecoverForegroundCell};
 
 }  // namespace
 
 const ComputePhaseTable& computePhaseTable() { return g_computePhases; }
 ComputePhaseTable& computePhaseTableForTesting() { return g_computePhases; }
-ComputePhaseTable enginePhases() { return kEnginePhases; }

@@ -25,8 +25,6 @@ struct ComputePhaseTable {
 // The table the entry dispatches through (tests reach it writable through
 // platform/test_seams.h).
 const ComputePhaseTable& computePhaseTable();
-// The engine's own phases, as the table holds them at load.
-ComputePhaseTable enginePhases();
 
 // The phase functions, each defined in its own file.
 void computeAlphaInDeci(KVPSStructMsk2* rec);
