@@ -33,3 +33,7 @@ void injectCgSetupFaultForTesting(bool on);
 // tests can put fakes in place; they must put the saved table back.
 struct ComputePhaseTable;
 ComputePhaseTable& computePhaseTableForTesting();
+
+// The given sparse product of the next legacy colour solves (1 the system
+// matrix, 2 the normal matrix) fails; 0 clears it.
+void injectFbProductFailureForTesting(int product);

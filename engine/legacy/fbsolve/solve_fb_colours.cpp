@@ -9,9 +9,9 @@
 #include "cfmatting/kcfmatt.h"
 #include "core/progress_stack.h"
 #include "legacy/fbsolve/fb_colour_system.h"
-#include "legacy/fbsolve/fb_solve_testing.h"
 #include "legacy/fbsolve/kv_result_code.h"
 #include "platform/sparse/direct_solve.h"
+#include "platform/test_seams.h"
 
 namespace {
 

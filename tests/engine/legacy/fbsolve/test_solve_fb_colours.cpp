@@ -6,7 +6,7 @@
 #include "cfmatting/kcfmatt.h"
 #include "core/progress_stack.h"
 #include "legacy/fbsolve/fb_colour_system.h"
-#include "legacy/fbsolve/fb_solve_testing.h"
+#include "platform/test_seams.h"
 #include "legacy/fbsolve/kv_result_code.h"
 #include "platform/sparse/direct_solve.h"
 #include "support/recording_progress.h"
