@@ -24,7 +24,7 @@ namespace {
 constexpr float kWindowPerBrush = 1.2f;
 // The phases read regionMode: not 0 means a region inside marks they keep.
 constexpr int kRegionOnly = 4;
-const char* const kUnknownFailureText = "Unknown Engine Error.";
+constexpr const char* kUnknownFailureText = "Unknown Engine Error.";
 
 // Int codes pass unchanged; memory and OpenCV failures give the compute's
 // text, anything else its own.
