@@ -72,6 +72,9 @@ ShownBox runCheck(KvUpdateManager& manager, bool automatic) {
     manager.startCheck(automatic);
     finished.wait(3000);
     QTest::qWait(50);
+    // A check that shows no box leaves the answer armed; it must not outlive
+    // shown.
+    disarmModalAnswer();
     return shown;
 }
 
@@ -176,10 +179,6 @@ private slots:
     }
 
     void unreachableServerFailsManualCheck() {
-        // Known fault: on an idle machine the failed connection crashes Qt's
-        // network thread (SIGSEGV in ~QObject there) or hangs; under load it
-        // passes. Kept off until the cause is found, so that the rest runs.
-        QSKIP("a refused connection crashes the network thread; cause not yet found");
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost, 0);
         const quint16 port = closed.serverPort();

@@ -2,16 +2,35 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
+namespace {
+QPointer<QTimer>& armedAnswer() {
+    static QPointer<QTimer> timer;
+    return timer;
+}
+}  // namespace
+
+void disarmModalAnswer() {
+    if (QTimer* timer = armedAnswer()) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    armedAnswer() = nullptr;
+}
+
 void answerNextModal(std::function<void(QWidget*)> answer) {
+    disarmModalAnswer();
     auto* timer = new QTimer;
+    armedAnswer() = timer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
         timer->stop();
         timer->deleteLater();
+        armedAnswer() = nullptr;
         answer(modal);
     });
     timer->start();

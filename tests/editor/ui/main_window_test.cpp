@@ -159,6 +159,7 @@ QString pressOkAndReadTheMessage(MyMainWindow& w) {
         box->close();
     });
     w.okButton->click();
+    disarmModalAnswer();
     return text;
 }
 
