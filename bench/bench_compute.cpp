@@ -1,6 +1,7 @@
 // Whole-picture compute (high quality, quick mode off) on synthetic pictures
 // of 1, 4 and 12 megapixels with an unknown band of 10-20 % of the pixels:
-// time per compute and peak resident memory.
+// time per compute and peak resident memory. Also a region compute, as the
+// editor runs one for a selection, of 1000 x 1000 pixels in the 12 MP picture.
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
@@ -75,6 +76,55 @@ void BM_WholePictureComputeWorkers(benchmark::State& state) {
     runWholePictureCompute(state, int(state.range(2)));
 }
 
+// The side x side window, on a grid of quarter sides, holding the most
+// COMPUTE pixels: where a user would select to recompute an edge.
+void busiestWindow(const kvsynth::Composite& c, int side, int& x, int& y) {
+    const int stride = side / 4;
+    int64_t best = -1;
+    x = y = 0;
+    for (int top = 0; top + side <= c.height; top += stride)
+        for (int left = 0; left + side <= c.width; left += stride) {
+            int64_t count = 0;
+            for (int yy = top; yy < top + side; ++yy) {
+                const uint8_t* row = &c.trimap[size_t(yy) * c.width + left];
+                for (int xx = 0; xx < side; ++xx) count += row[xx] == kvsynth::kCompute;
+            }
+            if (count > best) best = count, x = left, y = top;
+        }
+}
+
+void BM_RegionCompute(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1)), side = int(state.range(2));
+    const Fixture& f = fixtureFor(width, height);
+    const kvsynth::Composite& c = f.composite;
+    int left = 0, top = 0;
+    busiestWindow(c, side, left, top);
+    std::vector<uint8_t> trimap(c.trimap.size()), backup(c.trimap.size());
+    std::vector<uint8_t> image(c.bgra), colour(c.bgra);
+    kvSetQuickMode(0);
+    int result = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(trimap.data(), c.trimap.data(), trimap.size());
+        KVPSStructMsk2 rec =
+            kvtest::packedRecord(width, height, image.data(), trimap.data(), backup.data(), colour.data());
+        rec.roiX = left;
+        rec.roiY = top;
+        rec.roiWidth = side;
+        rec.roiHeight = side;
+        rec.regionMode = 4;
+        state.ResumeTiming();
+
+        result = kvKeepCutToAlpha(&rec, 1);
+    }
+    if (result != 1) state.SkipWithError("compute failed");
+    int64_t unknown = 0;
+    for (int yy = top; yy < top + side; ++yy)
+        for (int xx = left; xx < left + side; ++xx) unknown += c.trimap[size_t(yy) * c.width + xx] == kvsynth::kCompute;
+    state.counters["megapixels"] = double(width) * height / 1e6;
+    state.counters["region_unknown_share"] = double(unknown) / (double(side) * side);
+}
+
 BENCHMARK(BM_WholePictureCompute)
     ->Args({1200, 840})    // 1 MP
     ->Args({2400, 1680})   // 4 MP
@@ -87,6 +137,12 @@ BENCHMARK(BM_WholePictureComputeWorkers)
     ->ArgsProduct({{1200}, {840}, {1, 6}})
     ->Args({4200, 2900, 1})
     ->Args({4200, 2900, 6})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+BENCHMARK(BM_RegionCompute)
+    ->Args({4200, 2900, 1000})  // 12 MP picture, 1000 x 1000 region
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
