@@ -39,6 +39,32 @@ void separateMarks(cv::Mat& trimap, cv::Mat& known) {
     }
 }
 
+void marksFromWorkingValues(const cv::Mat& working, cv::Mat& known) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < working.rows; ++y) {
+        const uint8_t* w = working.ptr<uint8_t>(y);
+        uint8_t* k = known.ptr<uint8_t>(y);
+        for (int x = 0; x < working.cols; ++x) k[x] = k[x] ? uint8_t(w[x] | 1) : uint8_t(0);
+    }
+}
+
+void splitChannels(const cv::Mat& picture, const int (&channels)[3], cv::Mat (&planes)[3]) {
+    for (cv::Mat& p : planes) p.create(picture.rows, picture.cols, CV_8UC1);
+    const int c0 = channels[0], c1 = channels[1], c2 = channels[2];
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < picture.rows; ++y) {
+        const uint8_t* s = picture.ptr<uint8_t>(y);
+        uint8_t* p0 = planes[0].ptr<uint8_t>(y);
+        uint8_t* p1 = planes[1].ptr<uint8_t>(y);
+        uint8_t* p2 = planes[2].ptr<uint8_t>(y);
+        for (int x = 0; x < picture.cols; ++x, s += 4) {
+            p0[x] = s[c0];
+            p1[x] = s[c1];
+            p2[x] = s[c2];
+        }
+    }
+}
+
 MarkCounts countMarks(const cv::Mat& working, const cv::Mat& known) {
     long long keep = 0, cut = 0, unknown = 0;
 #pragma omp parallel for schedule(static) reduction(+ : keep, cut, unknown)

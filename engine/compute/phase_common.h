@@ -21,6 +21,18 @@ cv::Mat regionPicture(const KVPSStructMsk2* rec, int width, int height);
 // Every mark becomes known (255, else 0), every byte its working value.
 void separateMarks(cv::Mat& trimap, cv::Mat& known);
 
+// Turns the known map of separateMarks into the marks' entry bytes (0
+// elsewhere), read back from the working values still in `working`: a
+// mark's working value differs from its entry byte only in bit 0, which the
+// mark had set. Serves where the known map is no longer needed and the
+// marks must be put back later, instead of a copy of the whole trimap.
+void marksFromWorkingValues(const cv::Mat& working, cv::Mat& known);
+
+// Three channels of a four-channel picture, `channels[c]` into planes[c]
+// (allocated at the picture's size unless they already have it), in one
+// pass over the picture.
+void splitChannels(const cv::Mat& picture, const int (&channels)[3], cv::Mat (&planes)[3]);
+
 // Mark counts over working values and their known map: unknown where the
 // map is 0, otherwise KEEP (255) or CUT (0).
 struct MarkCounts {

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kPyramidLevels = 1;
+constexpr int kBlueGreenRed[3] = {0, 1, 2};
 // cv::rectangle refuses thicker lines; a frame this thick covers any level.
 constexpr int kMaxFrameThickness = 32767;
 
@@ -54,14 +55,14 @@ void enlargeByRepetition(const IMG<uchar, 1>& coarse, IMG<uchar, 1>& fine) {
 }
 
 // KEEP and CUT marks take the picture's pixel in the colour buffer.
-void copyPictureAtMarks(KVPSStructMsk2* rec, const cv::Mat& saved) {
+void copyPictureAtMarks(KVPSStructMsk2* rec, const cv::Mat& marks) {
     if (!rec->colour) return;
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < saved.rows; ++y) {
-        const uint8_t* s = saved.ptr<uint8_t>(y);
+    for (int y = 0; y < marks.rows; ++y) {
+        const uint8_t* s = marks.ptr<uint8_t>(y);
         const uint8_t* picture = rec->image + ptrdiff_t(rec->roiY + y) * rec->imageStep + ptrdiff_t(rec->roiX) * 4;
         uint8_t* colour = rec->colour + ptrdiff_t(rec->roiY + y) * rec->colourStep + ptrdiff_t(rec->roiX) * 4;
-        for (int x = 0; x < saved.cols; ++x)
+        for (int x = 0; x < marks.cols; ++x)
             if (s[x] == kMaskKeep || s[x] == kMaskCut) std::copy_n(picture + 4 * x, 4, colour + 4 * x);
     }
 }
@@ -76,13 +77,12 @@ int kdTreePyramidFrameThickness(int regionMode) {
 void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
     const int W = rec->roiWidth, H = rec->roiHeight;
     if (W <= 0 || H <= 0) return;
+    // The trimap region is the level-0 alpha, solved in place; the picture
+    // is only read, through one split into the blue, green and red planes
+    // the pyramid and the up-sampling take.
     cv::Mat trimap = regionTrimap(rec, W, H);
-    const cv::Mat picture = regionPicture(rec, W, H);
-
-    cv::Mat channels[4];
-    cv::split(picture, channels);
-    channels[3].release();  // the picture's fourth channel guides nothing
-    const cv::Mat saved = trimap.clone();
+    cv::Mat channels[3];
+    splitChannels(regionPicture(rec, W, H), kBlueGreenRed, channels);
     cv::Mat known(H, W, CV_8UC1);
     separateMarks(trimap, known);
 
@@ -99,12 +99,17 @@ void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
     IMG<uchar, 1>& alpha1 = *pyramid.alpha(1);
     const int w1 = alpha1.roiWidth, h1 = alpha1.roiHeight;
 
+    // Level 1 has its own known map now: the level-0 one keeps the marks'
+    // entry bytes for the write-back instead of a copy of the trimap.
+    cv::Mat& marks = known;
+    marksFromWorkingValues(trimap, marks);
+
     if (rec->regionMode == 0) {
         const int kw = known1.roiWidth, kh = known1.roiHeight;
         const cv::Mat knownView(kh, kw, CV_8UC1, known1.roi, size_t(known1.step));
         const cv::Mat alphaView(kh, kw, CV_8UC1, alpha1.roi, size_t(alpha1.step));
         if (tooFewMarks(countMarks(alphaView, knownView))) {
-            restoreMarks(trimap, saved);
+            restoreMarks(trimap, marks);
             throw int(ENGINE_ERR_FEW_MARKS);
         }
     } else {
@@ -128,8 +133,8 @@ void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
         for (int n = pyramid.levels; n >= 1; --n) pyramid.upsampleLevel(n);
         fillUnreachedEdges(alphaLevel0, w1, h1);
     }
-    restoreMarks(trimap, saved);
-    copyPictureAtMarks(rec, saved);
+    restoreMarks(trimap, marks);
+    copyPictureAtMarks(rec, marks);
 
     progressStackPush(kKDTreePyramidDoneWeight);
     progressStackPop();

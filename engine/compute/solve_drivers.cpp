@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "compute/marks_restore.h"
-#include "compute/mask_byte.h"
 #include "compute/multilevel_solve.h"
+#include "compute/phase_common.h"
 #include "core/img.h"
 #include "platform/primitives/copy_set.h"
-#include "platform/primitives/pixel_ops_8u.h"
 
 namespace {
 
@@ -15,33 +14,23 @@ constexpr const char* kDeciBadInput = "kvKeepCutToAlphaDeci - inputs differ in t
 
 // Colour plane c of the solve is channel 2 - c of a B,G,R,A picture: red,
 // green, blue.
-void copyColourPlanes(const uchar* bgra, int bgraStep, GIMG<uchar>* const planes[3]) {
-    for (int c = 0; c < 3; ++c)
-        kvp::copyChannelC4C1(bgra, bgraStep, 2 - c, planes[c]->roi, planes[c]->step, planes[c]->roiSize());
-}
+constexpr int kRedGreenBlue[3] = {2, 1, 0};
 
-// Known map 255 where bit 0 is set; the byte becomes its working value (bit
-// 0 takes bit 1), so that clearing bit 0 later gives unmarked bytes back.
-void separateMarks(GIMG<uchar>& alpha, GIMG<uchar>& knownMap) {
-    const int w = alpha.roiWidth, h = alpha.roiHeight;
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y) {
-        uchar* a = alpha.roiRow(y);
-        uchar* k = knownMap.roiRow(y);
-        for (int x = 0; x < w; ++x) {
-            const uchar v = a[x];
-            k[x] = knownMapValue(v);
-            a[x] = toWorkingValue(v);
-        }
-    }
+cv::Mat viewOf(GIMG<uchar>& plane) {
+    return cv::Mat(plane.roiHeight, plane.roiWidth, CV_8UC1, plane.roi, size_t(plane.step));
 }
 
 // Solves the work alpha in place from the picture's colours and the known
 // map, the marks put back afterwards from a copy taken first. With
-// `separate` the marks are first split into known map and working values.
+// `separate` the marks are first split into known map and working values
+// (bit 0 takes bit 1, so that clearing bit 0 later gives unmarked bytes
+// back). The solve reads the picture as three planes of one step: they are
+// filled in one pass over it.
 int solveKeepingMarks(const uchar* bgra, int bgraStep, GIMG<uchar>& workAlpha, GIMG<uchar>& known, int refine,
                       bool separate) {
     const int w = workAlpha.roiWidth, h = workAlpha.roiHeight;
+    cv::Mat alphaView = viewOf(workAlpha);
+    cv::Mat knownView = viewOf(known);
     GIMG<uchar> saved(w, h);
     kvp::copy8u(workAlpha.roi, workAlpha.step, saved.roi, saved.step, workAlpha.roiSize());
 
@@ -49,13 +38,12 @@ int solveKeepingMarks(const uchar* bgra, int bgraStep, GIMG<uchar>& workAlpha, G
     {
         GIMG<uchar> red(w, h), green(w, h), blue(w, h);
         GIMG<uchar>* const planes[3] = {&red, &green, &blue};
-        copyColourPlanes(bgra, bgraStep, planes);
-        if (separate) separateMarks(workAlpha, known);
+        cv::Mat channels[3] = {viewOf(red), viewOf(green), viewOf(blue)};
+        splitChannels(cv::Mat(h, w, CV_8UC4, const_cast<uchar*>(bgra), size_t(bgraStep)), kRedGreenBlue, channels);
+        if (separate) separateMarks(alphaView, knownView);
         result = kvMapAlphaProc(planes, &known, &workAlpha, refine, true);
     }
-    cv::Mat alphaView(h, w, CV_8UC1, workAlpha.roi, size_t(workAlpha.step));
-    restoreMarksWhereKnown(alphaView, cv::Mat(h, w, CV_8UC1, saved.roi, size_t(saved.step)),
-                           cv::Mat(h, w, CV_8UC1, known.roi, size_t(known.step)));
+    restoreMarksWhereKnown(alphaView, viewOf(saved), knownView);
     return result;
 }
 
