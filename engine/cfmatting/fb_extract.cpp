@@ -5,10 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include <omp.h>
+
 #include <opencv2/core.hpp>
 
 #include "cfmatting/kcfmatt.h"
 #include "core/progress_stack.h"
+#include "platform/sparse/caller_float_mode.h"
 #include "platform/sparse/csr_products.h"
 #include "platform/sparse/csr_transpose.h"
 #include "platform/sparse/direct_solve.h"
@@ -265,6 +268,27 @@ CsrMatrix upperTriangle(const CsrMatrix& m) {
     return u;
 }
 
+CsrMatrix normalUpperTriangle(const CsrMatrix& at, const CsrMatrix& a, int& info) {
+    CsrMatrix u;
+    u.rows = u.cols = at.rows;
+    // A row of A holds one or two entries, so A'A holds at most twice A's
+    // entries, and its upper triangle at most half of those plus the
+    // diagonal.
+    const size_t room = size_t(a.stored()) + size_t(at.rows);
+    u.rowStart.resize(size_t(u.rows) + 1);
+    u.columns.resize(room);
+    u.values.resize(room);
+    info = 0;
+    kvsparse::scsrmultcsrUpper(at.rows, at.cols, at.values.data(), at.columns.data(), at.rowStart.data(), a.values.data(),
+                               a.columns.data(), a.rowStart.data(), u.values.data(), u.columns.data(), u.rowStart.data(),
+                               int(room), &info);
+    if (info == 0) {
+        u.columns.resize(size_t(u.stored()));
+        u.values.resize(size_t(u.stored()));
+    }
+    return u;
+}
+
 void addRidge(CsrMatrix& u, float ridge) {
     for (int r = 0; r < u.rows; ++r) {
         const int e = u.rowStart[r] - 1;
@@ -330,7 +354,24 @@ public:
         runPhase(11, nullptr, nullptr, kSymbolicText);
         runPhase(22, nullptr, nullptr, kNumericText);
     }
-    void solve(float* y, float* x) { runPhase(33, y, x, kSolutionText); }
+
+    // Solves the channels at once when no parallel region encloses the
+    // call, else one after another; each solve gives the same values either
+    // way. The error of each channel's solve goes into errors.
+    void solveChannels(std::vector<float>* y, std::vector<float>* x, int* errors) {
+        const int workers = omp_in_parallel() ? 1 : std::min(kChannels, omp_get_max_threads());
+        const kvsparse::CallerFloatMode mode;
+#pragma omp parallel for schedule(static, 1) num_threads(workers) if (workers > 1)
+        for (int c = 0; c < kChannels; ++c) {
+            const kvsparse::CallerFloatMode::Scope scope(mode);
+            solveOne(y[c].data(), x[c].data(), errors[c]);
+        }
+    }
+
+    void failSolution() {
+        release();
+        throw kSolutionText;
+    }
 
 private:
     void runPhase(int phase, float* b, float* x, const char* failureText) {
@@ -342,6 +383,13 @@ private:
             release();
             throw failureText;
         }
+    }
+    // Phase 33 with a parameter block of its own: the solver reports into it.
+    void solveOne(float* b, float* x, int& error) {
+        int iparm[kvsparse::kDirectParamCount];
+        std::memcpy(iparm, iparm_, sizeof(iparm));
+        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, 33, u_.rows, u_.values.data(), u_.rowStart.data(),
+                          u_.columns.data(), nullptr, 1, iparm, 0, b, x, &error);
     }
     void release() {
         int error = 0;
@@ -400,9 +448,12 @@ int KCFMatt::CompFBExtract(std::vector<cv::Mat>& channels, uchar background, con
     }
     progressStackTick();
 
+    // The right-hand sides and A'y of every channel first, then one
+    // factorisation and the three solves at once. Channels are written in
+    // order; a failed solve leaves its channel and those after it as they
+    // were.
     std::vector<float> b(size_t(11) * n);
-    std::vector<float> y(size_t(2) * n);
-    std::vector<float> x(size_t(2) * n);
+    std::vector<float> y[kChannels];
     CsrMatrix at, u;
     std::unique_ptr<NormalSolver> solver;
     for (int c = 0; c < kChannels; ++c) {
@@ -412,12 +463,12 @@ int KCFMatt::CompFBExtract(std::vector<cv::Mat>& channels, uchar background, con
         if (c == 0) {
             if (!transpose(a, at)) throw kTransposeText;
             int info = 0;
-            CsrMatrix normal = product(at, a, 2 * (a.stored() + 1), info);
+            u = normalUpperTriangle(at, a, info);
             if (info != 0) return 1;
-            u = upperTriangle(normal);
             addRidge(u, kRidge);
         }
-        kvsparse::scsrgemv('N', at.rows, at.values.data(), at.rowStart.data(), at.columns.data(), b.data(), y.data());
+        y[c].resize(size_t(2) * n);
+        kvsparse::scsrgemv('N', at.rows, at.values.data(), at.rowStart.data(), at.columns.data(), b.data(), y[c].data());
         progressStackTick();
         progressStackTick();  // the upper triangle, built once for all channels
 
@@ -425,9 +476,14 @@ int KCFMatt::CompFBExtract(std::vector<cv::Mat>& channels, uchar background, con
             solver = std::make_unique<NormalSolver>(u);
             solver->factorise();
         }
-        std::fill(x.begin(), x.end(), 0.0f);
-        solver->solve(y.data(), x.data());
-        writeResult(x, n, background != 0, channels[c]);
+    }
+    std::vector<float> x[kChannels];
+    for (std::vector<float>& v : x) v.assign(size_t(2) * n, 0.0f);
+    int errors[kChannels] = {};
+    solver->solveChannels(y, x, errors);
+    for (int c = 0; c < kChannels; ++c) {
+        if (errors[c] != 0) solver->failSolution();
+        writeResult(x[c], n, background != 0, channels[c]);
     }
     solver.reset();
     progressStackTick();

@@ -79,6 +79,13 @@ constexpr float kRidge = 1e-5f;
 // solver; a row whose only entry is 0.0 becomes 0.0 on the diagonal.
 CsrMatrix upperTriangle(const CsrMatrix& m);
 
+// upperTriangle(A'A) for the system matrix a and its transpose at, formed
+// without the lower half: the same entries, bit for bit. Every row of A'A
+// holds its diagonal and its F/B partner (the compositing row couples
+// them), so the lone-zero rule never applies. info: the product's report,
+// 0 on success.
+CsrMatrix normalUpperTriangle(const CsrMatrix& at, const CsrMatrix& a, int& info);
+
 // Adds `ridge` to every stored diagonal entry of an upper triangle.
 void addRidge(CsrMatrix& u, float ridge);
 

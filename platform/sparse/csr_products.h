@@ -24,9 +24,18 @@ void dcsrDiagSolve(int m, double alpha, const double* a, const int* ia, const in
 // only ic; request 2: c and jc from an ic that request 1 filled. sort is
 // accepted and ignored (output columns always ascend). *info: 0 on success;
 // r > 0 when row r (one-based) no longer fitted nzmax (rows before it are
-// complete); -1 for invalid arguments.
+// complete); -1 for invalid arguments. Request 0 forms large products over
+// parallel rows (see mayOpenTeam()), with the same result.
 void scsrmultcsr(char trans, int request, int sort, int m, int n, int k, const float* a, const int* ja,
                  const int* ia, const float* b, const int* jb, const int* ib, float* c, int* jc, int* ic, int nzmax,
                  int* info);
+
+// The upper triangle of the square m x m product C = A B (A m x n, B n x m):
+// request 0 of scsrmultcsr kept to the columns at or right of each row's
+// diagonal, each element the same sum taken in the same order. Forms what
+// a symmetric solver reads of a normal matrix A'A without the other half.
+// *info as for scsrmultcsr.
+void scsrmultcsrUpper(int m, int n, const float* a, const int* ja, const int* ia, const float* b, const int* jb,
+                      const int* ib, float* c, int* jc, int* ic, int nzmax, int* info);
 
 }  // namespace kvsparse

@@ -97,8 +97,12 @@ public:
         return kDirectOk;
     }
 
+    // Solves may run concurrently on one factor: each works in a common
+    // block of its own (CHOLMOD keeps its status and workspace there), and
+    // the factor is only read.
     int solve(const double* rhs, double* x) override {
         if (!factor_) return kDirectInputInvalid;
+        SolveCommon common;
         const int n = matrix.n;
         cholmod_dense b{};
         b.nrow = size_t(n);
@@ -108,11 +112,11 @@ public:
         b.x = const_cast<double*>(rhs);
         b.xtype = CHOLMOD_REAL;
         b.dtype = CHOLMOD_DOUBLE;
-        cholmod_dense* s = cholmod_solve(CHOLMOD_A, factor_, &b, &common_);
-        if (!s) return statusError();
+        cholmod_dense* s = cholmod_solve(CHOLMOD_A, factor_, &b, &common.block);
+        if (!s) return statusError(common.block);
         const double* sx = static_cast<const double*>(s->x);
         for (int i = 0; i < n; ++i) x[i] = sx[i];
-        cholmod_free_dense(&s, &common_);
+        cholmod_free_dense(&s, &common.block);
         return kDirectOk;
     }
 
@@ -134,8 +138,21 @@ private:
         return s;
     }
 
-    int statusError() const {
-        switch (common_.status) {
+    struct SolveCommon {
+        SolveCommon() {
+            cholmod_start(&block);
+            block.print = 0;
+            block.error_handler = nullptr;
+        }
+        ~SolveCommon() { cholmod_finish(&block); }
+        SolveCommon(const SolveCommon&) = delete;
+        SolveCommon& operator=(const SolveCommon&) = delete;
+        cholmod_common block{};
+    };
+
+    int statusError() const { return statusError(common_); }
+    static int statusError(const cholmod_common& common) {
+        switch (common.status) {
             case CHOLMOD_OUT_OF_MEMORY:
             case CHOLMOD_TOO_LARGE:
                 return kDirectOutOfMemory;

@@ -26,7 +26,8 @@ public:
     // kDirectZeroPivot when the matrix (so shifted) has no stable factor,
     // kDirectOutOfMemory, or another DirectError.
     virtual int factorise(const LowerCsc& a, double shift) = 0;
-    // x = factor^-1 rhs for one vector of n; in place allowed.
+    // x = factor^-1 rhs for one vector of n; in place allowed. Several
+    // solves may run at once on one factor (they only read it).
     virtual int solve(const double* rhs, double* x) = 0;
 
     LowerCsc matrix;

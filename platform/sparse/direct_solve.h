@@ -57,7 +57,10 @@ struct DirectSolverHandle {
 // and is not used; msglvl is ignored. a, ia, ja: n x n upper triangle, one-
 // based, columns ascending, every row holding its diagonal (a missing
 // diagonal counts as 0). b, x: n x nrhs floats, read and written in phase
-// 33 only. *error receives 0 or a DirectError. Never throws.
+// 33 only. *error receives 0 or a DirectError. Never throws. Phase 33
+// calls on one factorised handle may run concurrently from several
+// threads, each with its own iparm, b and x (no other phase alongside);
+// each gives what it would give alone.
 void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
              const int* ja, const int* perm, int nrhs, int* iparm, int msglvl, float* b, float* x, int* error);
 

@@ -186,6 +186,30 @@ TEST_F(CompFBExtractTest, ReportsFifteenEqualSteps) {
     progressStackReset(nullptr, nullptr);
 }
 
+// The three channels' solves run at once when no parallel region encloses
+// the call, one after another inside one: the bytes are the same.
+TEST_F(CompFBExtractTest, ChannelsSolvedAtOnceEqualOneAfterAnother) {
+    const int side = 40;
+    cv::Mat alpha(side, side, CV_8UC1);
+    cv::RNG rng(23);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            alpha.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>((x - 12) * 12 + y * 2 + rng.uniform(-20, 21));
+    const std::vector<cv::Mat> input = randomChannels(side, side, 29);
+    for (const uchar background : {uchar(0), uchar(1)}) {
+        std::vector<cv::Mat> atOnce = cloneAll(input), inTurn = cloneAll(input);
+        ASSERT_EQ(KCFMatt::CompFBExtract(atOnce, background, alpha), 0);
+        int result = -1;
+#pragma omp parallel num_threads(2)
+        {
+#pragma omp single
+            result = KCFMatt::CompFBExtract(inTurn, background, alpha);
+        }
+        ASSERT_EQ(result, 0);
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameBytes(atOnce[k], inTurn[k])) << "channel " << k;
+    }
+}
+
 // The whole chain (transpose, normal matrix, upper triangle, direct solve)
 // against a dense double-precision solve of the same least-squares problem.
 TEST_F(CompFBExtractTest, MatchesDenseLeastSquares) {

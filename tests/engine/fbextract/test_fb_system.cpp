@@ -6,6 +6,7 @@
 #include <string>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "cfmatting/fb_extract.h"
@@ -109,6 +110,21 @@ TEST(DifferenceMatrix, ColumnsAscendInEveryRow) {
         for (int e = g.rowStart[r]; e < g.rowStart[r + 1] - 1; ++e) EXPECT_LT(g.columns[e - 1], g.columns[e]);
 }
 
+// Masks, weights and difference matrix of one alpha plane, as the
+// extraction builds them.
+struct SystemTerms {
+    fbsystem::Weights w;
+    CsrMatrix g;
+    SystemTerms(const std::vector<float>& a, int rows, int cols) {
+        const int n = rows * cols;
+        const std::vector<float> masks = fbsystem::bandMasks(a.data(), rows, cols);
+        const std::vector<float> diffs = fbsystem::maskedDifferences(a.data(), masks.data(), rows, cols);
+        fbsystem::smoothnessWeights(a.data(), masks.data(), diffs.data(), n, w);
+        fbsystem::dataWeights(a.data(), n, w);
+        g = fbsystem::differenceMatrix(masks.data(), rows, cols);
+    }
+};
+
 // The energy the system must minimise, written out pixel by pixel in
 // double precision from its definition.
 double referenceEnergy(const std::vector<float>& a, const std::vector<float>& chan, const std::vector<double>& f,
@@ -154,12 +170,9 @@ TEST(SystemMatrix, ResidualIsTheEnergy) {
         for (auto& v : chan) v = float(rng() % 256);
         const std::vector<float> a = unitAlpha(bytes, s.rows, s.cols);
 
-        const std::vector<float> masks = fbsystem::bandMasks(a.data(), s.rows, s.cols);
-        const std::vector<float> diffs = fbsystem::maskedDifferences(a.data(), masks.data(), s.rows, s.cols);
-        fbsystem::Weights w;
-        fbsystem::smoothnessWeights(a.data(), masks.data(), diffs.data(), n, w);
-        fbsystem::dataWeights(a.data(), n, w);
-        const CsrMatrix g = fbsystem::differenceMatrix(masks.data(), s.rows, s.cols);
+        const SystemTerms t(a, s.rows, s.cols);
+        const fbsystem::Weights& w = t.w;
+        const CsrMatrix& g = t.g;
         // Row scaling by hand: the product itself belongs to the sparse kit.
         CsrMatrix sf = g, sb = g;
         for (int r = 0; r < g.rows; ++r)
@@ -202,6 +215,43 @@ TEST(UpperTriangle, KeepsDiagonalAndAboveAndPlacesLoneZeroOnDiagonal) {
     EXPECT_EQ(u.rowStart, (std::vector<int>{1, 3, 4, 5}));
     EXPECT_EQ(u.columns, (std::vector<int>{1, 3, 2, 3}));
     EXPECT_EQ(u.values, (std::vector<float>{4, 1, 0, 5}));
+}
+
+// The upper triangle of A'A formed directly is the full product's upper
+// triangle, bit for bit, on settled, soft and thin pictures.
+TEST(NormalUpperTriangle, EqualsTheFullProductsUpperTriangle) {
+    std::mt19937 rng(31);
+    struct Shape {
+        int rows, cols;
+        int settled;  // -1: random bytes, else this byte everywhere
+    };
+    for (const Shape s : {Shape{9, 11, -1}, Shape{1, 13, -1}, Shape{13, 1, -1}, Shape{6, 6, 255}, Shape{6, 6, 0},
+                          Shape{7, 5, 128}, Shape{30, 40, -1}}) {
+        const int n = s.rows * s.cols;
+        std::vector<uint8_t> bytes(n);
+        for (auto& v : bytes) v = s.settled < 0 ? uint8_t(rng() % 256) : uint8_t(s.settled);
+        const std::vector<float> a = unitAlpha(bytes, s.rows, s.cols);
+        const SystemTerms t(a, s.rows, s.cols);
+        const fbsystem::Weights& w = t.w;
+        const CsrMatrix& g = t.g;
+        int info = 0;
+        const CsrMatrix sf = fbsystem::weightedRows(w.smoothF.data(), g, info);
+        const CsrMatrix sb = fbsystem::weightedRows(w.smoothB.data(), g, info);
+        const CsrMatrix sys = fbsystem::systemMatrix(a.data(), w, sf, sb);
+        CsrMatrix at;
+        ASSERT_TRUE(fbsystem::transpose(sys, at));
+        const CsrMatrix full = fbsystem::product(at, sys, 2 * (sys.stored() + 1), info);
+        ASSERT_EQ(info, 0);
+        const CsrMatrix expected = fbsystem::upperTriangle(full);
+        const CsrMatrix u = fbsystem::normalUpperTriangle(at, sys, info);
+        ASSERT_EQ(info, 0);
+        EXPECT_EQ(u.rows, expected.rows);
+        EXPECT_EQ(u.rowStart, expected.rowStart) << s.rows << "x" << s.cols;
+        EXPECT_EQ(u.columns, expected.columns) << s.rows << "x" << s.cols;
+        ASSERT_EQ(u.values.size(), expected.values.size());
+        EXPECT_EQ(std::memcmp(u.values.data(), expected.values.data(), u.values.size() * sizeof(float)), 0)
+            << s.rows << "x" << s.cols;
+    }
 }
 
 TEST(SolvedToByte, ClampsThenTruncates) {

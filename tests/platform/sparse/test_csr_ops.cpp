@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "platform/sparse/csr_products.h"
 #include "platform/sparse/csr_transpose.h"
+#include "platform/sparse/sparse_threads.h"
 #include "sparse_test_util.h"
 
 using namespace kvsparse;
@@ -259,4 +263,140 @@ TEST(CsrProducts, ProductReportsTheRowThatDoesNotFit) {
     scsrmultcsr('T', 0, 0, 3, 2, 2, a.values.data(), a.columns.data(), a.rowStart.data(), b.values.data(),
                 b.columns.data(), b.rowStart.data(), c.data(), jc.data(), ic.data(), 6, &info);
     EXPECT_EQ(info, -1);
+}
+
+namespace {
+
+// A random m x k matrix with up to `perRow` elements a row (columns
+// ascending, some rows holding a lone explicit zero), values that make the
+// order of a sum matter.
+Csr randomCsr(int m, int k, int perRow, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Csr c;
+    c.rows = m;
+    c.cols = k;
+    c.rowStart.push_back(1);
+    for (int i = 0; i < m; ++i) {
+        std::vector<int> cols;
+        const int count = int(rng() % uint32_t(perRow + 1));
+        for (int t = 0; t < count; ++t) cols.push_back(int(rng() % uint32_t(k)) + 1);
+        std::sort(cols.begin(), cols.end());
+        cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+        if (cols.empty()) {
+            c.columns.push_back(1);
+            c.values.push_back(0.0f);
+        }
+        for (int col : cols) {
+            c.columns.push_back(col);
+            c.values.push_back(float(int(rng() % 2001) - 1000) / 3.0f);
+        }
+        c.rowStart.push_back(int(c.values.size()) + 1);
+    }
+    return c;
+}
+
+struct Product {
+    int info = -9;
+    std::vector<float> values;
+    std::vector<int> columns, rowStart;
+};
+
+Product multiply(const Csr& a, const Csr& b, int nzmax, bool upper) {
+    Product p;
+    p.values.assign(size_t(nzmax), -7.0f);
+    p.columns.assign(size_t(nzmax), -7);
+    p.rowStart.assign(size_t(a.rows) + 1, -7);
+    if (upper)
+        scsrmultcsrUpper(a.rows, a.cols, a.values.data(), a.columns.data(), a.rowStart.data(), b.values.data(),
+                         b.columns.data(), b.rowStart.data(), p.values.data(), p.columns.data(), p.rowStart.data(),
+                         nzmax, &p.info);
+    else
+        scsrmultcsr('N', 0, 0, a.rows, a.cols, b.cols, a.values.data(), a.columns.data(), a.rowStart.data(),
+                    b.values.data(), b.columns.data(), b.rowStart.data(), p.values.data(), p.columns.data(),
+                    p.rowStart.data(), nzmax, &p.info);
+    return p;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+class WorkerCount {
+public:
+    explicit WorkerCount(int n) : saved_(threadCount()) { setThreadCount(n); }
+    ~WorkerCount() { setThreadCount(saved_); }
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
+// Large products are formed over parallel rows: the same arrays bit for
+// bit as one thread gives, the same report when a row does not fit or an
+// index is out of range, and the rows before it written alike.
+TEST(CsrProducts, ParallelRowsGiveTheSerialProduct) {
+    const int m = 60000, k = 9000;  // above the rows that go parallel
+    const Csr a = randomCsr(m, 7000, 4, 11);
+    const Csr b = randomCsr(7000, k, 5, 12);
+    Csr broken = a;
+    broken.columns[size_t(broken.rowStart[size_t(m / 2)]) - 1] = 7001;  // row m/2 + 1 reads past B
+    struct Case {
+        const char* name;
+        const Csr& left;
+        int nzmax;
+        bool upper;
+        bool fails;
+    };
+    const int whole = m * 30;
+    const int tight = 200000;  // some row in the middle no longer fits
+    for (const Case c : {Case{"whole", a, whole, false, false}, Case{"tight", a, tight, false, true},
+                         Case{"out of range", broken, whole, false, true}, Case{"upper", a, whole, true, false},
+                         Case{"upper, tight", a, tight / 20, true, true}}) {
+        Product serial, parallel;
+        {
+            WorkerCount one(1);
+            serial = multiply(c.left, b, c.nzmax, c.upper);
+        }
+        {
+            WorkerCount four(4);
+            parallel = multiply(c.left, b, c.nzmax, c.upper);
+        }
+        EXPECT_EQ(serial.info != 0, c.fails) << c.name;
+        EXPECT_EQ(parallel.info, serial.info) << c.name;
+        EXPECT_EQ(parallel.rowStart, serial.rowStart) << c.name;
+        EXPECT_EQ(parallel.columns, serial.columns) << c.name;
+        EXPECT_TRUE(sameBits(parallel.values, serial.values)) << c.name;
+    }
+}
+
+// The upper product is the product's upper triangle: every element at or
+// right of the diagonal, the same bits, nothing else.
+TEST(CsrProducts, UpperProductIsTheProductsUpperTriangle) {
+    for (const int workers : {1, 3}) {
+        WorkerCount count(workers);
+        const int m = 60000;
+        const Csr a = randomCsr(m, 5000, 3, 21);
+        const Csr b = randomCsr(5000, m, 4, 22);
+        const int nzmax = m * 20;
+        const Product full = multiply(a, b, nzmax, false);
+        const Product upper = multiply(a, b, nzmax, true);
+        ASSERT_EQ(full.info, 0);
+        ASSERT_EQ(upper.info, 0);
+        Product expected;
+        expected.rowStart.push_back(1);
+        for (int i = 0; i < m; ++i) {
+            for (int e = full.rowStart[size_t(i)] - 1; e < full.rowStart[size_t(i) + 1] - 1; ++e) {
+                if (full.columns[size_t(e)] < i + 1) continue;
+                expected.columns.push_back(full.columns[size_t(e)]);
+                expected.values.push_back(full.values[size_t(e)]);
+            }
+            expected.rowStart.push_back(int(expected.values.size()) + 1);
+        }
+        const size_t stored = size_t(upper.rowStart.back()) - 1;
+        EXPECT_EQ(upper.rowStart, expected.rowStart) << workers;
+        EXPECT_EQ(std::vector<int>(upper.columns.begin(), upper.columns.begin() + long(stored)), expected.columns);
+        EXPECT_TRUE(sameBits(std::vector<float>(upper.values.begin(), upper.values.begin() + long(stored)),
+                             expected.values));
+    }
 }

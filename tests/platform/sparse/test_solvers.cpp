@@ -121,6 +121,49 @@ TEST_P(DirectSolver, PhasesWithSolutionInX) {
     EXPECT_EQ(pt.factor, nullptr);
 }
 
+// Solves on one factor may run at once, each with its own parameter block:
+// every one gives the bits it gives alone.
+TEST_P(DirectSolver, ConcurrentSolvesMatchLoneSolves) {
+    const int side = 30, n = side * side;
+    const Csr a = csrFromDense(gridSpd(side, 0.01), n, n, true);
+    DirectSolverHandle pt;
+    int iparm[kDirectParamCount] = {};
+    iparm[0] = 1;
+    iparm[7] = 2;
+    iparm[9] = 8;
+    int error = 99;
+    for (int phase : {11, 22}) {
+        runDirectSolver(pt, 1, 1, -2, phase, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, iparm, 0,
+                nullptr, nullptr, &error);
+        ASSERT_EQ(error, 0) << "phase " << phase;
+    }
+    constexpr int kSolves = 12;
+    std::vector<std::vector<float>> b(kSolves), lone(kSolves), together(kSolves);
+    for (int k = 0; k < kSolves; ++k) {
+        b[size_t(k)].resize(size_t(n));
+        for (int i = 0; i < n; ++i) b[size_t(k)][size_t(i)] = float((i * (k + 3) * 37) % 101) / 7.0f - 5.0f;
+        lone[size_t(k)].assign(size_t(n), 0.0f);
+        together[size_t(k)].assign(size_t(n), 0.0f);
+    }
+    auto solve = [&](int k, std::vector<float>& x, int& err) {
+        int own[kDirectParamCount];
+        std::memcpy(own, iparm, sizeof(own));
+        runDirectSolver(pt, 1, 1, -2, 33, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, own, 0,
+                b[size_t(k)].data(), x.data(), &err);
+    };
+    for (int k = 0; k < kSolves; ++k) {
+        solve(k, lone[size_t(k)], error);
+        ASSERT_EQ(error, 0);
+    }
+    int errors[kSolves] = {};
+#pragma omp parallel for num_threads(4) schedule(dynamic, 1)
+    for (int k = 0; k < kSolves; ++k) solve(k, together[size_t(k)], errors[k]);
+    for (int k = 0; k < kSolves; ++k) {
+        EXPECT_EQ(errors[k], 0) << k;
+        EXPECT_EQ(std::memcmp(lone[size_t(k)].data(), together[size_t(k)].data(), sizeof(float) * size_t(n)), 0) << k;
+    }
+}
+
 TEST_P(DirectSolver, RejectsLowerTriangleAndPhaseOutOfOrder) {
     const Csr full = csrFromDense({2, 1, 1, 2}, 2, 2);  // holds the lower element
     DirectSolverHandle pt;
