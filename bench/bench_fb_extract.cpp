@@ -140,10 +140,13 @@ void BM_FbNormalTriangle(benchmark::State& state) {
 }
 BENCHMARK(BM_FbNormalTriangle)->Args({80, 0})->Args({80, 1})->Args({80, 2})->Args({320, 1})->Args({320, 2})->Unit(benchmark::kMillisecond);
 
-// The three channels' solves on one factor: 0 one after another, 1 at once.
+// The three channels' solves on one factor: 0 one after another, 1 at once,
+// 2 at once inside an inactive construct (a batch's lone cell), where the
+// runtime starts the team's threads afresh.
 void BM_FbChannelSolves(benchmark::State& state) {
     const FbSystem sys(int(state.range(0)));
-    const bool atOnce = state.range(1) != 0;
+    const int mode = int(state.range(1));
+    const bool atOnce = mode != 0;
     int info = 0;
     fbsystem::CsrMatrix u = fbsystem::normalUpperTriangle(sys.at, sys.a, info);
     fbsystem::addRidge(u, fbsystem::kRidge);
@@ -160,7 +163,7 @@ void BM_FbChannelSolves(benchmark::State& state) {
     std::vector<float> x[3];
     for (auto& v : x) v.resize(size_t(u.rows));
     std::vector<float> y[3] = {sys.y[0], sys.y[1], sys.y[2]};
-    for (auto _ : state) {
+    auto solveAll = [&] {
 #pragma omp parallel for num_threads(3) if (atOnce)
         for (int c = 0; c < 3; ++c) {
             int own[kvsparse::kDirectParamCount];
@@ -169,12 +172,20 @@ void BM_FbChannelSolves(benchmark::State& state) {
             kvsparse::runDirectSolver(handle, 1, 1, -2, 33, u.rows, u.values.data(), u.rowStart.data(),
                                       u.columns.data(), nullptr, 1, own, 0, y[c].data(), x[c].data(), &err);
         }
+    };
+    for (auto _ : state) {
+        if (mode == 2) {
+#pragma omp parallel if (false)
+            solveAll();
+        } else {
+            solveAll();
+        }
         benchmark::DoNotOptimize(x[0].data());
     }
     kvsparse::runDirectSolver(handle, 1, 1, -2, -1, u.rows, nullptr, nullptr, nullptr, nullptr, 1, iparm, 0, nullptr,
                               nullptr, &error);
 }
-BENCHMARK(BM_FbChannelSolves)->Args({80, 0})->Args({80, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FbChannelSolves)->Args({80, 0})->Args({80, 1})->Args({80, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecoverForegroundRect(benchmark::State& state) {
     const int side = int(state.range(0));
