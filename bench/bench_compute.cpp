@@ -33,6 +33,22 @@ const Fixture& fixtureFor(int width, int height) {
     });
 }
 
+// The caller's planes for one benchmark: the composite's picture, a colour
+// buffer, and a trimap reset to the composite's before every compute.
+struct ComputeBuffers {
+    explicit ComputeBuffers(const kvsynth::Composite& c)
+        : composite(c), trimap(c.trimap.size()), backup(c.trimap), image(c.bgra), colour(c.bgra) {}
+
+    KVPSStructMsk2 freshRecord() {
+        std::memcpy(trimap.data(), composite.trimap.data(), trimap.size());
+        return kvtest::packedRecord(composite.width, composite.height, image.data(), trimap.data(), backup.data(),
+                                    colour.data());
+    }
+
+    const kvsynth::Composite& composite;
+    std::vector<uint8_t> trimap, backup, image, colour;
+};
+
 // workers: OpenMP workers for the computes, 0 for the engine's default.
 void runWholePictureCompute(benchmark::State& state, int workers) {
     const int width = int(state.range(0)), height = int(state.range(1));
@@ -40,8 +56,7 @@ void runWholePictureCompute(benchmark::State& state, int workers) {
     if (workers > 0) omp_set_num_threads(workers);
     const Fixture& f = fixtureFor(width, height);
     const kvsynth::Composite& c = f.composite;
-    std::vector<uint8_t> trimap(c.trimap.size()), backup(c.trimap);
-    std::vector<uint8_t> image(c.bgra), colour(c.bgra);
+    ComputeBuffers buffers(c);
     kvSetQuickMode(0);
 
     // Resident memory just before the first compute (fixture and copies in
@@ -51,9 +66,7 @@ void runWholePictureCompute(benchmark::State& state, int workers) {
     int result = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(trimap.data(), c.trimap.data(), trimap.size());
-        KVPSStructMsk2 rec =
-            kvtest::packedRecord(width, height, image.data(), trimap.data(), backup.data(), colour.data());
+        KVPSStructMsk2 rec = buffers.freshRecord();
         state.ResumeTiming();
 
         result = kvKeepCutToAlpha(&rec, 1);
@@ -61,7 +74,7 @@ void runWholePictureCompute(benchmark::State& state, int workers) {
     const uint64_t peak = peakResidentBytes();
     omp_set_num_threads(defaultWorkers);
     if (result != 1) state.SkipWithError("compute failed");
-    const kvsynth::AlphaScore score = kvsynth::scoreAlpha(c, trimap.data(), width);
+    const kvsynth::AlphaScore score = kvsynth::scoreAlpha(c, buffers.trimap.data(), width);
     state.counters["megapixels"] = double(width) * height / 1e6;
     state.counters["unknown_share"] = f.unknownShare;
     state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
@@ -99,15 +112,12 @@ void BM_RegionCompute(benchmark::State& state) {
     const kvsynth::Composite& c = f.composite;
     int left = 0, top = 0;
     busiestWindow(c, side, left, top);
-    std::vector<uint8_t> trimap(c.trimap.size()), backup(c.trimap.size());
-    std::vector<uint8_t> image(c.bgra), colour(c.bgra);
+    ComputeBuffers buffers(c);
     kvSetQuickMode(0);
     int result = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(trimap.data(), c.trimap.data(), trimap.size());
-        KVPSStructMsk2 rec =
-            kvtest::packedRecord(width, height, image.data(), trimap.data(), backup.data(), colour.data());
+        KVPSStructMsk2 rec = buffers.freshRecord();
         rec.roiX = left;
         rec.roiY = top;
         rec.roiWidth = side;
