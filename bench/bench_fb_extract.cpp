@@ -120,8 +120,9 @@ struct FbSystem {
     }
 };
 
-// 0: the whole normal matrix, then its upper triangle; 1: the triangle
-// alone, one worker; 2: the triangle alone over the kit's workers.
+// The triangle of the normal matrix; 1: on one worker, 2: over the kit's
+// workers. (Mode 0, the whole product then its triangle, was the form
+// before; its figures are in bench/README.md.)
 void BM_FbNormalTriangle(benchmark::State& state) {
     const FbSystem sys(int(state.range(0)));
     const int mode = int(state.range(1));
@@ -129,16 +130,12 @@ void BM_FbNormalTriangle(benchmark::State& state) {
     if (mode == 1) kvsparse::setThreadCount(1);
     for (auto _ : state) {
         int info = 0;
-        fbsystem::CsrMatrix u;
-        if (mode == 0)
-            u = fbsystem::upperTriangle(fbsystem::product(sys.at, sys.a, 2 * (sys.a.stored() + 1), info));
-        else
-            u = fbsystem::normalUpperTriangle(sys.at, sys.a, info);
+        const fbsystem::CsrMatrix u = fbsystem::normalUpperTriangle(sys.at, sys.a, info);
         benchmark::DoNotOptimize(u.values.data());
     }
     kvsparse::setThreadCount(savedWorkers);
 }
-BENCHMARK(BM_FbNormalTriangle)->Args({80, 0})->Args({80, 1})->Args({80, 2})->Args({320, 1})->Args({320, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FbNormalTriangle)->Args({80, 1})->Args({80, 2})->Args({320, 1})->Args({320, 2})->Unit(benchmark::kMillisecond);
 
 // The three channels' solves on one factor: 0 one after another, 1 at once,
 // 2 at once inside an inactive construct (a batch's lone cell), where the

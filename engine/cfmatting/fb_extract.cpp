@@ -245,29 +245,6 @@ void rightHandSide(const float* alpha, const Weights& w, const float* channel, i
     for (size_t e = size_t(3) * n; e < size_t(11) * n; ++e) b[e] = 0.0f;
 }
 
-CsrMatrix upperTriangle(const CsrMatrix& m) {
-    CsrMatrix u;
-    u.rows = m.rows;
-    u.cols = m.cols;
-    u.rowStart.reserve(size_t(m.rows) + 1);
-    const size_t room = size_t((m.stored() - m.rows) / 2 + m.rows);
-    u.columns.reserve(room);
-    u.values.reserve(room);
-    u.rowStart.push_back(1);
-    for (int r = 0; r < m.rows; ++r) {
-        const int begin = m.rowStart[r] - 1;
-        const int end = m.rowStart[r + 1] - 1;
-        if (end - begin == 1 && m.values[begin] == 0.0f) {
-            appendEntry(u, r + 1, 0.0f);
-        } else {
-            for (int e = begin; e < end; ++e)
-                if (m.columns[e] >= r + 1) appendEntry(u, m.columns[e], m.values[e]);
-        }
-        closeRow(u);
-    }
-    return u;
-}
-
 CsrMatrix normalUpperTriangle(const CsrMatrix& at, const CsrMatrix& a, int& info) {
     CsrMatrix u;
     u.rows = u.cols = at.rows;

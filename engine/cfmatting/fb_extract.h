@@ -75,15 +75,12 @@ void rightHandSide(const float* alpha, const Weights& w, const float* channel, i
 // ridge picks F = B there. Far below every coefficient that pins a pixel.
 constexpr float kRidge = 1e-5f;
 
-// Upper triangle with the diagonal of a square matrix, for the symmetric
-// solver; a row whose only entry is 0.0 becomes 0.0 on the diagonal.
-CsrMatrix upperTriangle(const CsrMatrix& m);
-
-// upperTriangle(A'A) for the system matrix a and its transpose at, formed
-// without the lower half: the same entries, bit for bit. Every row of A'A
-// holds its diagonal and its F/B partner (the compositing row couples
-// them), so the lone-zero rule never applies. info: the product's report,
-// 0 on success.
+// The upper triangle with the diagonal of A'A, for the symmetric solver,
+// for the system matrix a and its transpose at, formed without the lower
+// half: the same entries, bit for bit, as the full product's. Every row of
+// A'A holds its diagonal and its F/B partner (the compositing row couples
+// them), so no row is a lone zero. info: the product's report, 0 on
+// success.
 CsrMatrix normalUpperTriangle(const CsrMatrix& at, const CsrMatrix& a, int& info);
 
 // Adds `ridge` to every stored diagonal entry of an upper triangle.

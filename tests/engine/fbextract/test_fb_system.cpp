@@ -204,17 +204,21 @@ TEST(SystemMatrix, ResidualIsTheEnergy) {
     }
 }
 
-TEST(UpperTriangle, KeepsDiagonalAndAboveAndPlacesLoneZeroOnDiagonal) {
-    // Row 1: 4 at col 1, 1 at col 3. Row 2: lone 0.0 at col 1. Row 3: 1 at col 1, 5 at col 3.
-    CsrMatrix m;
-    m.rows = m.cols = 3;
-    m.rowStart = {1, 3, 4, 6};
-    m.columns = {1, 3, 1, 1, 3};
-    m.values = {4, 1, 0, 1, 5};
-    const CsrMatrix u = fbsystem::upperTriangle(m);
-    EXPECT_EQ(u.rowStart, (std::vector<int>{1, 3, 4, 5}));
-    EXPECT_EQ(u.columns, (std::vector<int>{1, 3, 2, 3}));
-    EXPECT_EQ(u.values, (std::vector<float>{4, 1, 0, 5}));
+// Entries on and above the diagonal of a square matrix, row by row.
+CsrMatrix upperPart(const CsrMatrix& m) {
+    CsrMatrix u;
+    u.rows = m.rows;
+    u.cols = m.cols;
+    u.rowStart.push_back(1);
+    for (int r = 0; r < m.rows; ++r) {
+        for (int e = m.rowStart[r] - 1; e < m.rowStart[r + 1] - 1; ++e)
+            if (m.columns[e] >= r + 1) {
+                u.columns.push_back(m.columns[e]);
+                u.values.push_back(m.values[e]);
+            }
+        u.rowStart.push_back(int(u.columns.size()) + 1);
+    }
+    return u;
 }
 
 // The upper triangle of A'A formed directly is the full product's upper
@@ -242,7 +246,7 @@ TEST(NormalUpperTriangle, EqualsTheFullProductsUpperTriangle) {
         ASSERT_TRUE(fbsystem::transpose(sys, at));
         const CsrMatrix full = fbsystem::product(at, sys, 2 * (sys.stored() + 1), info);
         ASSERT_EQ(info, 0);
-        const CsrMatrix expected = fbsystem::upperTriangle(full);
+        const CsrMatrix expected = upperPart(full);
         const CsrMatrix u = fbsystem::normalUpperTriangle(at, sys, info);
         ASSERT_EQ(info, 0);
         EXPECT_EQ(u.rows, expected.rows);
