@@ -7,6 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "cfmatting/kcfmatt_band.h"
+
+KCFMatt::KCFMatt() = default;
 KCFMatt::~KCFMatt() { releaseAll(); }
 
 namespace {
@@ -34,6 +37,7 @@ void KCFMatt::releaseAll() {
     release(varWeight);
     release(varAlpha);
     release(result);
+    band_.reset();
 }
 
 int64_t KCFMatt::entryCapacity(int width, int height, double interiorMaskSum) {
@@ -84,38 +88,49 @@ void KCFMatt::maskNeighbourhood3x3(IMG<uchar, 1>& mask) {
 
 int KCFMatt::solveUnknown(const uchar* const* planes, int planeStep, int width, int height, uchar* knownMap,
                           int knownMapStep, uchar* alpha, int alphaStep) {
+    const int prepared = prepareUnknown(planes, planeStep, width, height, knownMap, knownMapStep);
+    if (prepared != 0) return prepared;
+    return solvePrepared(alpha, alphaStep);
+}
+
+int KCFMatt::prepareUnknown(const uchar* const* planes, int planeStep, int width, int height, uchar* knownMap,
+                            int knownMapStep) {
+    band_.reset();
     // No 3x3 window fits: nothing to solve (and no empty image to allocate).
     if (width < 3 || height < 3) return 4;
     // Pixel indices are 32-bit.
     if (int64_t(width) * int64_t(height) > INT_MAX) throw int(-1);
 
     GIMG<uchar> known(width, height, knownMap, knownMapStep);
-    GIMG<uchar> alphaImg(width, height, alpha, alphaStep);
     GIMG<uchar> mask(width, height);
     for (int y = 0; y < height; ++y) std::memcpy(mask.roiRow(y), known.roiRow(y), size_t(width));
 
     maskNeighbourhood3x3(mask);
     int entryCount = 0;
-    const int built = buildLaplacian(mask, planes, planeStep, &entryCount);
+    // The solve reads the entries window by window: their pixel pairs
+    // would only take memory.
+    const int built = buildWindowEntries(mask, planes, planeStep, &entryCount, false);
     if (built != 0) return built;
-
-    solve(width, height, entryCount, known, mask, alphaImg);
-
-    // Truncating write-back into the unknown band pixels, each row from
-    // the number of its first band pixel.
-    const std::vector<int64_t> bandBeforeRow = zerosBeforeRows(mask, width, height);
-#pragma omp parallel for schedule(static) if (int64_t(width) * height >= kParallelRowPixels)
-    for (int y = 0; y < height; ++y) {
-        const uchar* m = mask.roiRow(y);
-        const uchar* kn = known.roiRow(y);
-        uchar* a = alphaImg.roiRow(y);
-        int k = int(bandBeforeRow[size_t(y)]);
-        for (int x = 0; x < width; ++x) {
-            if (m[x] != 0) continue;
-            if (kn[x] == 0) a[x] = uchar(int(result[k]));
-            ++k;
-        }
-    }
-    release(result);
+    assembleBand(width, height, entryCount, known, mask);
     return 0;
+}
+
+int KCFMatt::solvePrepared(uchar* alpha, int alphaStep) {
+    const GIMG<uchar> alphaImg(band_->width, band_->height, alpha, alphaStep);
+    solveBand(alphaImg);
+    writeBandAlpha(alpha, alphaStep);
+    release(result);
+    band_.reset();
+    return 0;
+}
+
+void KCFMatt::writeBandAlpha(uchar* alpha, int alphaStep) const {
+    const KCFMattBand& band = *band_;
+    const int n = band.n;
+#pragma omp parallel for schedule(static) if (int64_t(n) >= kParallelRowPixels)
+    for (int j = 0; j < n; ++j) {
+        if (varWeight[j] != 0) continue;
+        const int p = band.pixel[size_t(j)];
+        alpha[ptrdiff_t(p / band.width) * alphaStep + p % band.width] = uchar(int(result[j]));
+    }
 }

@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
 
 #include "core/img.h"
+
+struct KCFMattBand;
 
 class KCFMatt {
 public:
@@ -37,7 +40,7 @@ public:
     static constexpr int kEntriesPerWindowReserved = 50;
     static constexpr int kEntriesPerWindow = 45;
 
-    KCFMatt() = default;
+    KCFMatt();
     ~KCFMatt();
     KCFMatt(const KCFMatt&) = delete;
     KCFMatt& operator=(const KCFMatt&) = delete;
@@ -52,6 +55,18 @@ public:
     int solveUnknown(const uchar* const* planes, int planeStep, int width, int height, uchar* knownMap,
                      int knownMapStep, uchar* alpha, int alphaStep);
 
+    // solveUnknown in two halves. The system depends only on the colours and
+    // the known map, the right-hand side on the alpha of the band: so
+    // prepareUnknown builds and factorises the system (it reads neither
+    // alpha nor anything written later), and solvePrepared reads the alpha
+    // plane, solves and writes the unknown pixels, as solveUnknown would
+    // with the same known map. prepareUnknown returns what solveUnknown
+    // returns when nothing is solved (4) or 0, then solvePrepared must
+    // follow (and returns 0); both throw what solveUnknown throws.
+    int prepareUnknown(const uchar* const* planes, int planeStep, int width, int height, uchar* knownMap,
+                       int knownMapStep);
+    int solvePrepared(uchar* alpha, int alphaStep);
+
     // In place: each pixel becomes the minimum of its in-image 3x3 neighbourhood.
     void maskNeighbourhood3x3(IMG<uchar, 1>& mask);
 
@@ -64,6 +79,11 @@ public:
     // Erodes mask once more (it ends 0 exactly on the band). Returns 0 or throws.
     int solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask,
               IMG<uchar, 1>& alpha);
+    // The two halves of solve: the band system from the entries (factorised
+    // for the direct solver), then its solve from the alpha at the band
+    // pixels into result. Both throw as solve.
+    void assembleBand(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask);
+    void solveBand(const IMG<uchar, 1>& alpha);
 
     // Entries reserved for a plane of width x height whose interior mask
     // bytes sum to interiorMaskSum (50 per active window).
@@ -134,7 +154,13 @@ private:
     // Window number of each active window's centre pixel (-1 elsewhere),
     // kept by buildLaplacian for the solve; empty after another builder.
     std::vector<int32_t> windowAt_;
+    // The assembled band system, from assembleBand to solveBand.
+    std::unique_ptr<KCFMattBand> band_;
 
+    // buildLaplacian; without pixel pairs the entries' rows and columns
+    // are left unset (null), as the solve reads entries by window.
+    int buildWindowEntries(IMG<uchar, 1>& mask, const uchar* const* planes, int planeStep, int* entryCount,
+                           bool withPixelPairs);
     void sumDegrees(int width, int height, const std::vector<int32_t>& windowAt, const std::vector<float>& lower);
     // Merged rows from the entries as buildLaplacian lays them out (45 per
     // window, windows in raster order), rows in parallel. Returns the count.
@@ -147,6 +173,9 @@ private:
     // Merged rows from entries in any order: a stable sort by row and
     // column, equal pairs summed in the order they were added.
     int mergeSortedEntries(int pixels, int entries, std::vector<int>& rowBegin);
+    // The solved band into the unknown pixels (known-map value 0) of alpha,
+    // truncated toward zero.
+    void writeBandAlpha(uchar* alpha, int alphaStep) const;
     void releaseTriplets();
     void releaseAll();
 };

@@ -111,6 +111,11 @@ void KCFMatt::sumDegrees(int w, int h, const std::vector<int32_t>& windowAt, con
 }
 
 int KCFMatt::buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int planeStep, int* entryCount) {
+    return buildWindowEntries(mask, planes, planeStep, entryCount, true);
+}
+
+int KCFMatt::buildWindowEntries(IMG<uchar, 1>& mask, const uchar* const* planes, int planeStep, int* entryCount,
+                                bool withPixelPairs) {
     const int w = mask.roiWidth, h = mask.roiHeight;
     windowAt_.clear();
     if (w < 3 || h < 3) {
@@ -133,8 +138,10 @@ int KCFMatt::buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int
 
     releaseTriplets();
     tripletValues = new float[size_t(capacity)];
-    tripletRows = new int32_t[size_t(capacity)];
-    tripletCols = new int32_t[size_t(capacity)];
+    if (withPixelPairs) {
+        tripletRows = new int32_t[size_t(capacity)];
+        tripletCols = new int32_t[size_t(capacity)];
+    }
     degree = new float[size_t(w) * size_t(h)]();
 
     // Every active window adds exactly 45 entries (the pairs i <= j: pixel
@@ -173,8 +180,10 @@ int KCFMatt::buildLaplacian(IMG<uchar, 1>& mask, const uchar* const* planes, int
                         *low++ = float(a[i][j]);
                         continue;
                     }
-                    tripletRows[slot] = pi;
-                    tripletCols[slot] = (y - 1 + j / 3) * w + (x - 1 + j % 3);
+                    if (withPixelPairs) {
+                        tripletRows[slot] = pi;
+                        tripletCols[slot] = (y - 1 + j / 3) * w + (x - 1 + j % 3);
+                    }
                     tripletValues[slot] = float(a[i][j]);
                     ++slot;
                 }

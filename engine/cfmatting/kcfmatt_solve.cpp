@@ -1,8 +1,10 @@
 // Assembly of the band system from the window entries and its solve.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "cfmatting/kcfmatt.h"
+#include "cfmatting/kcfmatt_band.h"
 #include "core/progress_stack.h"
 #include "core/progress_stack_step.h"
 #include "platform/sparse/cg_solve.h"
@@ -19,13 +21,9 @@ constexpr int kSolverThrowBase = 124;
 // Below this many entries a parallel region costs more than it saves.
 constexpr int kParallelEntries = 1 << 16;
 
-// Upper-triangle rows of the band system, one-based.
-template <typename V>
-struct BandMatrix {
-    std::vector<V> values;
-    std::vector<int> rowStart;
-    std::vector<int> columns;
-};
+int factoriseBand(kvsparse::MattingPhases& factor, int n, const BandMatrix<float>& m) {
+    return factor.factorise(n, m.values.data(), m.rowStart.data(), m.columns.data(), progressStackStep());
+}
 
 }  // namespace
 
@@ -93,8 +91,15 @@ int KCFMatt::mergeSortedEntries(int pixels, int entries, std::vector<int>& rowBe
 
 int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask,
                    IMG<uchar, 1>& alpha) {
+    assembleBand(width, height, entryCount, knownMap, mask);
+    solveBand(alpha);
+    return 0;
+}
+
+void KCFMatt::assembleBand(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask) {
     const int pixels = width * height;
     const int entries = std::max(entryCount, 0);
+    band_.reset();
 
     // 1-2. The entries merged by row: pixel p's columns ascending, each the
     // sum of that pair's affinities in the order the windows added them.
@@ -112,16 +117,19 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
     const int n = int(bandBeforeRow[size_t(height)]);
 
     // 4. Number the band pixels in raster order, each row from its own
-    // first number.
+    // first number. The band's alpha is read when it is solved.
+    auto band = std::make_unique<KCFMattBand>();
+    band->width = width;
+    band->height = height;
+    band->n = n;
     pixelToVar = new int32_t[size_t(pixels)];
     varWeight = new uint8_t[size_t(n) + kSlack]();
-    varAlpha = new uint8_t[size_t(n) + kSlack]();
-    std::vector<int> varPixel(size_t(n) + 1);
+    std::vector<int>& varPixel = band->pixel;
+    varPixel.resize(size_t(n) + 1);
 #pragma omp parallel for schedule(static) if (parallelRows)
     for (int y = 0; y < height; ++y) {
         const uchar* m = mask.roiRow(y);
         const uchar* kn = knownMap.roiRow(y);
-        const uchar* al = alpha.roiRow(y);
         int32_t* map = pixelToVar + size_t(y) * size_t(width);
         int k = int(bandBeforeRow[size_t(y)]);
         for (int x = 0; x < width; ++x) {
@@ -132,15 +140,11 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
             map[x] = k;
             varPixel[size_t(k)] = y * width + x;
             varWeight[k] = kn[x];
-            varAlpha[k] = al[x];
             ++k;
         }
     }
 
-    // 5. Result.
-    result = new float[size_t(n) + kSlack]();
-
-    // 6. Rows of (L + Lambda) restricted to the band, upper triangle with the
+    // 5. Rows of (L + Lambda) restricted to the band, upper triangle with the
     // diagonal first; a variable without entries keeps only lambda.
     // Each variable's row is counted first, so that the rows are written
     // in parallel, each into its own slots.
@@ -187,31 +191,55 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
     };
 
     if (useDirectSolver) {
-        // 7. Single precision, direct.
+        // 6. Single precision, factorised now; the factor keeps its own copy.
         BandMatrix<float> matrix;
         assemble(matrix, [&](int j) { return float(varWeight[j]); });
-        for (int j = 0; j < n; ++j) result[j] = float(varWeight[j]) * float(varAlpha[j]) / 255.0f;
         releaseTriplets();
         progressStackTick();
-        std::vector<float> scratch(size_t(n) + kSlack);
-        const int r = kvsparse::solvePardiso(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(),
-                                             result, scratch.data(), 1, kMatrixTypeSymmetricIndefinite,
-                                             progressStackStep());
+        band->factor = std::make_unique<kvsparse::MattingPhases>(kMatrixTypeSymmetricIndefinite);
+        const int r = factoriseBand(*band->factor, n, matrix);
         if (r != 0) {
             releaseAll();
             throw int(kSolverThrowBase + r);
         }
     } else {
-        // 8. Double precision, conjugate gradient from the given alpha.
-        BandMatrix<double> matrix;
-        assemble(matrix, [&](int j) { return double(varWeight[j]); });
+        // 7. Double precision for the conjugate gradient.
+        assemble(band->twice, [&](int j) { return double(varWeight[j]); });
+        releaseTriplets();
+        progressStackTick();
+    }
+    band_ = std::move(band);
+}
+
+void KCFMatt::solveBand(const IMG<uchar, 1>& alpha) {
+    KCFMattBand& band = *band_;
+    const int n = band.n;
+    delete[] varAlpha;
+    varAlpha = new uint8_t[size_t(n) + kSlack]();
+    for (int j = 0; j < n; ++j) {
+        const int p = band.pixel[size_t(j)];
+        varAlpha[j] = alpha.roiRow(p / band.width)[p % band.width];
+    }
+    delete[] result;
+    result = new float[size_t(n) + kSlack]();
+
+    if (useDirectSolver) {
+        // 8. Direct, from the factor.
+        for (int j = 0; j < n; ++j) result[j] = float(varWeight[j]) * float(varAlpha[j]) / 255.0f;
+        std::vector<float> scratch(size_t(n) + kSlack);
+        const int r = band.factor->solve(result, scratch.data(), 1, progressStackStep());
+        if (r != 0) {
+            releaseAll();
+            throw int(kSolverThrowBase + r);
+        }
+    } else {
+        // 9. Double precision, conjugate gradient from the given alpha.
+        const BandMatrix<double>& matrix = band.twice;
         std::vector<double> x(static_cast<size_t>(n)), b(static_cast<size_t>(n));
         for (int j = 0; j < n; ++j) {
             x[size_t(j)] = varAlpha[j] / 255.0;
             b[size_t(j)] = double(varWeight[j]) * x[size_t(j)];
         }
-        releaseTriplets();
-        progressStackTick();
         std::vector<double> scratch(size_t(4) * size_t(n) + kSlack);
         const int limit = std::min(n, kCgIterationCap);
         kvsparse::solveCG(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(), b.data(), x.data(),
@@ -225,10 +253,9 @@ int KCFMatt::solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMa
         for (int j = 0; j < n; ++j) result[j] = float(x[size_t(j)]);
     }
 
-    // 9. Scale to alpha levels and clamp; anything not a number becomes 0.
+    // 10. Scale to alpha levels and clamp; anything not a number becomes 0.
     for (int j = 0; j < n; ++j) {
         const float v = 255.0f * result[j];
         result[j] = v > 255.0f ? 255.0f : (v >= 0.0f ? v : 0.0f);
     }
-    return 0;
 }

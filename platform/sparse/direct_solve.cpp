@@ -245,50 +245,64 @@ void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, in
     if (error) *error = err;
 }
 
+MattingPhases::MattingPhases(int mtype) : mtype_(mtype) {
+    iparm_[0] = 1;
+    iparm_[5] = 1;
+    iparm_[6] = 16;
+    iparm_[7] = 2;
+    iparm_[9] = 8;
+    iparm_[20] = 1;
+    iparm_[27] = 1;
+}
+
+MattingPhases::~MattingPhases() { release(); }
+
+void MattingPhases::release() {
+    float dummy = 0.0f;
+    int ignored = 0;
+    runDirectSolver(handle_, 1, 1, mtype_, -1, n_, &dummy, nullptr, nullptr, nullptr, 1, iparm_, 0, &dummy, &dummy,
+                    &ignored);
+}
+
+bool MattingPhases::runPhase(int phase, const float* values, const int* rowStart, const int* columns, float* b,
+                             float* x, int nrhs, int thrown, ProgressStep progress) {
+    int error = 0;
+    runDirectSolver(handle_, 1, 1, mtype_, phase, n_, values, rowStart, columns, nullptr, nrhs, iparm_, 0, b, x,
+                    &error);
+    if (error == kDirectOutOfMemory) {
+        release();
+        return false;
+    }
+    if (error != kDirectOk) {
+        release();
+        throw int(thrown);
+    }
+    progress();
+    return true;
+}
+
+int MattingPhases::factorise(int n, const float* values, const int* rowStart, const int* columns,
+                             ProgressStep progress) {
+    n_ = n;
+    float dummy = 0.0f;
+    if (!runPhase(11, values, rowStart, columns, &dummy, &dummy, 1, 121, progress)) return 1;
+    if (!runPhase(22, values, rowStart, columns, &dummy, &dummy, 1, 122, progress)) return 1;
+    return 0;
+}
+
+int MattingPhases::solve(float* b, float* x, int nrhs, ProgressStep progress) {
+    iparm_[7] = 2;
+    float dummy = 0.0f;
+    const bool solved = runPhase(33, &dummy, nullptr, nullptr, b, x, nrhs, 123, progress);
+    release();
+    return solved ? 0 : 1;
+}
+
 int solvePardiso(int n, const float* values, const int* rowStart, const int* columns, float* b, float* x, int nrhs,
                  int mtype, ProgressStep progress) {
-    DirectSolverHandle pt;
-    int iparm[kDirectParamCount] = {};
-    iparm[0] = 1;
-    iparm[1] = 0;
-    iparm[3] = 0;
-    iparm[4] = 0;
-    iparm[5] = 1;
-    iparm[6] = 16;
-    iparm[7] = 2;
-    iparm[9] = 8;
-    iparm[20] = 1;
-    iparm[27] = 1;
-    const int perm = 0;
-    float dummy = 0.0f;
-    int error = 0;
-    bool outOfMemory = false;
-
-    auto release = [&] {
-        int ignored = 0;
-        runDirectSolver(pt, 1, 1, mtype, -1, n, values, rowStart, columns, &perm, nrhs, iparm, 0, &dummy, &dummy, &ignored);
-    };
-    // Runs one phase; false when it ran out of memory (the rest is skipped).
-    auto phase = [&](int number, float* pb, float* px, int thrown) {
-        runDirectSolver(pt, 1, 1, mtype, number, n, values, rowStart, columns, &perm, nrhs, iparm, 0, pb, px, &error);
-        if (error == kDirectOutOfMemory) {
-            outOfMemory = true;
-            return false;
-        }
-        if (error != kDirectOk) {
-            release();
-            throw int(thrown);
-        }
-        progress();
-        return true;
-    };
-
-    if (phase(11, &dummy, &dummy, 121) && phase(22, &dummy, &dummy, 122)) {
-        iparm[7] = 2;
-        phase(33, b, x, 123);
-    }
-    release();
-    return outOfMemory ? 1 : 0;
+    MattingPhases phases(mtype);
+    if (phases.factorise(n, values, rowStart, columns, progress) != 0) return 1;
+    return phases.solve(b, x, nrhs, progress);
 }
 
 void setDirectBackend(DirectBackend backend) { g_backend.store(backend); }

@@ -72,6 +72,34 @@ void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, in
 int solvePardiso(int n, const float* values, const int* rowStart, const int* columns, float* b, float* x, int nrhs,
                  int mtype, ProgressStep progress);
 
+// The same solve in two halves, so that a system can be factorised ahead of
+// the moment its right-hand side is known. factorise runs phases 11 and 22,
+// solve phase 33; the handle is released after solve, after a failure and
+// on destruction. The factor keeps its own copy of the matrix: the arrays
+// need only live through factorise. Returns and throws as solvePardiso;
+// solve after a factorise that did not return 0 is not allowed.
+class MattingPhases {
+public:
+    explicit MattingPhases(int mtype);
+    ~MattingPhases();
+    MattingPhases(const MattingPhases&) = delete;
+    MattingPhases& operator=(const MattingPhases&) = delete;
+
+    int factorise(int n, const float* values, const int* rowStart, const int* columns, ProgressStep progress);
+    int solve(float* b, float* x, int nrhs, ProgressStep progress);
+
+private:
+    // Runs one phase; false when it ran out of memory (then released).
+    bool runPhase(int phase, const float* values, const int* rowStart, const int* columns, float* b, float* x,
+                  int nrhs, int thrown, ProgressStep progress);
+    void release();
+
+    DirectSolverHandle handle_;
+    int iparm_[kDirectParamCount] = {};
+    int mtype_;
+    int n_ = 0;
+};
+
 // Which backend the next phase 11 uses (measurements and tests).
 void setDirectBackend(DirectBackend backend);
 DirectBackend directBackend();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -211,6 +212,32 @@ TEST_P(DirectSolver, ReportsOneProgressStepPerPhase) {
                            progress.asStep()),
               0);
     EXPECT_EQ(progress.steps, 3);
+}
+
+// A system factorised ahead of its right-hand side: the caller's arrays may
+// go after the factorisation, and the solve gives solvePardiso's bytes.
+TEST_P(DirectSolver, FactorisedAheadSolvesLaterAsInOneGo) {
+    const int side = 9, n = side * side;
+    const Csr a = csrFromDense(gridSpd(side, 0.0078125), n, n, true);
+    std::vector<float> once(static_cast<size_t>(n)), x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) once[size_t(i)] = float((i * 37) % 11) - 5.0f;
+    std::vector<float> later = once;
+    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), once.data(), x.data(), 1, -2, {}),
+              0);
+
+    CountingSteps progress;
+    MattingPhases phases(-2);
+    {
+        Csr copy = a;
+        ASSERT_EQ(phases.factorise(n, copy.values.data(), copy.rowStart.data(), copy.columns.data(),
+                                   progress.asStep()),
+                  0);
+        std::fill(copy.values.begin(), copy.values.end(), 1e30f);
+    }
+    EXPECT_EQ(progress.steps, 2);
+    ASSERT_EQ(phases.solve(later.data(), x.data(), 1, progress.asStep()), 0);
+    EXPECT_EQ(progress.steps, 3);
+    EXPECT_EQ(later, once);
 }
 
 TEST_P(DirectSolver, FailingProgressStepPassesTheFailureAndLeavesTheKitUsable) {
