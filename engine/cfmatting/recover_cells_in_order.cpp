@@ -38,14 +38,6 @@ private:
     unsigned saved_;
 };
 
-class TickDiversion {
-public:
-    explicit TickDiversion(int* tally) { progressStackDivertTicks(tally); }
-    ~TickDiversion() { progressStackDivertTicks(nullptr); }
-    TickDiversion(const TickDiversion&) = delete;
-    TickDiversion& operator=(const TickDiversion&) = delete;
-};
-
 // Asking for the whole grown rectangle leaves no margin to cross-fade: the
 // reduction, solve, detail and replacement see the same pixels and the same
 // reduction factor as the real request, and the scratch receives the
@@ -108,7 +100,7 @@ void recoverCellsInOrder(const std::vector<RecoveryCell>& cells, const cv::Mat& 
         for (int k = 0; k < int(work.size()); ++k) {
             CellEstimate& e = estimates[work[k] - first];
             FloatModeScope mode(floatMode);
-            TickDiversion divert(&e.ticks);
+            DivertedTicks divert(&e.ticks);
             try {
                 estimate(cells[work[k]].rect, image, alpha, e);
             } catch (...) {

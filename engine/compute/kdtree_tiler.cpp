@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <omp.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "compute/tile_solve.h"
@@ -153,31 +155,52 @@ void KDTreeTiler::checkMemoryUsage(KDNode* n) {
     if (unknownPixels(n) > kMaxLeafUnknownPixels) throw int(ENGINE_ERR_TOO_LARGE);
 }
 
-void KDTreeTiler::compAlphaKDTree(KDNode* n, int pass) {
+void KDTreeTiler::collectLeaves(KDNode* n, int pass, std::vector<const KDNode*>& leaves) const {
     if (!n) return;
     if (n->left) {
-        compAlphaKDTree(n->left, pass);
-        compAlphaKDTree(n->right, pass);
+        collectLeaves(n->left, pass, leaves);
+        collectLeaves(n->right, pass, leaves);
         return;
     }
     const bool inside = n->x0 >= 0 && n->x1 >= 0 && n->y0 >= 0 && n->y1 >= 0 && n->x0 < width && n->x1 < width &&
                         n->y0 < height && n->y1 < height;
-    if (!inside || n->pass != pass) return;
-    solveLeaf(n);
+    if (inside && n->pass == pass) leaves.push_back(n);
 }
 
-void KDTreeTiler::solveLeaf(const KDNode* n) {
+void KDTreeTiler::compAlphaKDTree(KDNode* n, int pass) {
+    std::vector<const KDNode*> leaves;
+    collectLeaves(n, pass, leaves);
+    // Leaves ahead need the closed-form solve's two halves, workers of
+    // their own and more than one leaf.
+    const int workers = omp_in_parallel() ? 1 : omp_get_max_threads();
+    if (tileSolve == &solveTileAlpha && workers > 1 && leaves.size() > 1) {
+        solveLeavesAhead(leaves, workers);
+        return;
+    }
+    for (const KDNode* leaf : leaves) solveLeaf(leaf);
+}
+
+KDTreeTiler::Tile KDTreeTiler::grownTile(const KDNode* n) const {
     const int bx0 = std::max(n->x0 - kTileMargin, 0);
     const int by0 = std::max(n->y0 - kTileMargin, 0);
     const int bx1 = std::min(n->x1 + kTileMargin, width - 1);
     const int by1 = std::min(n->y1 + kTileMargin, height - 1);
-    const int tw = bx1 - bx0 + 1, th = by1 - by0 + 1;
+    return {bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1};
+}
 
-    GIMG<uchar> blue(tw, th, pixelAt(planes[0], planeStep, bx0, by0), planeStep);
-    GIMG<uchar> green(tw, th, pixelAt(planes[1], planeStep, bx0, by0), planeStep);
-    GIMG<uchar> red(tw, th, pixelAt(planes[2], planeStep, bx0, by0), planeStep);
-    GIMG<uchar> known(tw, th, pixelAt(knownMap, knownMapStep, bx0, by0), knownMapStep);
-    GIMG<uchar> tileAlpha(tw, th, pixelAt(alpha, alphaStep, bx0, by0), alphaStep);
+void KDTreeTiler::markLeafSolved(const Tile& t, uchar* map, int mapStep) {
+    cv::Mat knownTile(t.height, t.width, CV_8UC1, pixelAt(map, mapStep, t.x0, t.y0), size_t(mapStep));
+    cv::rectangle(knownTile, cv::Point(kFillInset, kFillInset),
+                  cv::Point(t.width - 1 - kFillInset, t.height - 1 - kFillInset), cv::Scalar(255), -1, cv::LINE_8, 0);
+}
+
+void KDTreeTiler::solveLeaf(const KDNode* n) {
+    const Tile t = grownTile(n);
+    GIMG<uchar> blue(t.width, t.height, pixelAt(planes[0], planeStep, t.x0, t.y0), planeStep);
+    GIMG<uchar> green(t.width, t.height, pixelAt(planes[1], planeStep, t.x0, t.y0), planeStep);
+    GIMG<uchar> red(t.width, t.height, pixelAt(planes[2], planeStep, t.x0, t.y0), planeStep);
+    GIMG<uchar> known(t.width, t.height, pixelAt(knownMap, knownMapStep, t.x0, t.y0), knownMapStep);
+    GIMG<uchar> tileAlpha(t.width, t.height, pixelAt(alpha, alphaStep, t.x0, t.y0), alphaStep);
     GIMG<uchar>* const colour[3] = {&blue, &green, &red};
 
     appendTraceLog(" start ");
@@ -186,7 +209,5 @@ void KDTreeTiler::solveLeaf(const KDNode* n) {
     progressStackTick();
 
     // Whatever the solve found, the leaf now counts as known.
-    cv::Mat knownTile(th, tw, CV_8UC1, known.roi, size_t(knownMapStep));
-    cv::rectangle(knownTile, cv::Point(kFillInset, kFillInset), cv::Point(tw - 1 - kFillInset, th - 1 - kFillInset),
-                  cv::Scalar(255), -1, cv::LINE_8, 0);
+    markLeafSolved(t, knownMap, knownMapStep);
 }

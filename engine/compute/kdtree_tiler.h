@@ -3,6 +3,8 @@
 // a tile 10 pixels larger, leaf after leaf, each solved leaf becoming known
 // for the ones after it.
 #pragma once
+#include <vector>
+
 #include "core/img.h"
 
 struct KDNode {
@@ -23,6 +25,10 @@ struct KDNode {
 
 class KDTreeTiler {
 public:
+    // A leaf's grown tile, clipped to the image.
+    struct Tile {
+        int x0, y0, width, height;
+    };
     // The solve of one tile: 1 when solved, anything else when not.
     using TileSolveFn = int (*)(GIMG<uchar>* const colour[3], GIMG<uchar>* knownMap, GIMG<uchar>* alpha);
 
@@ -58,8 +64,13 @@ public:
     // unknown pixels; called on the root before any solve.
     void checkMemoryUsage(KDNode* node);
     // Solves the leaves of the given pass below the node, depth first, left
-    // before right.
+    // before right. With the closed-form solve and more than one worker,
+    // later leaves' systems are built and factorised on the workers while
+    // the calling thread solves the leaves in that order: the results,
+    // trace text and progress are those of one leaf after another.
     void compAlphaKDTree(KDNode* node, int pass);
+    // The leaves compAlphaKDTree solves, in its order.
+    void collectLeaves(KDNode* node, int pass, std::vector<const KDNode*>& leaves) const;
     // Deletes the subtree, children before their parent; null does nothing.
     static void freeNode(KDNode* node);
     // Centroid (cut toward zero) of the known-map zero bytes inside the
@@ -75,5 +86,12 @@ private:
     KDNode* newNode(int x0, int x1, int y0, int y1) const;
     HalfClass classify(const KDNode* node) const;
     int64_t unknownPixels(const KDNode* node) const;
+    Tile grownTile(const KDNode* node) const;
+    // Marks a solved leaf known in a map of the image's size (the tiler's
+    // own, or a copy ahead of it).
+    static void markLeafSolved(const Tile& tile, uchar* map, int mapStep);
     void solveLeaf(const KDNode* node);
+    // compAlphaKDTree's leaves with their systems prepared ahead on the
+    // workers (engine/compute/kdtree_leaves_ahead.cpp).
+    void solveLeavesAhead(const std::vector<const KDNode*>& leaves, int workers);
 };

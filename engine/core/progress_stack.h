@@ -35,6 +35,15 @@ float progressStackFraction();
 // thread only.
 void progressStackDivertTicks(int* tally);
 
+// Ticks diverted into a tally for the lifetime of the object.
+class DivertedTicks {
+public:
+    explicit DivertedTicks(int* tally) { progressStackDivertTicks(tally); }
+    ~DivertedTicks() { progressStackDivertTicks(nullptr); }
+    DivertedTicks(const DivertedTicks&) = delete;
+    DivertedTicks& operator=(const DivertedTicks&) = delete;
+};
+
 // An export's progress reporting: from its own record while it runs (none
 // when the record has none) and cleared when it returns, so that no later
 // call reports to a callback whose state its caller has since freed.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
+#include "platform/sparse/direct_solve.h"
+#include "platform/test_seams.h"
 #include "support/recording_progress.h"
 #include "tools/synth/synthetic_composite.h"
 
@@ -516,6 +519,21 @@ TEST(SolveTileAlpha, ThreeUnknownPixelsAreSolvedTwoAreNot) {
 
 // --- quality with the real solver ------------------------------------------
 
+// A work image of the composite: its colours, its user marks known and
+// every pixel at its working value.
+WorkImage colouredImage(const kvsynth::Composite& c) {
+    WorkImage img(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const uint8_t v = c.trimap[size_t(y) * c.width + x];
+            for (int ch = 0; ch < 3; ++ch)
+                img.colour[ch][size_t(y) * img.planeStep + x] = c.bgra[(size_t(y) * c.width + x) * 4 + ch];
+            img.a(x, y) = toWorkingValue(v);
+            if (isUserMark(v)) img.k(x, y) = 255;
+        }
+    return img;
+}
+
 TEST(KDTreeQuality, TiledSolveRecoversTheTrueAlpha) {
     struct Case {
         kvsynth::Scene scene;
@@ -530,15 +548,7 @@ TEST(KDTreeQuality, TiledSolveRecoversTheTrueAlpha) {
     for (const Case& cs : cases) {
         SCOPED_TRACE(kvsynth::sceneName(cs.scene));
         const kvsynth::Composite c = kvsynth::makeComposite(cs.scene, cs.w, cs.h, 5, 7);
-        WorkImage img(c.width, c.height);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const uint8_t v = c.trimap[size_t(y) * c.width + x];
-                for (int ch = 0; ch < 3; ++ch)
-                    img.colour[ch][size_t(y) * img.planeStep + x] = c.bgra[(size_t(y) * c.width + x) * 4 + ch];
-                img.a(x, y) = toWorkingValue(v);
-                if (isUserMark(v)) img.k(x, y) = 255;
-            }
+        WorkImage img = colouredImage(c);
         {
             KDTreeTiler t = img.makeTiler();
             t.split(t.root);
@@ -555,6 +565,96 @@ TEST(KDTreeQuality, TiledSolveRecoversTheTrueAlpha) {
         const kvsynth::AlphaScore s = kvsynth::scoreAlpha(c, mask.data(), c.width);
         EXPECT_GT(s.unknownCount, 0);
         EXPECT_LT(s.meanAbs, cs.maxMeanAbs);
+    }
+}
+
+// --- later leaves prepared on workers --------------------------------------
+
+// What both passes over a composite leave behind with the given workers.
+struct TiledRun {
+    size_t leaves = 0;
+    std::vector<uchar> alpha, known;
+    std::string trace;
+    std::vector<int> progress;
+    int thrown = 0;  // the int thrown; -1000 for a text; 0 for none
+};
+
+TiledRun runTiled(const kvsynth::Composite& c, int workers, int throwAtCall = -1) {
+    WorkImage img = colouredImage(c);
+    clearTraceLog();
+    RecordingProgress progress;
+    progress.throwAtCall = throwAtCall;
+    progressStackReset(&RecordingProgress::callback, &progress);
+    const int savedWorkers = omp_get_max_threads();
+    omp_set_num_threads(workers);
+    TiledRun run;
+    try {
+        KDTreeTiler t = img.makeTiler();
+        t.split(t.root);
+        std::vector<const KDNode*> leaves;
+        t.collectLeaves(t.root, 1, leaves);
+        t.collectLeaves(t.root, 0, leaves);
+        run.leaves = leaves.size();
+        t.compAlphaKDTree(t.root, 1);
+        t.compAlphaKDTree(t.root, 0);
+    } catch (int code) {
+        run.thrown = code;
+    } catch (const char*) {
+        run.thrown = -1000;
+    }
+    omp_set_num_threads(savedWorkers);
+    progressStackReset(nullptr, nullptr);
+    run.alpha = img.alpha;
+    run.known = img.known;
+    run.trace = traceLogText();
+    run.progress = progress.doneValues();
+    return run;
+}
+
+void expectSameRun(const TiledRun& alone, const TiledRun& ahead) {
+    EXPECT_EQ(ahead.thrown, alone.thrown);
+    EXPECT_TRUE(ahead.alpha == alone.alpha);
+    EXPECT_TRUE(ahead.known == alone.known);
+    EXPECT_EQ(ahead.trace, alone.trace);
+    EXPECT_EQ(ahead.progress, alone.progress);
+}
+
+class KDTreeLeavesAhead : public ::testing::Test {
+protected:
+    void TearDown() override { kvsparse::injectDirectSolverFaultForTesting(0, 0); }
+};
+
+TEST_F(KDTreeLeavesAhead, WorkersGiveTheBytesTraceAndProgressOfOneLeafAfterAnother) {
+    for (auto scene : {kvsynth::Scene::Hair, kvsynth::Scene::TwoColour, kvsynth::Scene::SoftEdge}) {
+        SCOPED_TRACE(kvsynth::sceneName(scene));
+        const kvsynth::Composite c = kvsynth::makeComposite(scene, 300, 220, 6, 11);
+        const TiledRun alone = runTiled(c, 1);
+        ASSERT_GT(alone.leaves, 4u);
+        ASSERT_EQ(alone.thrown, 0);
+        for (int workers : {2, 6}) {
+            SCOPED_TRACE(workers);
+            expectSameRun(alone, runTiled(c, workers));
+        }
+    }
+}
+
+// A cancel at any progress report, or a solver failure, stops at the same
+// leaf with the same bytes written as one leaf after another would.
+TEST_F(KDTreeLeavesAhead, FailuresStopAtTheSameLeafWithTheSameBytes) {
+    const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::Hair, 300, 220, 6, 11);
+    for (int call : {0, 4, 17, 40}) {
+        SCOPED_TRACE("cancel at report " + std::to_string(call));
+        const TiledRun alone = runTiled(c, 1, call);
+        ASSERT_EQ(alone.thrown, -1000);
+        expectSameRun(alone, runTiled(c, 6, call));
+    }
+    const std::pair<int, int> faults[] = {{11, 121}, {22, 122}, {33, 123}};
+    for (auto [phase, code] : faults) {
+        SCOPED_TRACE("solver fault in phase " + std::to_string(phase));
+        kvsparse::injectDirectSolverFaultForTesting(phase, kvsparse::kDirectZeroPivot);
+        const TiledRun alone = runTiled(c, 1);
+        ASSERT_EQ(alone.thrown, code);
+        expectSameRun(alone, runTiled(c, 6));
     }
 }
 
