@@ -27,6 +27,11 @@ int limitReductionFactor(int factor, int width, int height) {
     return std::max(1, std::min(factor, std::min(width, height) / kMinReducedSide));
 }
 
+void reduceNearest(const cv::Mat& plane, cv::Mat& lowPlane) {
+    const KitScratch scratch(nearestBufferBytes(plane, lowPlane, 1));
+    reduce(kvp::ResizePixel::U8C1, plane, lowPlane, scratch.get());
+}
+
 void reduceNearestPair(const cv::Mat& first, cv::Mat& lowFirst, const cv::Mat& second, cv::Mat& lowSecond) {
     const KitScratch scratch(nearestBufferBytes(first, lowFirst, 1));
     reduce(kvp::ResizePixel::U8C1, first, lowFirst, scratch.get());

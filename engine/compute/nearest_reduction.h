@@ -9,6 +9,9 @@
 // for a side under 3 pixels: never an empty reduced image.
 int limitReductionFactor(int factor, int width, int height);
 
+// Reduces one one-channel 8-bit plane.
+void reduceNearest(const cv::Mat& plane, cv::Mat& lowPlane);
+
 // Reduces two one-channel 8-bit planes of one size into two destinations of
 // one (smaller) size, sharing one work buffer.
 void reduceNearestPair(const cv::Mat& first, cv::Mat& lowFirst, const cv::Mat& second, cv::Mat& lowSecond);

@@ -39,6 +39,14 @@ void separateMarks(cv::Mat& trimap, cv::Mat& known) {
     }
 }
 
+void toWorkingValues(cv::Mat& trimap) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < trimap.rows; ++y) {
+        uint8_t* t = trimap.ptr<uint8_t>(y);
+        for (int x = 0; x < trimap.cols; ++x) t[x] = toWorkingValue(t[x]);
+    }
+}
+
 void marksFromWorkingValues(const cv::Mat& working, cv::Mat& known) {
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < working.rows; ++y) {
@@ -75,6 +83,21 @@ MarkCounts countMarks(const cv::Mat& working, const cv::Mat& known) {
             if (!k[x]) ++unknown;
             else if (t[x] == 255) ++keep;
             else if (t[x] == 0) ++cut;
+        }
+    }
+    return {keep, cut, unknown};
+}
+
+MarkCounts countUnseparatedMarks(const cv::Mat& trimap) {
+    long long keep = 0, cut = 0, unknown = 0;
+#pragma omp parallel for schedule(static) reduction(+ : keep, cut, unknown)
+    for (int y = 0; y < trimap.rows; ++y) {
+        const uint8_t* t = trimap.ptr<uint8_t>(y);
+        for (int x = 0; x < trimap.cols; ++x) {
+            const uint8_t working = toWorkingValue(t[x]);
+            if (!isUserMark(t[x])) ++unknown;
+            else if (working == 255) ++keep;
+            else if (working == 0) ++cut;
         }
     }
     return {keep, cut, unknown};

@@ -20,6 +20,8 @@ cv::Mat regionPicture(const KVPSStructMsk2* rec, int width, int height);
 
 // Every mark becomes known (255, else 0), every byte its working value.
 void separateMarks(cv::Mat& trimap, cv::Mat& known);
+// Every byte its working value, where the known map is not wanted.
+void toWorkingValues(cv::Mat& trimap);
 
 // Turns the known map of separateMarks into the marks' entry bytes (0
 // elsewhere), read back from the working values still in `working`: a
@@ -39,6 +41,8 @@ struct MarkCounts {
     long long keep, cut, unknown;
 };
 MarkCounts countMarks(const cv::Mat& working, const cv::Mat& known);
+// The same counts from a trimap whose marks are not yet separated.
+MarkCounts countUnseparatedMarks(const cv::Mat& trimap);
 
 // Too few marks to compute from: fewer than 3 unknown pixels, or no KEEP or
 // no CUT mark.

@@ -68,11 +68,10 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     const int W = std::max(rec->roiWidth, 0), H = std::max(rec->roiHeight, 0);
     cv::Mat trimap = regionTrimap(rec, W, H);
     const cv::Mat picture = regionPicture(rec, W, H);
-    cv::Mat known(H, W, CV_8UC1);
-    separateMarks(trimap, known);
-
+    // The full-size known map is never needed: the marks are counted and
+    // reduced before they are separated, and only the reduced map is made.
     if (rec->regionMode == 0) {
-        if (tooFewMarks(countMarks(trimap, known))) {
+        if (tooFewMarks(countUnseparatedMarks(trimap))) {
             recoverBrushInfo(rec);
             throw int(ENGINE_ERR_FEW_MARKS);
         }
@@ -94,7 +93,11 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
 
     cv::Mat workKnown(h, w, CV_8UC1), workAlpha(h, w, CV_8UC1);
     cv::Mat workPicture(h, w, CV_8UC4, cv::Scalar::all(0));
-    reduceNearestPair(known, workKnown, trimap, workAlpha);
+    // Nearest reduction picks bytes, so separating after it gives what
+    // reducing the separated planes would.
+    reduceNearest(trimap, workAlpha);
+    separateMarks(workAlpha, workKnown);
+    toWorkingValues(trimap);
     reduceNearestPicture(picture, workPicture);
     cv::Mat colour[3];
     for (int c = 0; c < 3; ++c) {
@@ -123,11 +126,10 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     if (smooth) smoothAlphaBilateral(workAlpha, strength, false);
 
     cv::Mat spare1, spare2;
-    computeUpsampled_a1a2a3b_memorySave(workAlpha, workPicture, spare1, spare2, picture, known, trimap,
+    computeUpsampled_a1a2a3b_memorySave(workAlpha, workPicture, spare1, spare2, picture, cv::Mat(), trimap,
                                         decimationFactor);
     workAlpha.release();
     workPicture.release();
-    known.release();
 
     if (smooth) smoothAlphaBilateral(trimap, strength, true);
     appendTraceLog(" computeAlphaKDTreeHiRes - done");
