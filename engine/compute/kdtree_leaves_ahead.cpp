@@ -12,6 +12,7 @@
 // preparation is raised at its leaf's turn.
 #include <omp.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -28,11 +29,10 @@
 
 namespace {
 
-// Leaves claimed but not yet solved may cover this many tile pixels in all
+// Leaves claimed but not yet solved may cover a budget of tile pixels in all
 // (a leaf is always allowed when none is): enough to keep the workers busy,
-// few enough that the factors waiting for their turn stay small.
-constexpr int64_t kAheadTilePixels = int64_t(1) << 16;
-
+// few enough that the factors waiting for their turn, and what the workers'
+// allocators keep of them, stay small.
 struct AheadLeaf {
     KDTreeTiler::Tile tile{};
     std::vector<uchar> known;  // the leaf's known tile as its turn will see it
@@ -48,6 +48,7 @@ public:
     explicit AheadSchedule(const std::vector<AheadLeaf>& leaves) : ready_(leaves.size(), 0) {
         cost_.reserve(leaves.size());
         for (const AheadLeaf& leaf : leaves) cost_.push_back(int64_t(leaf.tile.width) * leaf.tile.height);
+        for (int64_t c : cost_) maxCost_ = std::max(maxCost_, c);
     }
 
     // The next leaf for a worker, or -1 when none is left or the turns
@@ -89,7 +90,10 @@ public:
     }
 
 private:
-    bool admissible(int i) const { return inFlight_ == 0 || inFlight_ + cost_[size_t(i)] <= kAheadTilePixels; }
+    bool admissible(int i) const { return inFlight_ == 0 || inFlight_ + cost_[size_t(i)] <= budget(); }
+    // Two of the run's largest tiles, so that a large leaf is prepared
+    // beside another; never fewer pixels than the tiler's budget.
+    int64_t budget() const { return std::max(KDTreeTiler::kAheadTilePixels, 2 * maxCost_); }
     int claim() {
         inFlight_ += cost_[size_t(next_)];
         return next_++;
@@ -101,6 +105,7 @@ private:
     std::vector<char> ready_;
     int next_ = 0;
     int64_t inFlight_ = 0;
+    int64_t maxCost_ = 0;
     bool stopped_ = false;
 };
 

@@ -170,14 +170,30 @@ void KDTreeTiler::collectLeaves(KDNode* n, int pass, std::vector<const KDNode*>&
 void KDTreeTiler::compAlphaKDTree(KDNode* n, int pass) {
     std::vector<const KDNode*> leaves;
     collectLeaves(n, pass, leaves);
-    // Leaves ahead need the closed-form solve's two halves, workers of
-    // their own and more than one leaf.
+    // Leaves ahead need the closed-form solve's two halves and workers of
+    // their own.
     const int workers = omp_in_parallel() ? 1 : omp_get_max_threads();
-    if (tileSolve == &solveTileAlpha && workers > 1 && leaves.size() > 1) {
-        solveLeavesAhead(leaves, workers);
+    if (tileSolve != &solveTileAlpha || workers < 2) {
+        for (const KDNode* leaf : leaves) solveLeaf(leaf);
         return;
     }
-    for (const KDNode* leaf : leaves) solveLeaf(leaf);
+    for (size_t first = 0; first < leaves.size();) {
+        size_t end = first;
+        while (end < leaves.size() && preparedAhead(leaves[end])) ++end;
+        if (end - first > 1) {
+            solveLeavesAhead({leaves.begin() + ptrdiff_t(first), leaves.begin() + ptrdiff_t(end)}, workers);
+        } else {
+            // A large leaf, or a small one alone between large ones.
+            end = first + 1;
+            solveLeaf(leaves[first]);
+        }
+        first = end;
+    }
+}
+
+bool KDTreeTiler::preparedAhead(const KDNode* leaf) const {
+    const Tile t = grownTile(leaf);
+    return int64_t(t.width) * t.height <= aheadMaxTilePixels;
 }
 
 KDTreeTiler::Tile KDTreeTiler::grownTile(const KDNode* n) const {

@@ -3,6 +3,7 @@
 // a tile 10 pixels larger, leaf after leaf, each solved leaf becoming known
 // for the ones after it.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "core/img.h"
@@ -37,6 +38,12 @@ public:
     static constexpr int kTileMargin = 10;
     static constexpr int kMaxLeafUnknownPixels = 2000000;
     static constexpr uchar kBackgroundAlphaMax = 5;
+    // Leaves whose grown tiles are larger are solved in turn with every
+    // worker in their own loops; runs of smaller ones are prepared ahead.
+    static constexpr int64_t kAheadMaxTilePixels = int64_t(1) << 18;
+    // Tile pixels of leaves claimed ahead and not yet solved: at least
+    // this many, else two of the run's largest tiles.
+    static constexpr int64_t kAheadTilePixels = int64_t(1) << 16;
 
     uchar* knownMap;    // 0: unknown pixel; any other value known
     int knownMapStep;
@@ -49,6 +56,8 @@ public:
     KDNode* root;
     // Tests put a recording solve here; the phases keep the closed-form one.
     TileSolveFn tileSolve;
+    // Tests lower it to mix leaves solved in turn with leaves prepared ahead.
+    int64_t aheadMaxTilePixels = kAheadMaxTilePixels;
 
     // The planes are borrowed and must outlive the tiler; the first three
     // entries of planes are taken.
@@ -65,9 +74,9 @@ public:
     void checkMemoryUsage(KDNode* node);
     // Solves the leaves of the given pass below the node, depth first, left
     // before right. With the closed-form solve and more than one worker,
-    // later leaves' systems are built and factorised on the workers while
-    // the calling thread solves the leaves in that order: the results,
-    // trace text and progress are those of one leaf after another.
+    // the systems of later small leaves are built and factorised on the
+    // workers while the calling thread solves the leaves in that order: the
+    // results, trace text and progress are those of one leaf after another.
     void compAlphaKDTree(KDNode* node, int pass);
     // The leaves compAlphaKDTree solves, in its order.
     void collectLeaves(KDNode* node, int pass, std::vector<const KDNode*>& leaves) const;
@@ -94,4 +103,5 @@ private:
     // compAlphaKDTree's leaves with their systems prepared ahead on the
     // workers (engine/compute/kdtree_leaves_ahead.cpp).
     void solveLeavesAhead(const std::vector<const KDNode*>& leaves, int workers);
+    bool preparedAhead(const KDNode* leaf) const;
 };

@@ -579,7 +579,8 @@ struct TiledRun {
     int thrown = 0;  // the int thrown; -1000 for a text; 0 for none
 };
 
-TiledRun runTiled(const kvsynth::Composite& c, int workers, int throwAtCall = -1) {
+TiledRun runTiled(const kvsynth::Composite& c, int workers, int throwAtCall = -1,
+                  int64_t aheadMaxTilePixels = KDTreeTiler::kAheadMaxTilePixels) {
     WorkImage img = colouredImage(c);
     clearTraceLog();
     RecordingProgress progress;
@@ -590,6 +591,7 @@ TiledRun runTiled(const kvsynth::Composite& c, int workers, int throwAtCall = -1
     TiledRun run;
     try {
         KDTreeTiler t = img.makeTiler();
+        t.aheadMaxTilePixels = aheadMaxTilePixels;
         t.split(t.root);
         std::vector<const KDNode*> leaves;
         t.collectLeaves(t.root, 1, leaves);
@@ -635,6 +637,8 @@ TEST_F(KDTreeLeavesAhead, WorkersGiveTheBytesTraceAndProgressOfOneLeafAfterAnoth
             SCOPED_TRACE(workers);
             expectSameRun(alone, runTiled(c, workers));
         }
+        // Larger leaves solved in turn between runs prepared ahead.
+        expectSameRun(alone, runTiled(c, 6, -1, 2500));
     }
 }
 
