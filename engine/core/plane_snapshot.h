@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class PlaneSnapshot {
 public:
@@ -15,15 +15,15 @@ public:
     // Writes the copy back where it was taken; does nothing before `take`.
     void putBack() const noexcept;
 
-    bool empty() const noexcept { return saved_.empty(); }
+    bool empty() const noexcept { return !saved_; }
 
     // The copy, rows packed (`width` x `bytesPerPixel` bytes a row).
-    const uint8_t* saved() const noexcept { return saved_.data(); }
+    const uint8_t* saved() const noexcept { return saved_.get(); }
 
 private:
     uint8_t* plane_ = nullptr;
     ptrdiff_t step_ = 0;
     size_t rowBytes_ = 0;
     int rows_ = 0;
-    std::vector<uint8_t> saved_;
+    std::unique_ptr<uint8_t[]> saved_;
 };
