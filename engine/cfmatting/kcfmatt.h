@@ -79,11 +79,6 @@ public:
     // Erodes mask once more (it ends 0 exactly on the band). Returns 0 or throws.
     int solve(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask,
               IMG<uchar, 1>& alpha);
-    // The two halves of solve: the band system from the entries (factorised
-    // for the direct solver), then its solve from the alpha at the band
-    // pixels into result. Both throw as solve.
-    void assembleBand(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask);
-    void solveBand(const IMG<uchar, 1>& alpha);
 
     // Entries reserved for a plane of width x height whose interior mask
     // bytes sum to interiorMaskSum (50 per active window).
@@ -157,6 +152,11 @@ private:
     // The assembled band system, from assembleBand to solveBand.
     std::unique_ptr<KCFMattBand> band_;
 
+    // The two halves of solve: the band system from the entries (factorised
+    // for the direct solver), then its solve from the alpha at the band
+    // pixels into result. Both throw as solve.
+    void assembleBand(int width, int height, int entryCount, IMG<uchar, 1>& knownMap, IMG<uchar, 1>& mask);
+    void solveBand(const IMG<uchar, 1>& alpha);
     // buildLaplacian; without pixel pairs the entries' rows and columns
     // are left unset (null), as the solve reads entries by window.
     int buildWindowEntries(IMG<uchar, 1>& mask, const uchar* const* planes, int planeStep, int* entryCount,

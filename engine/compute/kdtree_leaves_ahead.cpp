@@ -15,10 +15,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <vector>
+
+#include <opencv2/core.hpp>
 
 #include "compute/kdtree_tiler.h"
 #include "compute/tile_solve.h"
@@ -35,7 +36,7 @@ namespace {
 // allocators keep of them, stay small.
 struct AheadLeaf {
     KDTreeTiler::Tile tile{};
-    std::vector<uchar> known;  // the leaf's known tile as its turn will see it
+    cv::Mat known;  // the leaf's known tile as its turn will see it
     PreparedTile prepared;
     int ticks = 0;
     std::exception_ptr failure;
@@ -109,8 +110,6 @@ private:
     bool stopped_ = false;
 };
 
-uchar* pixelAt(uchar* plane, int step, int x, int y) { return plane + ptrdiff_t(y) * step + x; }
-
 }  // namespace
 
 void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int workers) {
@@ -118,32 +117,22 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
     // map that takes every leaf's fill in turn order.
     std::vector<AheadLeaf> leaves(nodes.size());
     {
-        const int futureStep = width;
-        std::vector<uchar> future(size_t(width) * size_t(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(future.data() + size_t(y) * size_t(futureStep), pixelAt(knownMap, knownMapStep, 0, y),
-                        size_t(width));
+        cv::Mat future;
+        cv::Mat(height, width, CV_8UC1, knownMap, size_t(knownMapStep)).copyTo(future);
         for (size_t i = 0; i < nodes.size(); ++i) {
             AheadLeaf& leaf = leaves[i];
             leaf.tile = grownTile(nodes[i]);
             const Tile& t = leaf.tile;
-            leaf.known.resize(size_t(t.width) * size_t(t.height));
-            for (int y = 0; y < t.height; ++y)
-                std::memcpy(leaf.known.data() + size_t(y) * size_t(t.width),
-                            future.data() + size_t(t.y0 + y) * size_t(futureStep) + size_t(t.x0), size_t(t.width));
-            markLeafSolved(t, future.data(), futureStep);
+            future(cv::Rect(t.x0, t.y0, t.width, t.height)).copyTo(leaf.known);
+            markLeafSolved(t, future.data, int(future.step));
         }
     }
 
     auto prepare = [&](AheadLeaf& leaf) {
-        const Tile& t = leaf.tile;
-        GIMG<uchar> blue(t.width, t.height, pixelAt(planes[0], planeStep, t.x0, t.y0), planeStep);
-        GIMG<uchar> green(t.width, t.height, pixelAt(planes[1], planeStep, t.x0, t.y0), planeStep);
-        GIMG<uchar> red(t.width, t.height, pixelAt(planes[2], planeStep, t.x0, t.y0), planeStep);
-        GIMG<uchar> known(t.width, t.height, leaf.known.data(), t.width);
-        GIMG<uchar>* const colour[3] = {&blue, &green, &red};
-        prepareTileAlpha(colour, &known, leaf.prepared);
-        std::vector<uchar>().swap(leaf.known);
+        TileColour colour = tileColour(leaf.tile);
+        GIMG<uchar> known(leaf.known.cols, leaf.known.rows, leaf.known.data, int(leaf.known.step));
+        prepareTileAlpha(colour.planes, &known, leaf.prepared);
+        leaf.known.release();
     };
 
     AheadSchedule schedule(leaves);
@@ -177,13 +166,12 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
                 for (int k = 0; k < leaf.ticks; ++k) progressStackTick();
                 if (leaf.failure) std::rethrow_exception(leaf.failure);
             }
-            const Tile& t = leaf.tile;
-            GIMG<uchar> tileAlpha(t.width, t.height, pixelAt(alpha, alphaStep, t.x0, t.y0), alphaStep);
+            GIMG<uchar> tileAlpha = tileView(alpha, alphaStep, leaf.tile);
             const int r = finishTileAlpha(leaf.prepared, &tileAlpha);
             appendTraceLog(r == ENGINE_OK ? " compAlphaKDTree good \n" : " compAlphaKDTree problem \n");
             progressStackTick();
             // Whatever the solve found, the leaf now counts as known.
-            markLeafSolved(t, knownMap, knownMapStep);
+            markLeafSolved(leaf.tile, knownMap, knownMapStep);
             leaf.prepared.solver.releaseBuffers();
             schedule.finished(int(i));
         }

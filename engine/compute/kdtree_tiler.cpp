@@ -15,8 +15,6 @@
 
 namespace {
 
-uchar* pixelAt(uchar* plane, int step, int x, int y) { return plane + ptrdiff_t(y) * step + x; }
-
 // Corner of the filled rectangle in tile coordinates: one pixel outside a
 // leaf whose tile border was not clipped.
 constexpr int kFillInset = 9;
@@ -212,15 +210,12 @@ void KDTreeTiler::markLeafSolved(const Tile& t, uchar* map, int mapStep) {
 
 void KDTreeTiler::solveLeaf(const KDNode* n) {
     const Tile t = grownTile(n);
-    GIMG<uchar> blue(t.width, t.height, pixelAt(planes[0], planeStep, t.x0, t.y0), planeStep);
-    GIMG<uchar> green(t.width, t.height, pixelAt(planes[1], planeStep, t.x0, t.y0), planeStep);
-    GIMG<uchar> red(t.width, t.height, pixelAt(planes[2], planeStep, t.x0, t.y0), planeStep);
-    GIMG<uchar> known(t.width, t.height, pixelAt(knownMap, knownMapStep, t.x0, t.y0), knownMapStep);
-    GIMG<uchar> tileAlpha(t.width, t.height, pixelAt(alpha, alphaStep, t.x0, t.y0), alphaStep);
-    GIMG<uchar>* const colour[3] = {&blue, &green, &red};
+    TileColour colour = tileColour(t);
+    GIMG<uchar> known = tileView(knownMap, knownMapStep, t);
+    GIMG<uchar> tileAlpha = tileView(alpha, alphaStep, t);
 
     appendTraceLog(" start ");
-    const int r = tileSolve(colour, &known, &tileAlpha);
+    const int r = tileSolve(colour.planes, &known, &tileAlpha);
     appendTraceLog(r == ENGINE_OK ? " compAlphaKDTree good \n" : " compAlphaKDTree problem \n");
     progressStackTick();
 

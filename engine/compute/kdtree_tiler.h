@@ -92,6 +92,20 @@ public:
 private:
     enum HalfClass { kMixedMarks = 0, kForegroundOnly = 1, kNoForeground = 2, kTooSmall = 4 };
 
+    // Views of a tile in the three colour planes, as the tile solve takes them.
+    struct TileColour {
+        GIMG<uchar> blue, green, red;
+        GIMG<uchar>* const planes[3] = {&blue, &green, &red};
+    };
+
+    static uchar* pixelAt(uchar* plane, int step, int x, int y) { return plane + ptrdiff_t(y) * step + x; }
+    static GIMG<uchar> tileView(uchar* plane, int step, const Tile& tile) {
+        return GIMG<uchar>(tile.width, tile.height, pixelAt(plane, step, tile.x0, tile.y0), step);
+    }
+    TileColour tileColour(const Tile& tile) const {
+        return {tileView(planes[0], planeStep, tile), tileView(planes[1], planeStep, tile),
+                tileView(planes[2], planeStep, tile)};
+    }
     KDNode* newNode(int x0, int x1, int y0, int y1) const;
     HalfClass classify(const KDNode* node) const;
     int64_t unknownPixels(const KDNode* node) const;
