@@ -1,12 +1,14 @@
 // Whole-picture compute (high quality, quick mode off) on synthetic pictures
 // of 1, 4 and 12 megapixels with an unknown band of 10-20 % of the pixels:
-// time per compute and peak resident memory. Also a region compute, as the
-// editor runs one for a selection, of 1000 x 1000 pixels in the 12 MP picture.
+// time per compute and peak resident memory; the lower quality at 12 MP.
+// Also a region compute, as the editor runs one for a selection, of
+// 1000 x 1000 pixels in the 12 MP picture.
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "kv_compute.h"
@@ -50,7 +52,7 @@ struct ComputeBuffers {
 };
 
 // workers: OpenMP workers for the computes, 0 for the engine's default.
-void runWholePictureCompute(benchmark::State& state, int workers) {
+void runWholePictureCompute(benchmark::State& state, int workers, int hiRes = 1) {
     const int width = int(state.range(0)), height = int(state.range(1));
     const int defaultWorkers = omp_get_max_threads();
     if (workers > 0) omp_set_num_threads(workers);
@@ -69,7 +71,7 @@ void runWholePictureCompute(benchmark::State& state, int workers) {
         KVPSStructMsk2 rec = buffers.freshRecord();
         state.ResumeTiming();
 
-        result = kvKeepCutToAlpha(&rec, 1);
+        result = kvKeepCutToAlpha(&rec, hiRes);
     }
     const uint64_t peak = peakResidentBytes();
     omp_set_num_threads(defaultWorkers);
@@ -83,6 +85,44 @@ void runWholePictureCompute(benchmark::State& state, int workers) {
 }
 
 void BM_WholePictureCompute(benchmark::State& state) { runWholePictureCompute(state, 0); }
+
+void BM_WholePictureComputeLowerQuality(benchmark::State& state) { runWholePictureCompute(state, 0, 0); }
+
+// The quality harness's five scenes at 12 MP (its band and seed), lower
+// quality: the compute alone, without the harness's copies of the planes.
+constexpr kvsynth::Scene kScenes[] = {kvsynth::Scene::SoftEdge, kvsynth::Scene::Hair, kvsynth::Scene::TwoColour,
+                                      kvsynth::Scene::WideBand, kvsynth::Scene::CloseColours};
+
+const kvsynth::Composite& sceneComposite(int scene) {
+    static std::map<int, kvsynth::Composite> cache;
+    auto it = cache.find(scene);
+    if (it == cache.end()) {
+        constexpr int kWidth = 4000, kHeight = 3000, kBand = 36, kSeed = 1234;
+        it = cache.emplace(scene, kvsynth::makeComposite(kScenes[scene], kWidth, kHeight, kBand, kSeed)).first;
+    }
+    return it->second;
+}
+
+void BM_LowerQualityScene(benchmark::State& state) {
+    const int scene = int(state.range(0));
+    const kvsynth::Composite& c = sceneComposite(scene);
+    state.SetLabel(kvsynth::sceneName(kScenes[scene]));
+    ComputeBuffers buffers(c);
+    kvSetQuickMode(0);
+    resetPeakResident();
+    const uint64_t before = peakResidentBytes();
+    int result = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KVPSStructMsk2 rec = buffers.freshRecord();
+        state.ResumeTiming();
+
+        result = kvKeepCutToAlpha(&rec, 0);
+    }
+    const uint64_t peak = peakResidentBytes();
+    if (result != 1) state.SkipWithError("compute failed");
+    state.counters["compute_MB"] = double(peak - std::min(peak, before)) / (1024.0 * 1024.0);
+}
 
 // Thread scaling: the same computes on a given number of workers.
 void BM_WholePictureComputeWorkers(benchmark::State& state) {
@@ -142,6 +182,14 @@ BENCHMARK(BM_WholePictureCompute)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+BENCHMARK(BM_WholePictureComputeLowerQuality)
+    ->Args({4200, 2900})  // 12 MP
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+BENCHMARK(BM_LowerQualityScene)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK(BM_WholePictureComputeWorkers)
     ->ArgsProduct({{1200}, {840}, {1, 6}})

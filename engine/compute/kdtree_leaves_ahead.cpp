@@ -1,15 +1,22 @@
-// The KD-tree leaves with their systems built ahead of their turn.
+// The KD-tree leaves with their systems built ahead of their turn, and
+// solved as soon as the leaves they overlap are.
 //
 // A leaf's system depends only on the colours and on which pixels of its
 // tile are known when its turn comes, and that is fixed in advance: the
 // known map at the start plus the filled rectangles of the leaves before
-// it. Only the right-hand side (the alpha of the band, which earlier leaves
-// write), the solve and what follows must wait for the turn. So workers
-// build and factorise later leaves' systems against private copies of
-// their known tiles, while the calling thread takes the turns in order:
-// it replays the ticks the preparation counted, solves, writes and marks
-// the leaf known, as one leaf after another would. A failure of a
-// preparation is raised at its leaf's turn.
+// it. So workers build and factorise later leaves' systems against private
+// copies of their known tiles.
+//
+// A leaf's solve reads and writes alpha only inside its grown tile, so it
+// sees the alpha one leaf after another would give it once every earlier
+// leaf whose tile overlaps its own is solved. The calling thread solves
+// such leaves as soon as their systems are ready, and keeps what it
+// overwrites until the leaf's turn. The turns themselves stay in order:
+// the trace text, the progress ticks the preparation and the solve counted,
+// a failure, and the fill of the known map (which nobody reads during the
+// run: the systems were built from copies) come at the leaf's turn. When a
+// turn fails or a progress report cancels, the leaves solved before their
+// turn are put back, so the bytes are those of one leaf after another.
 #include <omp.h>
 
 #include <algorithm>
@@ -17,12 +24,14 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "compute/kdtree_tiler.h"
 #include "compute/tile_solve.h"
+#include "core/memory_budget.h"
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
@@ -30,58 +39,113 @@
 
 namespace {
 
-// Leaves claimed but not yet solved may cover a budget of tile pixels in all
-// (a leaf is always allowed when none is): enough to keep the workers busy,
-// few enough that the factors waiting for their turn, and what the workers'
-// allocators keep of them, stay small.
 struct AheadLeaf {
     KDTreeTiler::Tile tile{};
     cv::Mat known;  // the leaf's known tile as its turn will see it
     PreparedTile prepared;
-    int ticks = 0;
-    std::exception_ptr failure;
+    int prepareTicks = 0;
+    std::exception_ptr prepareFailure;
+    // Solved before its turn: what the solve counted and raised, and the
+    // alpha tile it overwrote.
+    bool solvedEarly = false;
+    int solveTicks = 0;
+    int solveResult = 0;
+    std::exception_ptr solveFailure;
+    cv::Mat alphaBefore;
+    // Earlier leaves of the run whose tiles overlap this one and are not
+    // solved yet; later leaves whose tiles overlap this one.
+    int unsolvedEarlier = 0;
+    std::vector<int> overlappingLater;
 };
 
-// Hands the leaves out in order: to the workers while the budget allows,
-// to the calling thread at a turn nobody has claimed.
+int64_t cost(const AheadLeaf& leaf) { return int64_t(leaf.tile.width) * leaf.tile.height; }
+
+// A few of the run's largest tiles, so that large leaves are prepared side
+// by side, unless the memory budget (a working pixel stands for about what
+// a tile pixel's system takes) allows fewer; never fewer pixels than the
+// tiler's floor.
+int64_t aheadBudget(const std::vector<AheadLeaf>& leaves, int largestTiles) {
+    int64_t largest = 0;
+    for (const AheadLeaf& leaf : leaves) largest = std::max(largest, cost(leaf));
+    const int64_t wanted = std::min<int64_t>(largestTiles * largest, memoryBudget());
+    return std::max(KDTreeTiler::kAheadTilePixels, wanted);
+}
+
+bool tilesOverlap(const KDTreeTiler::Tile& a, const KDTreeTiler::Tile& b) {
+    return a.x0 < b.x0 + b.width && b.x0 < a.x0 + a.width && a.y0 < b.y0 + b.height && b.y0 < a.y0 + a.height;
+}
+
+void linkOverlappingLeaves(std::vector<AheadLeaf>& leaves) {
+    for (size_t j = 0; j < leaves.size(); ++j)
+        for (size_t i = 0; i < j; ++i)
+            if (tilesOverlap(leaves[i].tile, leaves[j].tile)) {
+                leaves[i].overlappingLater.push_back(int(j));
+                ++leaves[j].unsolvedEarlier;
+            }
+}
+
+// Hands the leaves out in order to the workers while the budget of tile
+// pixels allows (leaves claimed and not yet solved: their factors, and what
+// the workers' allocators keep of them, stay within it), and tells the
+// calling thread which prepared leaves may be solved.
 class AheadSchedule {
 public:
-    explicit AheadSchedule(const std::vector<AheadLeaf>& leaves) : ready_(leaves.size(), 0) {
-        cost_.reserve(leaves.size());
-        for (const AheadLeaf& leaf : leaves) cost_.push_back(int64_t(leaf.tile.width) * leaf.tile.height);
-        for (int64_t c : cost_) maxCost_ = std::max(maxCost_, c);
-    }
+    AheadSchedule(std::vector<AheadLeaf>& leaves, int64_t budget)
+        : leaves_(leaves), prepared_(leaves.size(), 0), budget_(budget) {}
 
     // The next leaf for a worker, or -1 when none is left or the turns
     // stopped; waits while the budget is spent.
     int claimAhead() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            if (stopped_ || next_ >= int(cost_.size())) return -1;
+            if (stopped_ || next_ >= int(leaves_.size())) return -1;
             if (admissible(next_)) return claim();
             changed_.wait(lock);
         }
     }
-    // True when leaf i, whose turn it is, was not claimed: the caller
-    // prepares it itself.
+    // True when leaf i was not claimed: the calling thread prepares it.
     bool claimOwnTurn(int i) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (next_ != i) return false;
         claim();
         return true;
     }
-    void markReady(int i) {
+    void markPrepared(int i) {
         std::lock_guard<std::mutex> lock(mutex_);
-        ready_[size_t(i)] = 1;
+        prepared_[size_t(i)] = 1;
+        if (leaves_[size_t(i)].unsolvedEarlier == 0) solvable_.insert(i);
         changed_.notify_all();
     }
-    void waitReady(int i) {
+    void waitPrepared(int i) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return ready_[size_t(i)] != 0; });
+        changed_.wait(lock, [&] { return prepared_[size_t(i)] != 0; });
     }
-    void finished(int i) {
+    // The first prepared leaf after the given one whose overlapping earlier
+    // leaves are solved, or -1; waits for one unless the leaf `first` is
+    // prepared, or may be claimed by the calling thread.
+    int nextSolvableAfter(int first) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            const auto it = solvable_.upper_bound(first);
+            if (it != solvable_.end()) {
+                const int j = *it;
+                solvable_.erase(it);
+                return j;
+            }
+            if (prepared_[size_t(first)] != 0 || next_ == first) return -1;
+            changed_.wait(lock);
+        }
+    }
+    // Leaf i's alpha is written (or it failed and none will be): its
+    // factor is gone, and when it succeeded the leaves waiting on it may
+    // follow.
+    void solved(int i, bool succeeded) {
         std::lock_guard<std::mutex> lock(mutex_);
-        inFlight_ -= cost_[size_t(i)];
+        inFlight_ -= cost(leaves_[size_t(i)]);
+        solvable_.erase(i);
+        if (succeeded)
+            for (int j : leaves_[size_t(i)].overlappingLater)
+                if (--leaves_[size_t(j)].unsolvedEarlier == 0 && prepared_[size_t(j)] != 0) solvable_.insert(j);
         changed_.notify_all();
     }
     void stop() {
@@ -91,28 +155,27 @@ public:
     }
 
 private:
-    bool admissible(int i) const { return inFlight_ == 0 || inFlight_ + cost_[size_t(i)] <= budget(); }
-    // Two of the run's largest tiles, so that a large leaf is prepared
-    // beside another; never fewer pixels than the tiler's budget.
-    int64_t budget() const { return std::max(KDTreeTiler::kAheadTilePixels, 2 * maxCost_); }
+    bool admissible(int i) const { return inFlight_ == 0 || inFlight_ + cost(leaves_[size_t(i)]) <= budget_; }
     int claim() {
-        inFlight_ += cost_[size_t(next_)];
+        inFlight_ += cost(leaves_[size_t(next_)]);
         return next_++;
     }
 
+    std::vector<AheadLeaf>& leaves_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<int64_t> cost_;
-    std::vector<char> ready_;
+    std::vector<char> prepared_;
+    std::set<int> solvable_;  // prepared, every overlapping earlier leaf solved, not itself solved
     int next_ = 0;
+    const int64_t budget_;
     int64_t inFlight_ = 0;
-    int64_t maxCost_ = 0;
     bool stopped_ = false;
 };
 
 }  // namespace
 
-void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int workers) {
+void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int workers,
+                                   const BeforeTurn& beforeTurn) {
     // Each leaf's known tile as its turn will find it, from a copy of the
     // map that takes every leaf's fill in turn order.
     std::vector<AheadLeaf> leaves(nodes.size());
@@ -127,6 +190,7 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
             markLeafSolved(t, future.data, int(future.step));
         }
     }
+    linkOverlappingLeaves(leaves);
 
     auto prepare = [&](AheadLeaf& leaf) {
         TileColour colour = tileColour(leaf.tile);
@@ -134,8 +198,18 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
         prepareTileAlpha(colour.planes, &known, leaf.prepared);
         leaf.known.release();
     };
+    auto alphaTile = [&](const AheadLeaf& leaf) {
+        const Tile& t = leaf.tile;
+        return cv::Mat(height, width, CV_8UC1, alpha, size_t(alphaStep))(cv::Rect(t.x0, t.y0, t.width, t.height));
+    };
+    auto solve = [&](AheadLeaf& leaf) {
+        GIMG<uchar> tileAlpha = tileView(alpha, alphaStep, leaf.tile);
+        const int r = finishTileAlpha(leaf.prepared, &tileAlpha);
+        leaf.prepared.solver.releaseBuffers();
+        return r;
+    };
 
-    AheadSchedule schedule(leaves);
+    AheadSchedule schedule(leaves, aheadBudget(leaves, kAheadLargestTiles));
     const kvsparse::CallerFloatMode callerMode;
 
     // Worker: prepares claimed leaves, counting their ticks and keeping
@@ -144,36 +218,88 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
         AheadLeaf& leaf = leaves[size_t(i)];
         {
             const kvsparse::CallerFloatMode::Scope mode(callerMode);
-            const DivertedTicks divert(&leaf.ticks);
+            const DivertedTicks divert(&leaf.prepareTicks);
             try {
                 prepare(leaf);
             } catch (...) {
-                leaf.failure = std::current_exception();
+                leaf.prepareFailure = std::current_exception();
             }
         }
-        schedule.markReady(i);
+        schedule.markPrepared(i);
     };
 
-    // Calling thread: the turns, in order.
-    auto takeTurns = [&] {
-        for (size_t i = 0; i < leaves.size(); ++i) {
-            AheadLeaf& leaf = leaves[i];
-            appendTraceLog(" start ");
-            if (schedule.claimOwnTurn(int(i))) {
-                prepare(leaf);
-            } else {
-                schedule.waitReady(int(i));
-                for (int k = 0; k < leaf.ticks; ++k) progressStackTick();
-                if (leaf.failure) std::rethrow_exception(leaf.failure);
+    // Calling thread: a later leaf solved before its turn, its alpha tile
+    // kept until then.
+    std::vector<int> solvedEarly;  // in the order solved
+    auto solveEarly = [&](int j) {
+        AheadLeaf& leaf = leaves[size_t(j)];
+        alphaTile(leaf).copyTo(leaf.alphaBefore);
+        leaf.solvedEarly = true;
+        solvedEarly.push_back(j);
+        if (!leaf.prepareFailure) {
+            const DivertedTicks divert(&leaf.solveTicks);
+            try {
+                leaf.solveResult = solve(leaf);
+            } catch (...) {
+                leaf.solveFailure = std::current_exception();
             }
-            GIMG<uchar> tileAlpha = tileView(alpha, alphaStep, leaf.tile);
-            const int r = finishTileAlpha(leaf.prepared, &tileAlpha);
-            appendTraceLog(r == ENGINE_OK ? " compAlphaKDTree good \n" : " compAlphaKDTree problem \n");
-            progressStackTick();
-            // Whatever the solve found, the leaf now counts as known.
-            markLeafSolved(leaf.tile, knownMap, knownMapStep);
-            leaf.prepared.solver.releaseBuffers();
-            schedule.finished(int(i));
+        }
+        schedule.solved(j, !leaf.prepareFailure && !leaf.solveFailure);
+    };
+    // A failed or cancelled turn: the leaves solved early go back, last
+    // first, unless their turn already came.
+    auto putBackSolvedEarly = [&] {
+        for (auto it = solvedEarly.rbegin(); it != solvedEarly.rend(); ++it) {
+            AheadLeaf& leaf = leaves[size_t(*it)];
+            if (leaf.alphaBefore.empty()) continue;
+            leaf.alphaBefore.copyTo(alphaTile(leaf));
+            ++leavesPutBack;
+        }
+    };
+
+    // The turn of leaf i, every leaf before it done: what one leaf after
+    // another does, with what was done early replayed.
+    auto takeTurn = [&](int i) {
+        AheadLeaf& leaf = leaves[size_t(i)];
+        beforeTurn(size_t(i));
+        appendTraceLog(" start ");
+        bool preparedHere = false;
+        if (!leaf.solvedEarly) {
+            preparedHere = schedule.claimOwnTurn(i);
+            if (preparedHere)
+                prepare(leaf);
+            else
+                schedule.waitPrepared(i);
+        }
+        if (!preparedHere) {
+            for (int k = 0; k < leaf.prepareTicks; ++k) progressStackTick();
+            if (leaf.prepareFailure) std::rethrow_exception(leaf.prepareFailure);
+        }
+        int r = 0;
+        if (leaf.solvedEarly) {
+            for (int k = 0; k < leaf.solveTicks; ++k) progressStackTick();
+            if (leaf.solveFailure) std::rethrow_exception(leaf.solveFailure);
+            r = leaf.solveResult;
+            leaf.alphaBefore.release();  // its solve stands from here on
+        } else {
+            r = solve(leaf);
+            schedule.solved(i, true);
+        }
+        appendTraceLog(r == ENGINE_OK ? " compAlphaKDTree good \n" : " compAlphaKDTree problem \n");
+        progressStackTick();
+        // Whatever the solve found, the leaf now counts as known.
+        markLeafSolved(leaf.tile, knownMap, knownMapStep);
+    };
+
+    auto takeTurns = [&] {
+        for (int turn = 0; turn < int(leaves.size()); ++turn) {
+            // Until leaf `turn` is ready, solve later leaves that may be.
+            while (!leaves[size_t(turn)].solvedEarly) {
+                const int j = schedule.nextSolvableAfter(turn);
+                if (j < 0) break;
+                solveEarly(j);
+            }
+            takeTurn(turn);
         }
     };
 
@@ -191,5 +317,9 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
             for (int i = schedule.claimAhead(); i >= 0; i = schedule.claimAhead()) prepareAhead(i);
         }
     }
-    if (failure) std::rethrow_exception(failure);
+    leavesSolvedEarly += int(solvedEarly.size());
+    if (failure) {
+        putBackSolvedEarly();
+        std::rethrow_exception(failure);
+    }
 }

@@ -168,21 +168,44 @@ void KDTreeTiler::collectLeaves(KDNode* n, int pass, std::vector<const KDNode*>&
 void KDTreeTiler::compAlphaKDTree(KDNode* n, int pass) {
     std::vector<const KDNode*> leaves;
     collectLeaves(n, pass, leaves);
+    solveLeaves(leaves, BeforeTurn());
+}
+
+void KDTreeTiler::compAlphaKDTreeBothPasses(KDNode* n, const std::function<void()>& betweenPasses) {
+    std::vector<const KDNode*> leaves;
+    collectLeaves(n, 1, leaves);
+    const size_t firstOfPassZero = leaves.size();
+    collectLeaves(n, 0, leaves);
+    solveLeaves(leaves, [&](size_t i) {
+        if (i == firstOfPassZero && betweenPasses) betweenPasses();
+    });
+    if (firstOfPassZero == leaves.size() && betweenPasses) betweenPasses();
+}
+
+void KDTreeTiler::solveLeaves(const std::vector<const KDNode*>& leaves, const BeforeTurn& beforeTurn) {
+    auto turnComing = [&](size_t i) {
+        if (beforeTurn) beforeTurn(i);
+    };
     // Leaves ahead need the closed-form solve's two halves and workers of
     // their own.
     const int workers = omp_in_parallel() ? 1 : omp_get_max_threads();
     if (tileSolve != &solveTileAlpha || workers < 2) {
-        for (const KDNode* leaf : leaves) solveLeaf(leaf);
+        for (size_t i = 0; i < leaves.size(); ++i) {
+            turnComing(i);
+            solveLeaf(leaves[i]);
+        }
         return;
     }
     for (size_t first = 0; first < leaves.size();) {
         size_t end = first;
         while (end < leaves.size() && preparedAhead(leaves[end])) ++end;
         if (end - first > 1) {
-            solveLeavesAhead({leaves.begin() + ptrdiff_t(first), leaves.begin() + ptrdiff_t(end)}, workers);
+            solveLeavesAhead({leaves.begin() + ptrdiff_t(first), leaves.begin() + ptrdiff_t(end)}, workers,
+                             [&](size_t i) { turnComing(first + i); });
         } else {
             // A large leaf, or a small one alone between large ones.
             end = first + 1;
+            turnComing(first);
             solveLeaf(leaves[first]);
         }
         first = end;

@@ -4,6 +4,7 @@
 // for the ones after it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/img.h"
@@ -40,10 +41,13 @@ public:
     static constexpr uchar kBackgroundAlphaMax = 5;
     // Leaves whose grown tiles are larger are solved in turn with every
     // worker in their own loops; runs of smaller ones are prepared ahead.
-    static constexpr int64_t kAheadMaxTilePixels = int64_t(1) << 18;
+    // The lower-quality phase's leaves at 12 megapixels stay below it.
+    static constexpr int64_t kAheadMaxTilePixels = int64_t(1) << 19;
     // Tile pixels of leaves claimed ahead and not yet solved: at least
-    // this many, else two of the run's largest tiles.
+    // this many, else a number of the run's largest tiles within the
+    // memory budget.
     static constexpr int64_t kAheadTilePixels = int64_t(1) << 16;
+    static constexpr int kAheadLargestTiles = 4;
 
     uchar* knownMap;    // 0: unknown pixel; any other value known
     int knownMapStep;
@@ -58,6 +62,10 @@ public:
     TileSolveFn tileSolve;
     // Tests lower it to mix leaves solved in turn with leaves prepared ahead.
     int64_t aheadMaxTilePixels = kAheadMaxTilePixels;
+    // Of the runs prepared ahead so far: leaves solved before their turn,
+    // and those of them put back because an earlier turn failed.
+    int leavesSolvedEarly = 0;
+    int leavesPutBack = 0;
 
     // The planes are borrowed and must outlive the tiler; the first three
     // entries of planes are taken.
@@ -75,9 +83,16 @@ public:
     // Solves the leaves of the given pass below the node, depth first, left
     // before right. With the closed-form solve and more than one worker,
     // the systems of later small leaves are built and factorised on the
-    // workers while the calling thread solves the leaves in that order: the
-    // results, trace text and progress are those of one leaf after another.
+    // workers, and a leaf is solved as soon as its system is ready and the
+    // earlier leaves its tile overlaps are solved: the results, trace text
+    // and progress are those of one leaf after another, also when a leaf
+    // fails or a progress report cancels.
     void compAlphaKDTree(KDNode* node, int pass);
+    // Pass 1's leaves, then pass 0's, as one run: the systems of pass 0's
+    // leaves are prepared while pass 1's are still being solved.
+    // betweenPasses runs after the last leaf of pass 1 and before the first
+    // of pass 0 (after pass 1 when pass 0 has none).
+    void compAlphaKDTreeBothPasses(KDNode* node, const std::function<void()>& betweenPasses = {});
     // The leaves compAlphaKDTree solves, in its order.
     void collectLeaves(KDNode* node, int pass, std::vector<const KDNode*>& leaves) const;
     // Deletes the subtree, children before their parent; null does nothing.
@@ -114,8 +129,11 @@ private:
     // own, or a copy ahead of it).
     static void markLeafSolved(const Tile& tile, uchar* map, int mapStep);
     void solveLeaf(const KDNode* node);
+    // Called with a leaf's index in the run before its turn begins.
+    using BeforeTurn = std::function<void(size_t)>;
+    void solveLeaves(const std::vector<const KDNode*>& leaves, const BeforeTurn& beforeTurn);
     // compAlphaKDTree's leaves with their systems prepared ahead on the
     // workers (engine/compute/kdtree_leaves_ahead.cpp).
-    void solveLeavesAhead(const std::vector<const KDNode*>& leaves, int workers);
+    void solveLeavesAhead(const std::vector<const KDNode*>& leaves, int workers, const BeforeTurn& beforeTurn);
     bool preparedAhead(const KDNode* leaf) const;
 };

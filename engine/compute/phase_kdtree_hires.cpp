@@ -116,9 +116,8 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     tiler.checkMemoryUsage(tiler.root);
     appendTraceLog(" computeAlphaKDTreeHiRes - location 4d");
     appendTraceLog(" computeAlphaKDTreeHiRes - location 4n");
-    tiler.compAlphaKDTree(tiler.root, 1);
-    appendTraceLog(" computeAlphaKDTreeHiRes - location 4");
-    tiler.compAlphaKDTree(tiler.root, 0);
+    tiler.compAlphaKDTreeBothPasses(tiler.root,
+                                    [] { appendTraceLog(" computeAlphaKDTreeHiRes - location 4"); });
     for (cv::Mat& c : colour) c.release();
     workKnown.release();
     appendTraceLog(" computeAlphaKDTreeHiRes - location 5");

@@ -123,8 +123,7 @@ void computeAlphaKDTreePyramid(KVPSStructMsk2* rec) {
         KDTreeTiler tiler(known1.roi, known1.step, planes1, pyramid.plane(0, 1)->step, alpha1.roi, alpha1.step, w1, h1);
         tiler.split(tiler.root);
         tiler.checkMemoryUsage(tiler.root);
-        tiler.compAlphaKDTree(tiler.root, 1);
-        tiler.compAlphaKDTree(tiler.root, 0);
+        tiler.compAlphaKDTreeBothPasses(tiler.root);
     }
 
     if (W < 2 || H < 2) {

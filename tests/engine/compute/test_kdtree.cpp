@@ -577,10 +577,17 @@ struct TiledRun {
     std::string trace;
     std::vector<int> progress;
     int thrown = 0;  // the int thrown; -1000 for a text; 0 for none
+    int solvedEarly = 0;
+    int putBack = 0;
 };
 
+// The two passes one call after another, or in one run; either way a
+// marker goes into the trace between them.
+enum class Passes { OneByOne, Together };
+constexpr const char* kBetweenPasses = " between passes ";
+
 TiledRun runTiled(const kvsynth::Composite& c, int workers, int throwAtCall = -1,
-                  int64_t aheadMaxTilePixels = KDTreeTiler::kAheadMaxTilePixels) {
+                  int64_t aheadMaxTilePixels = KDTreeTiler::kAheadMaxTilePixels, Passes passes = Passes::OneByOne) {
     WorkImage img = colouredImage(c);
     clearTraceLog();
     RecordingProgress progress;
@@ -589,16 +596,21 @@ TiledRun runTiled(const kvsynth::Composite& c, int workers, int throwAtCall = -1
     const int savedWorkers = omp_get_max_threads();
     omp_set_num_threads(workers);
     TiledRun run;
+    KDTreeTiler t = img.makeTiler();
     try {
-        KDTreeTiler t = img.makeTiler();
         t.aheadMaxTilePixels = aheadMaxTilePixels;
         t.split(t.root);
         std::vector<const KDNode*> leaves;
         t.collectLeaves(t.root, 1, leaves);
         t.collectLeaves(t.root, 0, leaves);
         run.leaves = leaves.size();
-        t.compAlphaKDTree(t.root, 1);
-        t.compAlphaKDTree(t.root, 0);
+        if (passes == Passes::Together) {
+            t.compAlphaKDTreeBothPasses(t.root, [] { appendTraceLog(kBetweenPasses); });
+        } else {
+            t.compAlphaKDTree(t.root, 1);
+            appendTraceLog(kBetweenPasses);
+            t.compAlphaKDTree(t.root, 0);
+        }
     } catch (int code) {
         run.thrown = code;
     } catch (const char*) {
@@ -610,6 +622,8 @@ TiledRun runTiled(const kvsynth::Composite& c, int workers, int throwAtCall = -1
     run.known = img.known;
     run.trace = traceLogText();
     run.progress = progress.doneValues();
+    run.solvedEarly = t.leavesSolvedEarly;
+    run.putBack = t.leavesPutBack;
     return run;
 }
 
@@ -627,30 +641,44 @@ protected:
 };
 
 TEST_F(KDTreeLeavesAhead, WorkersGiveTheBytesTraceAndProgressOfOneLeafAfterAnother) {
+    int solvedEarly = 0;
     for (auto scene : {kvsynth::Scene::Hair, kvsynth::Scene::TwoColour, kvsynth::Scene::SoftEdge}) {
         SCOPED_TRACE(kvsynth::sceneName(scene));
         const kvsynth::Composite c = kvsynth::makeComposite(scene, 300, 220, 6, 11);
         const TiledRun alone = runTiled(c, 1);
         ASSERT_GT(alone.leaves, 4u);
         ASSERT_EQ(alone.thrown, 0);
+        EXPECT_EQ(alone.solvedEarly, 0);
+        EXPECT_EQ(runTiled(c, 1, -1, KDTreeTiler::kAheadMaxTilePixels, Passes::Together).trace, alone.trace);
         for (int workers : {2, 6}) {
             SCOPED_TRACE(workers);
-            expectSameRun(alone, runTiled(c, workers));
+            const TiledRun ahead = runTiled(c, workers);
+            expectSameRun(alone, ahead);
+            solvedEarly += ahead.solvedEarly;
         }
-        // Larger leaves solved in turn between runs prepared ahead.
+        // Both passes in one run, and larger leaves solved in turn between
+        // runs prepared ahead.
+        expectSameRun(alone, runTiled(c, 6, -1, KDTreeTiler::kAheadMaxTilePixels, Passes::Together));
         expectSameRun(alone, runTiled(c, 6, -1, 2500));
     }
+    EXPECT_GT(solvedEarly, 0);
 }
 
 // A cancel at any progress report, or a solver failure, stops at the same
-// leaf with the same bytes written as one leaf after another would.
+// leaf with the same bytes written as one leaf after another would: the
+// leaves solved before their turn go back.
 TEST_F(KDTreeLeavesAhead, FailuresStopAtTheSameLeafWithTheSameBytes) {
     const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::Hair, 300, 220, 6, 11);
+    int putBack = 0;
     for (int call : {0, 4, 17, 40}) {
         SCOPED_TRACE("cancel at report " + std::to_string(call));
         const TiledRun alone = runTiled(c, 1, call);
         ASSERT_EQ(alone.thrown, -1000);
-        expectSameRun(alone, runTiled(c, 6, call));
+        for (Passes passes : {Passes::OneByOne, Passes::Together}) {
+            const TiledRun ahead = runTiled(c, 6, call, KDTreeTiler::kAheadMaxTilePixels, passes);
+            expectSameRun(alone, ahead);
+            putBack += ahead.putBack;
+        }
     }
     const std::pair<int, int> faults[] = {{11, 121}, {22, 122}, {33, 123}};
     for (auto [phase, code] : faults) {
@@ -660,6 +688,7 @@ TEST_F(KDTreeLeavesAhead, FailuresStopAtTheSameLeafWithTheSameBytes) {
         ASSERT_EQ(alone.thrown, code);
         expectSameRun(alone, runTiled(c, 6));
     }
+    EXPECT_GT(putBack, 0);
 }
 
 }  // namespace
