@@ -51,6 +51,33 @@ struct ComputeBuffers {
     std::vector<uint8_t> trimap, backup, image, colour;
 };
 
+// The benchmark's whole-picture computes on fresh trimaps. Resident memory
+// just before the first compute (fixture and copies in place) against the
+// peak over all computes: the growth is the compute's.
+struct TimedComputes {
+    int result = 0;
+    uint64_t peak = 0;
+    double computeMb = 0;
+};
+
+TimedComputes timeComputes(benchmark::State& state, ComputeBuffers& buffers, int hiRes) {
+    kvSetQuickMode(0);
+    resetPeakResident();
+    const uint64_t before = peakResidentBytes();
+    TimedComputes t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KVPSStructMsk2 rec = buffers.freshRecord();
+        state.ResumeTiming();
+
+        t.result = kvKeepCutToAlpha(&rec, hiRes);
+    }
+    t.peak = peakResidentBytes();
+    t.computeMb = double(t.peak - std::min(t.peak, before)) / (1024.0 * 1024.0);
+    if (t.result != 1) state.SkipWithError("compute failed");
+    return t;
+}
+
 // workers: OpenMP workers for the computes, 0 for the engine's default.
 void runWholePictureCompute(benchmark::State& state, int workers, int hiRes = 1) {
     const int width = int(state.range(0)), height = int(state.range(1));
@@ -59,28 +86,13 @@ void runWholePictureCompute(benchmark::State& state, int workers, int hiRes = 1)
     const Fixture& f = fixtureFor(width, height);
     const kvsynth::Composite& c = f.composite;
     ComputeBuffers buffers(c);
-    kvSetQuickMode(0);
-
-    // Resident memory just before the first compute (fixture and copies in
-    // place) against the peak over all computes: the growth is the compute's.
-    resetPeakResident();
-    const uint64_t before = peakResidentBytes();
-    int result = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        KVPSStructMsk2 rec = buffers.freshRecord();
-        state.ResumeTiming();
-
-        result = kvKeepCutToAlpha(&rec, hiRes);
-    }
-    const uint64_t peak = peakResidentBytes();
+    const TimedComputes t = timeComputes(state, buffers, hiRes);
     omp_set_num_threads(defaultWorkers);
-    if (result != 1) state.SkipWithError("compute failed");
     const kvsynth::AlphaScore score = kvsynth::scoreAlpha(c, buffers.trimap.data(), width);
     state.counters["megapixels"] = double(width) * height / 1e6;
     state.counters["unknown_share"] = f.unknownShare;
-    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
-    state.counters["compute_MB"] = double(peak - std::min(peak, before)) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = double(t.peak) / (1024.0 * 1024.0);
+    state.counters["compute_MB"] = t.computeMb;
     state.counters["mean_abs_err"] = score.meanAbs;
 }
 
@@ -108,20 +120,7 @@ void BM_LowerQualityScene(benchmark::State& state) {
     const kvsynth::Composite& c = sceneComposite(scene);
     state.SetLabel(kvsynth::sceneName(kScenes[scene]));
     ComputeBuffers buffers(c);
-    kvSetQuickMode(0);
-    resetPeakResident();
-    const uint64_t before = peakResidentBytes();
-    int result = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        KVPSStructMsk2 rec = buffers.freshRecord();
-        state.ResumeTiming();
-
-        result = kvKeepCutToAlpha(&rec, 0);
-    }
-    const uint64_t peak = peakResidentBytes();
-    if (result != 1) state.SkipWithError("compute failed");
-    state.counters["compute_MB"] = double(peak - std::min(peak, before)) / (1024.0 * 1024.0);
+    state.counters["compute_MB"] = timeComputes(state, buffers, 0).computeMb;
 }
 
 // Thread scaling: the same computes on a given number of workers.
