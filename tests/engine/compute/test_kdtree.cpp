@@ -2,6 +2,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -669,17 +670,24 @@ TEST_F(KDTreeLeavesAhead, WorkersGiveTheBytesTraceAndProgressOfOneLeafAfterAnoth
 // leaves solved before their turn go back.
 TEST_F(KDTreeLeavesAhead, FailuresStopAtTheSameLeafWithTheSameBytes) {
     const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::Hair, 300, 220, 6, 11);
-    int putBack = 0;
-    for (int call : {0, 4, 17, 40}) {
-        SCOPED_TRACE("cancel at report " + std::to_string(call));
-        const TiledRun alone = runTiled(c, 1, call);
-        ASSERT_EQ(alone.thrown, -1000);
-        for (Passes passes : {Passes::OneByOne, Passes::Together}) {
-            const TiledRun ahead = runTiled(c, 6, call, KDTreeTiler::kAheadMaxTilePixels, passes);
-            expectSameRun(alone, ahead);
-            putBack += ahead.putBack;
-        }
+    const int calls[] = {0, 4, 17, 40};
+    std::map<int, TiledRun> alone;
+    for (int call : calls) {
+        alone[call] = runTiled(c, 1, call);
+        ASSERT_EQ(alone[call].thrown, -1000);
     }
+    // Which leaves are solved early when the cancel comes depends on the
+    // workers' timing: the cancels repeat until some were put back.
+    int putBack = 0;
+    for (int round = 0; round < 25 && (round == 0 || putBack == 0); ++round)
+        for (int call : calls) {
+            SCOPED_TRACE("cancel at report " + std::to_string(call));
+            for (Passes passes : {Passes::OneByOne, Passes::Together}) {
+                const TiledRun ahead = runTiled(c, 6, call, KDTreeTiler::kAheadMaxTilePixels, passes);
+                expectSameRun(alone[call], ahead);
+                putBack += ahead.putBack;
+            }
+        }
     const std::pair<int, int> faults[] = {{11, 121}, {22, 122}, {33, 123}};
     for (auto [phase, code] : faults) {
         SCOPED_TRACE("solver fault in phase " + std::to_string(phase));
