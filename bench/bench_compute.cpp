@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -60,7 +61,10 @@ struct TimedComputes {
     double computeMb = 0;
 };
 
-TimedComputes timeComputes(benchmark::State& state, ComputeBuffers& buffers, int hiRes) {
+// shape: sets the record's region, when the computes are not of the whole
+// picture.
+TimedComputes timeComputes(benchmark::State& state, ComputeBuffers& buffers, int hiRes,
+                           const std::function<void(KVPSStructMsk2&)>& shape = {}) {
     kvSetQuickMode(0);
     resetPeakResident();
     const uint64_t before = peakResidentBytes();
@@ -68,6 +72,7 @@ TimedComputes timeComputes(benchmark::State& state, ComputeBuffers& buffers, int
     for (auto _ : state) {
         state.PauseTiming();
         KVPSStructMsk2 rec = buffers.freshRecord();
+        if (shape) shape(rec);
         state.ResumeTiming();
 
         t.result = kvKeepCutToAlpha(&rec, hiRes);
@@ -152,21 +157,13 @@ void BM_RegionCompute(benchmark::State& state) {
     int left = 0, top = 0;
     busiestWindow(c, side, left, top);
     ComputeBuffers buffers(c);
-    kvSetQuickMode(0);
-    int result = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        KVPSStructMsk2 rec = buffers.freshRecord();
+    timeComputes(state, buffers, 1, [&](KVPSStructMsk2& rec) {
         rec.roiX = left;
         rec.roiY = top;
         rec.roiWidth = side;
         rec.roiHeight = side;
         rec.regionMode = 4;
-        state.ResumeTiming();
-
-        result = kvKeepCutToAlpha(&rec, 1);
-    }
-    if (result != 1) state.SkipWithError("compute failed");
+    });
     int64_t unknown = 0;
     for (int yy = top; yy < top + side; ++yy)
         for (int xx = left; xx < left + side; ++xx) unknown += c.trimap[size_t(yy) * c.width + xx] == kvsynth::kCompute;

@@ -110,10 +110,11 @@ public:
         claim();
         return true;
     }
+    // A leaf whose preparation failed is never solved: its turn raises.
     void markPrepared(int i) {
         std::lock_guard<std::mutex> lock(mutex_);
         prepared_[size_t(i)] = 1;
-        if (leaves_[size_t(i)].unsolvedEarlier == 0) solvable_.insert(i);
+        if (solvableOnceReady(i)) solvable_.insert(i);
         changed_.notify_all();
     }
     void waitPrepared(int i) {
@@ -143,9 +144,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         inFlight_ -= cost(leaves_[size_t(i)]);
         solvable_.erase(i);
-        if (succeeded)
-            for (int j : leaves_[size_t(i)].overlappingLater)
-                if (--leaves_[size_t(j)].unsolvedEarlier == 0 && prepared_[size_t(j)] != 0) solvable_.insert(j);
+        if (succeeded) {
+            for (int j : leaves_[size_t(i)].overlappingLater) {
+                --leaves_[size_t(j)].unsolvedEarlier;
+                if (prepared_[size_t(j)] != 0 && solvableOnceReady(j)) solvable_.insert(j);
+            }
+        }
         changed_.notify_all();
     }
     void stop() {
@@ -155,6 +159,10 @@ public:
     }
 
 private:
+    bool solvableOnceReady(int i) const {
+        const AheadLeaf& leaf = leaves_[size_t(i)];
+        return leaf.unsolvedEarlier == 0 && !leaf.prepareFailure;
+    }
     bool admissible(int i) const { return inFlight_ == 0 || inFlight_ + cost(leaves_[size_t(i)]) <= budget_; }
     int claim() {
         inFlight_ += cost(leaves_[size_t(next_)]);
@@ -236,7 +244,7 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
         alphaTile(leaf).copyTo(leaf.alphaBefore);
         leaf.solvedEarly = true;
         solvedEarly.push_back(j);
-        if (!leaf.prepareFailure) {
+        {
             const DivertedTicks divert(&leaf.solveTicks);
             try {
                 leaf.solveResult = solve(leaf);
@@ -244,7 +252,7 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
                 leaf.solveFailure = std::current_exception();
             }
         }
-        schedule.solved(j, !leaf.prepareFailure && !leaf.solveFailure);
+        schedule.solved(j, !leaf.solveFailure);
     };
     // A failed or cancelled turn: the leaves solved early go back, last
     // first, unless their turn already came.
@@ -285,10 +293,7 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
             r = solve(leaf);
             schedule.solved(i, true);
         }
-        appendTraceLog(r == ENGINE_OK ? " compAlphaKDTree good \n" : " compAlphaKDTree problem \n");
-        progressStackTick();
-        // Whatever the solve found, the leaf now counts as known.
-        markLeafSolved(leaf.tile, knownMap, knownMapStep);
+        endTurn(r, leaf.tile);
     };
 
     auto takeTurns = [&] {

@@ -238,10 +238,12 @@ void KDTreeTiler::solveLeaf(const KDNode* n) {
     GIMG<uchar> tileAlpha = tileView(alpha, alphaStep, t);
 
     appendTraceLog(" start ");
-    const int r = tileSolve(colour.planes, &known, &tileAlpha);
-    appendTraceLog(r == ENGINE_OK ? " compAlphaKDTree good \n" : " compAlphaKDTree problem \n");
-    progressStackTick();
+    endTurn(tileSolve(colour.planes, &known, &tileAlpha), t);
+}
 
+void KDTreeTiler::endTurn(int solveResult, const Tile& tile) {
+    appendTraceLog(solveResult == ENGINE_OK ? " compAlphaKDTree good \n" : " compAlphaKDTree problem \n");
+    progressStackTick();
     // Whatever the solve found, the leaf now counts as known.
-    markLeafSolved(t, knownMap, knownMapStep);
+    markLeafSolved(tile, knownMap, knownMapStep);
 }

@@ -129,6 +129,9 @@ private:
     // own, or a copy ahead of it).
     static void markLeafSolved(const Tile& tile, uchar* map, int mapStep);
     void solveLeaf(const KDNode* node);
+    // The end of a leaf's turn: its verdict in the trace, its progress
+    // tick, and its fill of the known map.
+    void endTurn(int solveResult, const Tile& tile);
     // Called with a leaf's index in the run before its turn begins.
     using BeforeTurn = std::function<void(size_t)>;
     void solveLeaves(const std::vector<const KDNode*>& leaves, const BeforeTurn& beforeTurn);
