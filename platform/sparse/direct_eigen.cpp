@@ -45,7 +45,7 @@ public:
     }
 
     int solve(const double* rhs, double* x) override {
-        const int n = matrix.n;
+        const int n = int(mat_.rows());
         Eigen::Map<const Eigen::VectorXd> b(rhs, n);
         Eigen::VectorXd s = solver_.solve(b);
         if (solver_.info() != Eigen::Success) return kDirectInternal;

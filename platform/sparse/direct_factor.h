@@ -38,5 +38,14 @@ public:
 
 std::unique_ptr<DirectFactor> makeCholmodFactor();
 std::unique_ptr<DirectFactor> makeEigenLdltFactor();
+// Splits into parts of at least `smallestPart` unknowns (smaller ones
+// spend their time on the dense blocks of the separators they touch rather
+// than on their own), at most eight. `whole` makes the factor a system gets
+// when it is too small to split, does not split usefully, or a part of it
+// breaks down.
+using DirectFactorMaker = std::unique_ptr<DirectFactor> (*)();
+constexpr int kPartitionedSmallestPart = 12000;
+std::unique_ptr<DirectFactor> makePartitionedFactor(DirectFactorMaker whole = makeCholmodFactor,
+                                                    int smallestPart = kPartitionedSmallestPart);
 
 }  // namespace kvsparse

@@ -102,8 +102,17 @@ double norm2(const double* v, int n) {
 int analysePhase(DirectSolverHandle& pt, int mtype, int n, const int* ia, const int* ja) {
     DirectBackend backend = g_backend.load();
     if (backend == DirectBackend::Auto)
-        backend = n >= kAutoSupernodalFrom ? DirectBackend::Cholmod : DirectBackend::EigenLdlt;
-    pt.factor = backend == DirectBackend::Cholmod ? makeCholmodFactor() : makeEigenLdltFactor();
+        backend = n >= kAutoPartitionedFrom ? DirectBackend::Partitioned : DirectBackend::EigenLdlt;
+    switch (backend) {
+        case DirectBackend::Cholmod:
+            pt.factor = makeCholmodFactor();
+            break;
+        case DirectBackend::Partitioned:
+            pt.factor = makePartitionedFactor(n >= kAutoSupernodalFrom ? makeCholmodFactor : makeEigenLdltFactor);
+            break;
+        default:
+            pt.factor = makeEigenLdltFactor();
+    }
     DirectFactor& f = *pt.factor;
     f.mtype = mtype;
     int err = loadPattern(n, ia, ja, f.matrix);

@@ -35,9 +35,15 @@ enum DirectError {
 
 // Backend factorisations. Auto, the default, takes the faster on matting
 // systems of the size at hand: Eigen's simplicial LDL' below
-// kAutoSupernodalFrom unknowns, CHOLMOD's supernodal Cholesky from there on.
-enum class DirectBackend { Auto, Cholmod, EigenLdlt };
+// kAutoPartitionedFrom unknowns; from there on Partitioned, the system split
+// by nested bisection into parts of at least 12,000 unknowns factorised at
+// once by CHOLMOD. A system that does not split usefully, or a part that
+// breaks down, goes whole to Eigen below kAutoSupernodalFrom unknowns and to
+// CHOLMOD's supernodal Cholesky from there on (Partitioned chosen by hand:
+// to CHOLMOD).
+enum class DirectBackend { Auto, Cholmod, EigenLdlt, Partitioned };
 constexpr int kAutoSupernodalFrom = 50000;
+constexpr int kAutoPartitionedFrom = 24000;
 
 class DirectFactor;
 

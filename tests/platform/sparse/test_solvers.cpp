@@ -261,16 +261,31 @@ TEST_P(DirectSolver, FailingProgressStepPassesTheFailureAndLeavesTheKitUsable) {
     EXPECT_NEAR(b[1], 1.0f, 1e-6f);
 }
 
-namespace kvsparse {
-static void PrintTo(DirectBackend backend, std::ostream* out) {
-    *out << (backend == DirectBackend::Cholmod ? "CHOLMOD" : "Eigen LDLT");
+namespace {
+const char* backendName(DirectBackend backend) {
+    switch (backend) {
+        case DirectBackend::Cholmod:
+            return "Cholmod";
+        case DirectBackend::EigenLdlt:
+            return "EigenLdlt";
+        case DirectBackend::Partitioned:
+            return "Partitioned";
+        default:
+            return "Auto";
+    }
 }
+}  // namespace
+
+namespace kvsparse {
+static void PrintTo(DirectBackend backend, std::ostream* out) { *out << backendName(backend); }
 }  // namespace kvsparse
 
-INSTANTIATE_TEST_SUITE_P(Backends, DirectSolver, ::testing::Values(DirectBackend::Cholmod, DirectBackend::EigenLdlt),
-                         [](const auto& info) {
-                             return std::string(info.param == DirectBackend::Cholmod ? "Cholmod" : "EigenLdlt");
-                         });
+// The small systems here do not split: the partitioned backend must give
+// them to the whole-system factor with every behaviour intact.
+INSTANTIATE_TEST_SUITE_P(Backends, DirectSolver,
+                         ::testing::Values(DirectBackend::Cholmod, DirectBackend::EigenLdlt,
+                                           DirectBackend::Partitioned),
+                         [](const auto& info) { return std::string(backendName(info.param)); });
 
 namespace {
 

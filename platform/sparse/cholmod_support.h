@@ -1,0 +1,42 @@
+// Inside the kit: what every use of CHOLMOD here shares.
+#pragma once
+
+#include <cholmod.h>
+
+namespace kvsparse {
+
+// The supernodal factor spends its time in the BLAS. When OpenBLAS is the
+// BLAS loaded it runs on the calling thread (see the definition for why).
+void keepOpenBlasOnCallingThread();
+
+// CHOLMOD opens a team of fixed size for each large supernode. Letting the
+// runtime size those teams by the machine's load keeps a busy machine from
+// paying a stalled barrier per supernode; on an idle one nothing changes.
+class DynamicTeams {
+public:
+    DynamicTeams();
+    ~DynamicTeams();
+    DynamicTeams(const DynamicTeams&) = delete;
+    DynamicTeams& operator=(const DynamicTeams&) = delete;
+
+private:
+    int saved_;
+};
+
+// A parameter block of its own, quiet, raising nothing.
+struct CholmodCommon {
+    CholmodCommon();
+    ~CholmodCommon();
+    CholmodCommon(const CholmodCommon&) = delete;
+    CholmodCommon& operator=(const CholmodCommon&) = delete;
+    cholmod_common block{};
+};
+
+// CHOLMOD's view of a symmetric matrix held as its lower triangle in
+// zero-based, sorted compressed columns; no values: the pattern alone.
+cholmod_sparse lowerTriangleView(int n, const int* colStart, const int* rowIndex, const double* values);
+
+// The kit's error for a CHOLMOD call that failed, by the status it left.
+int directErrorOf(const cholmod_common& common);
+
+}  // namespace kvsparse
