@@ -15,7 +15,7 @@ constexpr int kLargestSeparator = 3000;
 // far-out vertex. No edge skips a level, so each level separates the levels
 // before it from those after it, and a band's levels are its cross-sections.
 // (METIS's node bisector found separators only 5 % smaller on the engine's
-// systems and took four times as long as the whole factorisation's analysis.)
+// systems and took about four times as long.)
 struct Levels {
     std::vector<int> order;         // variables level by level
     std::vector<int> start;         // first position of each level in order
