@@ -20,7 +20,6 @@ struct UpdateView {
     const double* data = nullptr;
     int size = 0;
     int stride = 0;
-    double operator()(int i, int j) const { return data[size_t(j) * size_t(stride) + size_t(i)]; }
 };
 
 }  // namespace kvsparse

@@ -14,26 +14,22 @@ class CholmodFactor final : public DirectFactor {
 public:
     CholmodFactor() {
         keepOpenBlasOnCallingThread();
-        cholmod_start(&common_);
-        common_.print = 0;
-        common_.error_handler = nullptr;
         // CHOLMOD's own choice (supernodal when the factor is dense enough)
         // beat a forced supernodal factor by 1.5x at 112,000 unknowns. Its
         // default ordering stays (AMD, METIS when AMD's fill is poor): METIS
         // or nested dissection alone cost over a second of analysis there
         // for no faster factor.
-        common_.supernodal = CHOLMOD_AUTO;
+        common_.block.supernodal = CHOLMOD_AUTO;
     }
     ~CholmodFactor() override {
-        if (factor_) cholmod_free_factor(&factor_, &common_);
-        cholmod_finish(&common_);
+        if (factor_) cholmod_free_factor(&factor_, &common_.block);
     }
 
     int analyse(const LowerCsc& a) override {
-        if (factor_) cholmod_free_factor(&factor_, &common_);
+        if (factor_) cholmod_free_factor(&factor_, &common_.block);
         cholmod_sparse view = wrap(a, CHOLMOD_PATTERN);
-        factor_ = cholmod_analyze(&view, &common_);
-        if (!factor_) return directErrorOf(common_);
+        factor_ = cholmod_analyze(&view, &common_.block);
+        if (!factor_) return directErrorOf(common_.block);
         return kDirectOk;
     }
 
@@ -42,23 +38,23 @@ public:
         DynamicTeams teams;
         cholmod_sparse view = wrap(a, CHOLMOD_REAL);
         double beta[2] = {shift, 0.0};
-        common_.status = CHOLMOD_OK;
-        cholmod_factorize_p(&view, beta, nullptr, 0, factor_, &common_);
-        if (common_.status == CHOLMOD_NOT_POSDEF && shift > 0.0 && mtype != 2 && !simplicial_) {
+        common_.block.status = CHOLMOD_OK;
+        cholmod_factorize_p(&view, beta, nullptr, 0, factor_, &common_.block);
+        if (common_.block.status == CHOLMOD_NOT_POSDEF && shift > 0.0 && mtype != 2 && !simplicial_) {
             // Still no Cholesky factor with the shift: the matrix is
             // indefinite, and a simplicial LDL' factor copes without pivoting.
             simplicial_ = true;
-            common_.supernodal = CHOLMOD_SIMPLICIAL;
-            common_.final_ll = 0;
-            cholmod_free_factor(&factor_, &common_);
+            common_.block.supernodal = CHOLMOD_SIMPLICIAL;
+            common_.block.final_ll = 0;
+            cholmod_free_factor(&factor_, &common_.block);
             cholmod_sparse pattern = wrap(a, CHOLMOD_PATTERN);
-            factor_ = cholmod_analyze(&pattern, &common_);
-            if (!factor_) return directErrorOf(common_);
-            common_.status = CHOLMOD_OK;
-            cholmod_factorize_p(&view, beta, nullptr, 0, factor_, &common_);
+            factor_ = cholmod_analyze(&pattern, &common_.block);
+            if (!factor_) return directErrorOf(common_.block);
+            common_.block.status = CHOLMOD_OK;
+            cholmod_factorize_p(&view, beta, nullptr, 0, factor_, &common_.block);
         }
-        if (common_.status == CHOLMOD_NOT_POSDEF) return kDirectZeroPivot;
-        if (common_.status < CHOLMOD_OK) return directErrorOf(common_);
+        if (common_.block.status == CHOLMOD_NOT_POSDEF) return kDirectZeroPivot;
+        if (common_.block.status < CHOLMOD_OK) return directErrorOf(common_.block);
         return kDirectOk;
     }
 
@@ -91,7 +87,7 @@ private:
                                  xtype == CHOLMOD_PATTERN ? nullptr : a.values.data());
     }
 
-    cholmod_common common_{};
+    CholmodCommon common_;
     cholmod_factor* factor_ = nullptr;
     bool simplicial_ = false;
 };

@@ -17,19 +17,18 @@ void SeparatorFront::setVariables(const std::vector<int>& pivots, const std::vec
     boundary_ = boundary;
 }
 
+int SeparatorFront::positionOf(int v) const {
+    // Both lists ascend.
+    auto p = std::lower_bound(pivots_.begin(), pivots_.end(), v);
+    if (p != pivots_.end() && *p == v) return int(p - pivots_.begin());
+    p = std::lower_bound(boundary_.begin(), boundary_.end(), v);
+    return p != boundary_.end() && *p == v ? int(pivots_.size() + (p - boundary_.begin())) : -1;
+}
+
 std::vector<int> SeparatorFront::positionsOf(const std::vector<int>& childBoundary) const {
     std::vector<int> positions;
     positions.reserve(childBoundary.size());
-    for (int v : childBoundary) {
-        // Both lists ascend; a child's boundary lies within this front.
-        auto p = std::lower_bound(pivots_.begin(), pivots_.end(), v);
-        if (p != pivots_.end() && *p == v) {
-            positions.push_back(int(p - pivots_.begin()));
-            continue;
-        }
-        p = std::lower_bound(boundary_.begin(), boundary_.end(), v);
-        positions.push_back(p != boundary_.end() && *p == v ? int(pivots_.size() + (p - boundary_.begin())) : -1);
-    }
+    for (int v : childBoundary) positions.push_back(positionOf(v));
     return positions;
 }
 
@@ -44,13 +43,12 @@ void SeparatorFront::assemble(const SymmetricGraph& g, const LowerCsc& a, double
         const int v = pivots_[size_t(k)];
         const int d = g.diagonal[size_t(v)];
         front_(k, k) = (d < 0 ? 0.0 : a.values[size_t(d)]) + shift;
-        const std::vector<int> reached(g.neighbour.begin() + g.start[size_t(v)],
-                                       g.neighbour.begin() + g.start[size_t(v) + 1]);
-        const std::vector<int> at = positionsOf(reached);
-        for (size_t e = 0; e < reached.size(); ++e)
-            if (at[e] > k) front_(at[e], k) = a.values[size_t(g.entry[size_t(g.start[size_t(v)]) + e])];
-        // at[e] < 0: inside a child, handed up in its update; at[e] < k: the
-        // same entry in an earlier column's row.
+        for (int e = g.start[size_t(v)]; e < g.start[size_t(v) + 1]; ++e) {
+            // Below 0: inside a child, handed up in its update; below k: the
+            // same entry, set from the earlier column.
+            const int at = positionOf(g.neighbour[size_t(e)]);
+            if (at > k) front_(at, k) = a.values[size_t(g.entry[size_t(e)])];
+        }
     }
     for (size_t c = 0; c < childUpdates.size(); ++c) extendAdd(childUpdates[c], *childPositions[c]);
 }

@@ -42,6 +42,7 @@ private:
     void assemble(const SymmetricGraph& g, const LowerCsc& a, double shift, const std::vector<UpdateView>& childUpdates,
                   const std::vector<const std::vector<int>*>& childPositions);
     void extendAdd(const UpdateView& u, const std::vector<int>& at);
+    int positionOf(int v) const;  // -1 when not in this front
 
     std::vector<int> pivots_, boundary_;
     // Lower triangle after factorise: L_ss over the separator, L_Bs below

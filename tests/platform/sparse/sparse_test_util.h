@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/sparse/sparse_threads.h"
+
 struct Csr {
     int rows = 0, cols = 0;
     std::vector<float> values;
@@ -68,3 +70,15 @@ inline std::vector<double> denseTimes(const std::vector<double>& a, int n, const
         for (int j = 0; j < n; ++j) y[size_t(i)] += a[size_t(i) * n + j] * x[size_t(j)];
     return y;
 }
+
+// Sets the kit's worker count for a scope.
+class WorkerCount {
+public:
+    explicit WorkerCount(int n) : saved_(kvsparse::threadCount()) { kvsparse::setThreadCount(n); }
+    ~WorkerCount() { kvsparse::setThreadCount(saved_); }
+    WorkerCount(const WorkerCount&) = delete;
+    WorkerCount& operator=(const WorkerCount&) = delete;
+
+private:
+    int saved_;
+};

@@ -321,15 +321,6 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-class WorkerCount {
-public:
-    explicit WorkerCount(int n) : saved_(threadCount()) { setThreadCount(n); }
-    ~WorkerCount() { setThreadCount(saved_); }
-
-private:
-    int saved_;
-};
-
 }  // namespace
 
 // Large products are formed over parallel rows: the same arrays bit for

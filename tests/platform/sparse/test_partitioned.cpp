@@ -14,6 +14,7 @@
 #include "platform/sparse/direct_factor.h"
 #include "platform/sparse/partition_tree.h"
 #include "platform/sparse/sparse_threads.h"
+#include "sparse_test_util.h"
 
 using namespace kvsparse;
 
@@ -123,15 +124,6 @@ double largestRelativeDifference(const std::vector<double>& x, const std::vector
     return diff / scale;
 }
 
-class ThreadCount {
-public:
-    explicit ThreadCount(int n) : saved_(threadCount()) { setThreadCount(n); }
-    ~ThreadCount() { setThreadCount(saved_); }
-
-private:
-    int saved_;
-};
-
 struct ShapeCase {
     const char* name;
     Shape shape;
@@ -180,7 +172,7 @@ TEST_P(PartitionedFactor, SolvesAsTheWholeFactorDoesWithAnyNumberOfWorkers) {
     const std::vector<double> whole = solveWith(*makeCholmodFactor(), s.lower, b);
     std::vector<double> byWorkers[2];
     for (int workers : {1, 4}) {
-        ThreadCount threads(workers);
+        WorkerCount threads(workers);
         byWorkers[workers == 4] = solveWith(*partitioned(), s.lower, b);
     }
     EXPECT_LT(largestRelativeDifference(byWorkers[0], whole), 1e-9);
@@ -190,7 +182,7 @@ TEST_P(PartitionedFactor, SolvesAsTheWholeFactorDoesWithAnyNumberOfWorkers) {
 TEST_P(PartitionedFactor, ConcurrentSolvesOnOneFactorMatchLoneSolves) {
     const ShapeCase& c = GetParam();
     const PixelSystem s = pixelSystem(c.shape, c.width, c.height, 0.0, 13);
-    ThreadCount threads(4);
+    WorkerCount threads(4);
     auto f = partitioned();
     f->matrix = s.lower;
     ASSERT_EQ(f->analyse(f->matrix), kDirectOk);
@@ -221,6 +213,6 @@ TEST(PartitionedFactorBreakdown, IndefiniteSystemSolvesAsWithCholmodAlone) {
     // A strongly negative diagonal in the first part.
     s.lower.values[size_t(s.lower.colStart[5])] = -50.0;
     const std::vector<double> b = rhsFor(s.lower.n);
-    ThreadCount threads(4);
+    WorkerCount threads(4);
     EXPECT_EQ(solveWith(*partitioned(), s.lower, b), solveWith(*makeCholmodFactor(), s.lower, b));
 }
