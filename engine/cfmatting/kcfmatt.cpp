@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "cfmatting/kcfmatt_band.h"
+#include "platform/os/huge_pages.h"
 
 KCFMatt::KCFMatt() = default;
 KCFMatt::~KCFMatt() { releaseAll(); }
@@ -67,14 +68,17 @@ std::vector<int64_t> KCFMatt::zerosBeforeRows(const IMG<uchar, 1>& mask, int wid
 }
 
 void KCFMatt::allocateEntries(int count, int32_t*& columns, float*& values) {
-    columns = new int32_t[size_t(std::max(count, 1))];
+    const size_t n = size_t(std::max(count, 1));
+    columns = new int32_t[n];
     try {
-        values = new float[size_t(std::max(count, 1))];
+        values = new float[n];
     } catch (...) {
         delete[] columns;
         columns = nullptr;
         throw;
     }
+    kvos::offerHugePages(columns, sizeof(int32_t) * n);
+    kvos::offerHugePages(values, sizeof(float) * n);
 }
 
 void KCFMatt::maskNeighbourhood3x3(IMG<uchar, 1>& mask) {

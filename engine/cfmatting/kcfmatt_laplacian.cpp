@@ -6,6 +6,7 @@
 
 #include "cfmatting/kcfmatt.h"
 #include "core/progress_stack.h"
+#include "platform/os/huge_pages.h"
 
 namespace {
 
@@ -138,9 +139,12 @@ int KCFMatt::buildWindowEntries(IMG<uchar, 1>& mask, const uchar* const* planes,
 
     releaseTriplets();
     tripletValues = new float[size_t(capacity)];
+    kvos::offerHugePages(tripletValues, sizeof(float) * size_t(capacity));
     if (withPixelPairs) {
         tripletRows = new int32_t[size_t(capacity)];
         tripletCols = new int32_t[size_t(capacity)];
+        kvos::offerHugePages(tripletRows, sizeof(int32_t) * size_t(capacity));
+        kvos::offerHugePages(tripletCols, sizeof(int32_t) * size_t(capacity));
     }
     degree = new float[size_t(w) * size_t(h)]();
 
@@ -151,7 +155,8 @@ int KCFMatt::buildWindowEntries(IMG<uchar, 1>& mask, const uchar* const* planes,
     const int64_t windows = firstWindow.back();
     // The pairs i > j are kept apart for the degrees, which add a window's
     // nine affinities of a pixel in window order, windows in raster order.
-    std::vector<float> lower(size_t(windows) * kLowerPerWindow);
+    std::vector<float> lower;
+    kvos::resizeOfferingHugePages(lower, size_t(windows) * kLowerPerWindow);
     windowAt_.assign(size_t(w) * size_t(h), -1);
     std::vector<int32_t>& windowAt = windowAt_;
     const bool parallel = windows * kWindowPixels >= kParallelPixels;

@@ -9,9 +9,10 @@
 //
 // A leaf's solve reads and writes alpha only inside its grown tile, so it
 // sees the alpha one leaf after another would give it once every earlier
-// leaf whose tile overlaps its own is solved. The calling thread solves
-// such leaves as soon as their systems are ready, and keeps what it
-// overwrites until the leaf's turn. The turns themselves stay in order:
+// leaf whose tile overlaps its own is solved. Whichever thread is free
+// solves such leaves as soon as their systems are ready (leaves solved at
+// once never overlap), and keeps what the solve overwrites until the
+// leaf's turn. The turns themselves stay in order on the calling thread:
 // the trace text, the progress ticks the preparation and the solve counted,
 // a failure, and the fill of the known map (which nobody reads during the
 // run: the systems were built from copies) come at the leaf's turn. When a
@@ -24,7 +25,6 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -45,9 +45,8 @@ struct AheadLeaf {
     PreparedTile prepared;
     int prepareTicks = 0;
     std::exception_ptr prepareFailure;
-    // Solved before its turn: what the solve counted and raised, and the
-    // alpha tile it overwrote.
-    bool solvedEarly = false;
+    // Solved before its turn was taken: what the solve counted and raised,
+    // and the alpha tile it overwrote.
     int solveTicks = 0;
     int solveResult = 0;
     std::exception_ptr solveFailure;
@@ -84,58 +83,59 @@ void linkOverlappingLeaves(std::vector<AheadLeaf>& leaves) {
             }
 }
 
-// Hands the leaves out in order to the workers while the budget of tile
-// pixels allows (leaves claimed and not yet solved: their factors, and what
-// the workers' allocators keep of them, stay within it), and tells the
-// calling thread which prepared leaves may be solved.
+// Hands out the work of a run: the leaves' preparations in order, to the
+// workers while the budget of tile pixels allows (leaves claimed and not
+// yet solved: their factors, and what the workers' allocators keep of
+// them, stay within it), and the solves of prepared leaves whose
+// overlapping earlier leaves are solved, to any thread, lowest leaf first.
 class AheadSchedule {
 public:
-    AheadSchedule(std::vector<AheadLeaf>& leaves, int64_t budget)
-        : leaves_(leaves), prepared_(leaves.size(), 0), budget_(budget) {}
+    enum class Kind { None, Prepare, Solve };
+    struct Job {
+        Kind kind = Kind::None;
+        int leaf = -1;
+    };
 
-    // The next leaf for a worker, or -1 when none is left or the turns
-    // stopped; waits while the budget is spent.
-    int claimAhead() {
+    // Everything it keeps is sized here: handing out and taking back work
+    // allocates nothing, so no worker can fail in it.
+    AheadSchedule(std::vector<AheadLeaf>& leaves, int64_t budget)
+        : leaves_(leaves), state_(leaves.size(), kWaiting), budget_(budget) {
+        solvedOrder_.reserve(leaves.size());
+    }
+
+    // A worker's next job: a solve when one is ready, else the next
+    // preparation the budget allows; None once the run stopped or every
+    // leaf's solve is handed out.
+    Job nextForWorker() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            if (stopped_ || next_ >= int(leaves_.size())) return -1;
-            if (admissible(next_)) return claim();
+            if (stopped_ || solvesHandedOut_ == int(leaves_.size())) return {};
+            if (const int i = lowestReady(); i >= 0) return takeSolve(i);
+            if (next_ < int(leaves_.size()) && admissible(next_)) return claimPreparation();
             changed_.wait(lock);
         }
     }
-    // True when leaf i was not claimed: the calling thread prepares it.
-    bool claimOwnTurn(int i) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (next_ != i) return false;
-        claim();
-        return true;
+    // The calling thread's next job while leaf `turn` is not done: its own
+    // preparation when no worker claimed it, else any ready solve (the
+    // lowest, which is `turn` once it is ready), else a preparation the
+    // budget allows; None when the leaf is solved or its preparation failed.
+    Job nextForTurn(int turn) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        turn_ = turn;
+        for (;;) {
+            const int s = state_[size_t(turn)];
+            if (s == kSolved || (s == kPrepared && leaves_[size_t(turn)].prepareFailure)) return {};
+            if (next_ == turn) return claimPreparation();
+            if (const int i = lowestReady(); i >= 0) return takeSolve(i);
+            if (next_ < int(leaves_.size()) && admissible(next_)) return claimPreparation();
+            changed_.wait(lock);
+        }
     }
     // A leaf whose preparation failed is never solved: its turn raises.
-    void markPrepared(int i) {
+    void prepared(int i) {
         std::lock_guard<std::mutex> lock(mutex_);
-        prepared_[size_t(i)] = 1;
-        if (solvableOnceReady(i)) solvable_.insert(i);
+        state_[size_t(i)] = kPrepared;
         changed_.notify_all();
-    }
-    void waitPrepared(int i) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return prepared_[size_t(i)] != 0; });
-    }
-    // The first prepared leaf after the given one whose overlapping earlier
-    // leaves are solved, or -1; waits for one unless the leaf `first` is
-    // prepared, or may be claimed by the calling thread.
-    int nextSolvableAfter(int first) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            const auto it = solvable_.upper_bound(first);
-            if (it != solvable_.end()) {
-                const int j = *it;
-                solvable_.erase(it);
-                return j;
-            }
-            if (prepared_[size_t(first)] != 0 || next_ == first) return -1;
-            changed_.wait(lock);
-        }
     }
     // Leaf i's alpha is written (or it failed and none will be): its
     // factor is gone, and when it succeeded the leaves waiting on it may
@@ -143,12 +143,11 @@ public:
     void solved(int i, bool succeeded) {
         std::lock_guard<std::mutex> lock(mutex_);
         inFlight_ -= cost(leaves_[size_t(i)]);
-        solvable_.erase(i);
+        state_[size_t(i)] = kSolved;
+        solvedOrder_.push_back(i);
+        while (firstUnsolved_ < int(leaves_.size()) && state_[size_t(firstUnsolved_)] == kSolved) ++firstUnsolved_;
         if (succeeded) {
-            for (int j : leaves_[size_t(i)].overlappingLater) {
-                --leaves_[size_t(j)].unsolvedEarlier;
-                if (prepared_[size_t(j)] != 0 && solvableOnceReady(j)) solvable_.insert(j);
-            }
+            for (int j : leaves_[size_t(i)].overlappingLater) --leaves_[size_t(j)].unsolvedEarlier;
         }
         changed_.notify_all();
     }
@@ -157,24 +156,46 @@ public:
         stopped_ = true;
         changed_.notify_all();
     }
+    // After the run: the leaves in the order their solves ended, and how
+    // many were handed out before their turn came.
+    const std::vector<int>& solvedOrder() const { return solvedOrder_; }
+    int solvedBeforeTurn() const { return solvedBeforeTurn_; }
 
 private:
-    bool solvableOnceReady(int i) const {
-        const AheadLeaf& leaf = leaves_[size_t(i)];
-        return leaf.unsolvedEarlier == 0 && !leaf.prepareFailure;
+    enum State : char { kWaiting, kPreparing, kPrepared, kSolving, kSolved };
+
+    // Prepared, every overlapping earlier leaf solved, not handed out; -1
+    // when there is none. A run holds a few hundred leaves at most.
+    int lowestReady() const {
+        for (size_t i = size_t(firstUnsolved_); i < leaves_.size(); ++i) {
+            const AheadLeaf& leaf = leaves_[i];
+            if (state_[i] == kPrepared && leaf.unsolvedEarlier == 0 && !leaf.prepareFailure) return int(i);
+        }
+        return -1;
     }
     bool admissible(int i) const { return inFlight_ == 0 || inFlight_ + cost(leaves_[size_t(i)]) <= budget_; }
-    int claim() {
+    Job claimPreparation() {
         inFlight_ += cost(leaves_[size_t(next_)]);
-        return next_++;
+        state_[size_t(next_)] = kPreparing;
+        return {Kind::Prepare, next_++};
+    }
+    Job takeSolve(int i) {
+        state_[size_t(i)] = kSolving;
+        ++solvesHandedOut_;
+        if (i > turn_) ++solvedBeforeTurn_;
+        return {Kind::Solve, i};
     }
 
     std::vector<AheadLeaf>& leaves_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<char> prepared_;
-    std::set<int> solvable_;  // prepared, every overlapping earlier leaf solved, not itself solved
-    int next_ = 0;
+    std::vector<char> state_;
+    std::vector<int> solvedOrder_;
+    int firstUnsolved_ = 0;  // every leaf before it is solved
+    int next_ = 0;  // the next leaf to prepare
+    int turn_ = 0;  // the leaf whose turn the calling thread is taking
+    int solvesHandedOut_ = 0;
+    int solvedBeforeTurn_ = 0;
     const int64_t budget_;
     int64_t inFlight_ = 0;
     bool stopped_ = false;
@@ -200,111 +221,89 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
     }
     linkOverlappingLeaves(leaves);
 
-    auto prepare = [&](AheadLeaf& leaf) {
-        TileColour colour = tileColour(leaf.tile);
-        GIMG<uchar> known(leaf.known.cols, leaf.known.rows, leaf.known.data, int(leaf.known.step));
-        prepareTileAlpha(colour.planes, &known, leaf.prepared);
-        leaf.known.release();
-    };
     auto alphaTile = [&](const AheadLeaf& leaf) {
         const Tile& t = leaf.tile;
         return cv::Mat(height, width, CV_8UC1, alpha, size_t(alphaStep))(cv::Rect(t.x0, t.y0, t.width, t.height));
-    };
-    auto solve = [&](AheadLeaf& leaf) {
-        GIMG<uchar> tileAlpha = tileView(alpha, alphaStep, leaf.tile);
-        const int r = finishTileAlpha(leaf.prepared, &tileAlpha);
-        leaf.prepared.solver.releaseBuffers();
-        return r;
     };
 
     AheadSchedule schedule(leaves, aheadBudget(leaves, kAheadLargestTiles));
     const kvsparse::CallerFloatMode callerMode;
 
-    // Worker: prepares claimed leaves, counting their ticks and keeping
-    // their failures for the turn.
-    auto prepareAhead = [&](int i) {
+    // Any thread: the leaf's system from its known tile as its turn will
+    // find it; the ticks counted and a failure kept for the turn.
+    auto prepare = [&](int i) {
         AheadLeaf& leaf = leaves[size_t(i)];
         {
             const kvsparse::CallerFloatMode::Scope mode(callerMode);
             const DivertedTicks divert(&leaf.prepareTicks);
             try {
-                prepare(leaf);
+                TileColour colour = tileColour(leaf.tile);
+                GIMG<uchar> known(leaf.known.cols, leaf.known.rows, leaf.known.data, int(leaf.known.step));
+                prepareTileAlpha(colour.planes, &known, leaf.prepared);
             } catch (...) {
                 leaf.prepareFailure = std::current_exception();
             }
+            leaf.known.release();
         }
-        schedule.markPrepared(i);
+        schedule.prepared(i);
     };
-
-    // Calling thread: a later leaf solved before its turn, its alpha tile
-    // kept until then.
-    std::vector<int> solvedEarly;  // in the order solved
-    auto solveEarly = [&](int j) {
-        AheadLeaf& leaf = leaves[size_t(j)];
-        alphaTile(leaf).copyTo(leaf.alphaBefore);
-        leaf.solvedEarly = true;
-        solvedEarly.push_back(j);
+    // Any thread: the solve of a ready leaf, its alpha tile kept until its
+    // turn has replayed what the solve counted.
+    auto solve = [&](int i) {
+        AheadLeaf& leaf = leaves[size_t(i)];
         {
+            const kvsparse::CallerFloatMode::Scope mode(callerMode);
             const DivertedTicks divert(&leaf.solveTicks);
             try {
-                leaf.solveResult = solve(leaf);
+                alphaTile(leaf).copyTo(leaf.alphaBefore);
+                GIMG<uchar> tileAlpha = tileView(alpha, alphaStep, leaf.tile);
+                leaf.solveResult = finishTileAlpha(leaf.prepared, &tileAlpha);
             } catch (...) {
                 leaf.solveFailure = std::current_exception();
             }
+            leaf.prepared.solver.releaseBuffers();
         }
-        schedule.solved(j, !leaf.solveFailure);
+        schedule.solved(i, !leaf.solveFailure);
     };
-    // A failed or cancelled turn: the leaves solved early go back, last
-    // first, unless their turn already came.
-    auto putBackSolvedEarly = [&] {
-        for (auto it = solvedEarly.rbegin(); it != solvedEarly.rend(); ++it) {
-            AheadLeaf& leaf = leaves[size_t(*it)];
-            if (leaf.alphaBefore.empty()) continue;
-            leaf.alphaBefore.copyTo(alphaTile(leaf));
-            ++leavesPutBack;
-        }
+    auto run = [&](const AheadSchedule::Job& job) {
+        if (job.kind == AheadSchedule::Kind::Prepare)
+            prepare(job.leaf);
+        else
+            solve(job.leaf);
     };
 
-    // The turn of leaf i, every leaf before it done: what one leaf after
-    // another does, with what was done early replayed.
+    // The turn of leaf i, every leaf before it done and its own work done
+    // or failed: what one leaf after another does, replayed.
     auto takeTurn = [&](int i) {
         AheadLeaf& leaf = leaves[size_t(i)];
         beforeTurn(size_t(i));
         appendTraceLog(" start ");
-        bool preparedHere = false;
-        if (!leaf.solvedEarly) {
-            preparedHere = schedule.claimOwnTurn(i);
-            if (preparedHere)
-                prepare(leaf);
-            else
-                schedule.waitPrepared(i);
-        }
-        if (!preparedHere) {
-            for (int k = 0; k < leaf.prepareTicks; ++k) progressStackTick();
-            if (leaf.prepareFailure) std::rethrow_exception(leaf.prepareFailure);
-        }
-        int r = 0;
-        if (leaf.solvedEarly) {
-            for (int k = 0; k < leaf.solveTicks; ++k) progressStackTick();
-            if (leaf.solveFailure) std::rethrow_exception(leaf.solveFailure);
-            r = leaf.solveResult;
-            leaf.alphaBefore.release();  // its solve stands from here on
-        } else {
-            r = solve(leaf);
-            schedule.solved(i, true);
-        }
-        endTurn(r, leaf.tile);
+        for (int k = 0; k < leaf.prepareTicks; ++k) progressStackTick();
+        if (leaf.prepareFailure) std::rethrow_exception(leaf.prepareFailure);
+        for (int k = 0; k < leaf.solveTicks; ++k) progressStackTick();
+        if (leaf.solveFailure) std::rethrow_exception(leaf.solveFailure);
+        leaf.alphaBefore.release();  // its solve stands from here on
+        endTurn(leaf.solveResult, leaf.tile);
     };
-
+    int turn = 0;
     auto takeTurns = [&] {
-        for (int turn = 0; turn < int(leaves.size()); ++turn) {
-            // Until leaf `turn` is ready, solve later leaves that may be.
-            while (!leaves[size_t(turn)].solvedEarly) {
-                const int j = schedule.nextSolvableAfter(turn);
-                if (j < 0) break;
-                solveEarly(j);
-            }
+        for (; turn < int(leaves.size()); ++turn) {
+            for (auto job = schedule.nextForTurn(turn); job.kind != AheadSchedule::Kind::None;
+                 job = schedule.nextForTurn(turn))
+                run(job);
             takeTurn(turn);
+        }
+    };
+    // A failed or cancelled turn: the leaves whose solve does not stand go
+    // back, last solved first (an overlapping later leaf was solved after
+    // the earlier one ended).
+    auto putBackUnstandingSolves = [&] {
+        const std::vector<int>& order = schedule.solvedOrder();
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            AheadLeaf& leaf = leaves[size_t(*it)];
+            if (leaf.alphaBefore.empty()) continue;
+            leaf.alphaBefore.copyTo(alphaTile(leaf));
+            if (*it != turn) ++leavesPutBack;
         }
     };
 
@@ -319,12 +318,14 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
             }
             schedule.stop();
         } else {
-            for (int i = schedule.claimAhead(); i >= 0; i = schedule.claimAhead()) prepareAhead(i);
+            for (auto job = schedule.nextForWorker(); job.kind != AheadSchedule::Kind::None;
+                 job = schedule.nextForWorker())
+                run(job);
         }
     }
-    leavesSolvedEarly += int(solvedEarly.size());
+    leavesSolvedEarly += schedule.solvedBeforeTurn();
     if (failure) {
-        putBackSolvedEarly();
+        putBackUnstandingSolves();
         std::rethrow_exception(failure);
     }
 }

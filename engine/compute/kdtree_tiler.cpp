@@ -18,6 +18,10 @@ namespace {
 // Corner of the filled rectangle in tile coordinates: one pixel outside a
 // leaf whose tile border was not clipped.
 constexpr int kFillInset = 9;
+// Below this many pixels a scan of a node is not worth a parallel region.
+constexpr int64_t kParallelScanPixels = int64_t(1) << 16;
+
+bool parallelScan(const KDNode* n) { return int64_t(n->x1 - n->x0 + 1) * (n->y1 - n->y0 + 1) >= kParallelScanPixels; }
 
 }  // namespace
 
@@ -60,11 +64,14 @@ KDNode* KDTreeTiler::newNode(int x0, int x1, int y0, int y1) const {
 
 KDTreeTiler::HalfClass KDTreeTiler::classify(const KDNode* n) const {
     if (n->x1 - n->x0 + 1 < kMinSide || n->y1 - n->y0 + 1 < kMinSide) return kTooSmall;
+    // Rows in parallel; each worker stops looking once it has seen both
+    // kinds of mark.
     bool background = false, foreground = false;
-    for (int y = n->y0; y <= n->y1 && !(background && foreground); ++y) {
+#pragma omp parallel for schedule(static) reduction(|| : background, foreground) if (parallelScan(n))
+    for (int y = n->y0; y <= n->y1; ++y) {
         const uchar* k = knownMap + ptrdiff_t(y) * knownMapStep;
         const uchar* a = alpha + ptrdiff_t(y) * alphaStep;
-        for (int x = n->x0; x <= n->x1; ++x) {
+        for (int x = n->x0; x <= n->x1 && !(background && foreground); ++x) {
             if (k[x] == 0) continue;
             if (a[x] <= kBackgroundAlphaMax)
                 background = true;
@@ -78,33 +85,37 @@ KDTreeTiler::HalfClass KDTreeTiler::classify(const KDNode* n) const {
 }
 
 void KDTreeTiler::split(KDNode* n) {
-    double sumX = 0.0, sumY = 0.0, count = 0.0;
+    // Sums of pixel coordinates are whole numbers: added in 64-bit integers,
+    // rows in parallel, they are exact in any order.
+    int64_t sumX = 0, sumY = 0, count = 0;
+#pragma omp parallel for schedule(static) reduction(+ : sumX, sumY, count) if (parallelScan(n))
     for (int y = n->y0; y <= n->y1; ++y) {
         const uchar* k = knownMap + ptrdiff_t(y) * knownMapStep;
         for (int x = n->x0; x <= n->x1; ++x)
             if (k[x] == 0) {
                 sumX += x;
                 sumY += y;
-                count += 1.0;
+                ++count;
             }
     }
-    if (count == 0.0) {
+    if (count == 0) {
         n->pass = 1;
         return;
     }
-    n->cx = int(sumX / count);
-    n->cy = int(sumY / count);
+    n->cx = int(double(sumX) / double(count));
+    n->cy = int(double(sumY) / double(count));
 
     // Squares in 64 bits: a distance above 46,340 pixels overflows an int.
-    double spreadX = 0.0, spreadY = 0.0;
+    int64_t spreadX = 0, spreadY = 0;
+#pragma omp parallel for schedule(static) reduction(+ : spreadX, spreadY) if (parallelScan(n))
     for (int y = n->y0; y <= n->y1; ++y) {
         const uchar* k = knownMap + ptrdiff_t(y) * knownMapStep;
         const int64_t dy = y - n->cy;
         for (int x = n->x0; x <= n->x1; ++x)
             if (k[x] == 0) {
                 const int64_t dx = x - n->cx;
-                spreadX += double(dx * dx);
-                spreadY += double(dy * dy);
+                spreadX += dx * dx;
+                spreadY += dy * dy;
             }
     }
     n->axis = spreadX > spreadY ? 0 : 1;

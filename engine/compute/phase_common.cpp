@@ -11,6 +11,7 @@
 #include "compute/nearest_reduction.h"
 #include "compute/region_growth.h"
 #include "core/kit_scratch.h"
+#include "platform/os/huge_pages.h"
 #include "platform/primitives/bilateral_8u.h"
 
 cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width,
@@ -57,7 +58,10 @@ void marksFromWorkingValues(const cv::Mat& working, cv::Mat& known) {
 }
 
 void splitChannels(const cv::Mat& picture, const int (&channels)[3], cv::Mat (&planes)[3]) {
-    for (cv::Mat& p : planes) p.create(picture.rows, picture.cols, CV_8UC1);
+    for (cv::Mat& p : planes) {
+        p.create(picture.rows, picture.cols, CV_8UC1);
+        kvos::offerHugePages(p.data, p.step * size_t(p.rows));
+    }
     const int c0 = channels[0], c1 = channels[1], c2 = channels[2];
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < picture.rows; ++y) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/os/huge_pages.h"
+
 namespace {
 // Below this many bytes a parallel region costs more than it saves.
 constexpr size_t kParallelBytes = size_t(1) << 20;
@@ -21,6 +23,7 @@ void PlaneSnapshot::take(const uint8_t* plane, ptrdiff_t step, int x, int y, int
     // most of its cost is the first touch of the fresh pages.
     saved_.reset(new uint8_t[rowBytes_ * size_t(rows_)]);
     uint8_t* to = saved_.get();
+    kvos::offerHugePages(to, rowBytes_ * size_t(rows_));
 #pragma omp parallel for schedule(static) if (rowBytes_ * size_t(rows_) >= kParallelBytes)
     for (int r = 0; r < rows_; ++r) std::memcpy(to + size_t(r) * rowBytes_, plane_ + r * step_, rowBytes_);
 }

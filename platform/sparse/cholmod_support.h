@@ -5,9 +5,10 @@
 
 namespace kvsparse {
 
-// The supernodal factor spends its time in the BLAS. When OpenBLAS is the
-// BLAS loaded it runs on the calling thread (see the definition for why).
-void keepOpenBlasOnCallingThread();
+// Before the first use of CHOLMOD: OpenBLAS, when it is the BLAS loaded,
+// runs on the calling thread, and CHOLMOD's large blocks are offered huge
+// pages (see the definitions for why).
+void configureCholmodOnce();
 
 // CHOLMOD opens a team of fixed size for each large supernode. Letting the
 // runtime size those teams by the machine's load keeps a busy machine from
@@ -23,7 +24,8 @@ private:
     int saved_;
 };
 
-// A parameter block of its own, quiet, raising nothing.
+// A parameter block of its own, quiet, raising nothing, its supernodes
+// merged more freely than CHOLMOD's default (see the definition).
 struct CholmodCommon {
     CholmodCommon();
     ~CholmodCommon();

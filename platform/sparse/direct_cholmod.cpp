@@ -13,7 +13,7 @@ namespace {
 class CholmodFactor final : public DirectFactor {
 public:
     CholmodFactor() {
-        keepOpenBlasOnCallingThread();
+        configureCholmodOnce();
         // CHOLMOD's own choice (supernodal when the factor is dense enough)
         // beat a forced supernodal factor by 1.5x at 112,000 unknowns. Its
         // default ordering stays (AMD, METIS when AMD's fill is poor): METIS

@@ -65,7 +65,7 @@ int runJobs(int count, const std::function<int(int)>& job) {
 class PartitionedFactor final : public DirectFactor {
 public:
     PartitionedFactor(DirectFactorMaker whole, int smallestPart) : makeWhole_(whole), smallestPart_(smallestPart) {
-        keepOpenBlasOnCallingThread();
+        configureCholmodOnce();
     }
 
     int analyse(const LowerCsc& a) override {

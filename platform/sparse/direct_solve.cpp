@@ -102,13 +102,15 @@ double norm2(const double* v, int n) {
 int analysePhase(DirectSolverHandle& pt, int mtype, int n, const int* ia, const int* ja) {
     DirectBackend backend = g_backend.load();
     if (backend == DirectBackend::Auto)
-        backend = n >= kAutoPartitionedFrom ? DirectBackend::Partitioned : DirectBackend::EigenLdlt;
+        backend = n >= kAutoPartitionedFrom ? DirectBackend::Partitioned
+                  : n >= kAutoCholmodFrom   ? DirectBackend::Cholmod
+                                            : DirectBackend::EigenLdlt;
     switch (backend) {
         case DirectBackend::Cholmod:
             pt.factor = makeCholmodFactor();
             break;
         case DirectBackend::Partitioned:
-            pt.factor = makePartitionedFactor(n >= kAutoSupernodalFrom ? makeCholmodFactor : makeEigenLdltFactor);
+            pt.factor = makePartitionedFactor(makeCholmodFactor);
             break;
         default:
             pt.factor = makeEigenLdltFactor();

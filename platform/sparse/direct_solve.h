@@ -35,14 +35,13 @@ enum DirectError {
 
 // Backend factorisations. Auto, the default, takes the faster on matting
 // systems of the size at hand: Eigen's simplicial LDL' below
-// kAutoPartitionedFrom unknowns; from there on Partitioned, the system split
-// by nested bisection into parts of at least 12,000 unknowns factorised at
-// once by CHOLMOD. A system that does not split usefully, or a part that
-// breaks down, goes whole to Eigen below kAutoSupernodalFrom unknowns and to
-// CHOLMOD's supernodal Cholesky from there on (Partitioned chosen by hand:
-// to CHOLMOD).
+// kAutoCholmodFrom unknowns; CHOLMOD (supernodal when the factor is dense
+// enough) below kAutoPartitionedFrom; from there on Partitioned, the system
+// split by nested bisection into parts of at least 12,000 unknowns
+// factorised at once by CHOLMOD. A system that does not split usefully, or
+// a part that breaks down, goes whole to CHOLMOD.
 enum class DirectBackend { Auto, Cholmod, EigenLdlt, Partitioned };
-constexpr int kAutoSupernodalFrom = 50000;
+constexpr int kAutoCholmodFrom = 12000;
 constexpr int kAutoPartitionedFrom = 24000;
 
 class DirectFactor;

@@ -160,22 +160,29 @@ bool isWithin(const std::vector<PartNode>& nodes, int node, int subtree) {
 }
 
 // Everything a subtree couples to outside itself lies in its ancestors'
-// separators; children come before parents, so theirs are known.
+// separators; children come before parents, so theirs are known. Each
+// variable met is judged once per node; the boundary is kept ascending.
 void findBoundaries(const SymmetricGraph& g, std::vector<PartNode>& nodes) {
     std::vector<int> owner(size_t(g.n), -1);
     for (size_t i = 0; i < nodes.size(); ++i)
         for (int v : nodes[i].pivots) owner[size_t(v)] = int(i);
+    std::vector<int> seenBy(size_t(g.n), -1);
     for (size_t i = 0; i < nodes.size(); ++i) {
         PartNode& node = nodes[i];
-        std::vector<int> outside;
-        for (int v : node.pivots)
-            for (int e = g.start[size_t(v)]; e < g.start[size_t(v) + 1]; ++e) outside.push_back(g.neighbour[size_t(e)]);
+        const int self = int(i);
+        auto consider = [&](int v) {
+            if (seenBy[size_t(v)] == self) return;
+            seenBy[size_t(v)] = self;
+            if (!isWithin(nodes, owner[size_t(v)], self)) node.boundary.push_back(v);
+        };
+        for (int v : node.pivots) {
+            seenBy[size_t(v)] = self;  // its own pivots are inside
+            for (int e = g.start[size_t(v)]; e < g.start[size_t(v) + 1]; ++e) consider(g.neighbour[size_t(e)]);
+        }
         for (int c : node.child)
-            if (c >= 0) outside.insert(outside.end(), nodes[size_t(c)].boundary.begin(), nodes[size_t(c)].boundary.end());
-        std::sort(outside.begin(), outside.end());
-        outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
-        for (int v : outside)
-            if (!isWithin(nodes, owner[size_t(v)], int(i))) node.boundary.push_back(v);
+            if (c >= 0)
+                for (int v : nodes[size_t(c)].boundary) consider(v);
+        std::sort(node.boundary.begin(), node.boundary.end());
     }
 }
 

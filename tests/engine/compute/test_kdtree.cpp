@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "compute/comp_pixels.h"
@@ -233,6 +234,70 @@ TEST(KDTreeSplit, LeavesOfARealTrimapCoverTheImage) {
                 for (int x = n->x0; x <= n->x1; ++x) cover[size_t(y) * c.width + x] = 1;
         }
         EXPECT_EQ(std::count(cover.begin(), cover.end(), 0), 0);
+    }
+}
+
+// The cut of a node as one pass over its rows in raster order gives it:
+// centroid of the unknown pixels and the axis of the larger spread.
+struct Cut {
+    int cx, cy, axis;
+};
+Cut cutInRasterOrder(WorkImage& img, const KDNode* n) {
+    double sumX = 0.0, sumY = 0.0, count = 0.0;
+    for (int y = n->y0; y <= n->y1; ++y)
+        for (int x = n->x0; x <= n->x1; ++x)
+            if (img.k(x, y) == 0) {
+                sumX += x;
+                sumY += y;
+                count += 1.0;
+            }
+    const int cx = int(sumX / count), cy = int(sumY / count);
+    double spreadX = 0.0, spreadY = 0.0;
+    for (int y = n->y0; y <= n->y1; ++y)
+        for (int x = n->x0; x <= n->x1; ++x)
+            if (img.k(x, y) == 0) {
+                spreadX += double(x - cx) * (x - cx);
+                spreadY += double(y - cy) * (y - cy);
+            }
+    return {cx, cy, spreadX > spreadY ? 0 : 1};
+}
+
+void expectSameTree(const KDNode* a, const KDNode* b) {
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    if (!a) return;
+    EXPECT_EQ(std::make_tuple(a->x0, a->x1, a->y0, a->y1, a->cx, a->cy, a->axis, a->pass),
+              std::make_tuple(b->x0, b->x1, b->y0, b->y1, b->cx, b->cy, b->axis, b->pass));
+    expectSameTree(a->left, b->left);
+    expectSameTree(a->right, b->right);
+}
+
+// Nodes large enough are scanned with every worker: the cuts are those of
+// one pass in raster order, and the tree is that of one worker.
+TEST(KDTreeSplit, ParallelScansCutWhereOnePassInRasterOrderCuts) {
+    for (auto scene : {kvsynth::Scene::Hair, kvsynth::Scene::TwoColour}) {
+        SCOPED_TRACE(kvsynth::sceneName(scene));
+        const kvsynth::Composite c = kvsynth::makeComposite(scene, 640, 480, 12, 5);
+        WorkImage img = markedImage(c);
+        const int savedWorkers = omp_get_max_threads();
+        omp_set_num_threads(1);
+        KDTreeTiler alone = img.makeTiler();
+        alone.split(alone.root);
+        omp_set_num_threads(6);
+        KDTreeTiler workers = img.makeTiler();
+        workers.split(workers.root);
+        omp_set_num_threads(savedWorkers);
+        expectSameTree(alone.root, workers.root);
+
+        std::vector<const KDNode*> inner{workers.root};
+        for (size_t i = 0; i < inner.size(); ++i) {
+            const KDNode* n = inner[i];
+            if (!n->left) continue;
+            const Cut cut = cutInRasterOrder(img, n);
+            EXPECT_EQ(std::make_tuple(n->cx, n->cy, n->axis), std::make_tuple(cut.cx, cut.cy, cut.axis));
+            inner.push_back(n->left);
+            inner.push_back(n->right);
+        }
+        EXPECT_GT(inner.size(), 7u);
     }
 }
 
