@@ -45,8 +45,8 @@ struct AheadLeaf {
     PreparedTile prepared;
     int prepareTicks = 0;
     std::exception_ptr prepareFailure;
-    // Solved before its turn was taken: what the solve counted and raised,
-    // and the alpha tile it overwrote.
+    // What its solve counted, returned and raised, and the alpha tile the
+    // solve overwrote, kept until its turn lets the solve stand.
     int solveTicks = 0;
     int solveResult = 0;
     std::exception_ptr solveFailure;
