@@ -41,6 +41,10 @@ void KCFMatt::releaseAll() {
     band_.reset();
 }
 
+// The live solve releases a prepared solver's buffers early through it, so
+// it stays with the class, beside the destructor whose steps it takes.
+void KCFMatt::releaseBuffers() { releaseAll(); }
+
 int64_t KCFMatt::entryCapacity(int width, int height, double interiorMaskSum) {
     const int64_t interior = int64_t(width - 2) * int64_t(height - 2);
     return (interior - int64_t(0.4 + interiorMaskSum / 255.0)) * kEntriesPerWindowReserved;

@@ -66,6 +66,8 @@ public:
     int prepareUnknown(const uchar* const* planes, int planeStep, int width, int height, uchar* knownMap,
                        int knownMapStep);
     int solvePrepared(uchar* alpha, int alphaStep);
+    // Frees every work buffer and the result; the object stays usable.
+    void releaseBuffers();
 
     // In place: each pixel becomes the minimum of its in-image 3x3 neighbourhood.
     void maskNeighbourhood3x3(IMG<uchar, 1>& mask);
@@ -93,8 +95,12 @@ public:
     // Implemented in fb_extract.cpp.
     static int CompFBExtract(std::vector<cv::Mat>& channels, uchar background, const cv::Mat& alpha);
 
-    // --- Variants that take their known pixels from the alpha levels lo and
-    // hi; no deliverable calls them. Defined under engine/legacy/cfvariants/.
+    // --- Routines of the older solves, which no deliverable calls. They are
+    // members of this class by name, so they are declared here, but they are
+    // defined on the legacy floor (engine/legacy/cfvariants/ and, for
+    // solveFBColours, engine/legacy/fbsolve/), and nothing below that floor
+    // may call them: the floors' own link check fails if one does.
+    // Variants that take their known pixels from the alpha levels lo and hi.
     // Stretches alpha by the levels, then solves every pixel that is neither
     // 0 nor 255. Returns 0 when solved, 2 for fewer than 10 or more than
     // 25,000,000 pixels (nothing changed), 4 when there is nothing to solve.
@@ -122,8 +128,6 @@ public:
     // known = 255 where alpha is at or beyond the levels (after stretching
     // alpha by them when `stretch`), foreground = 255 at the high end.
     int knownMaskFromLevels(bool stretch, IMG<uchar, 1>& alpha, IMG<uchar, 1>& known, IMG<uchar, 1>& foreground);
-    // Frees every work buffer and the result; the object stays usable.
-    void releaseBuffers();
     // Builders that fill the entry arrays in another layout call this, so
     // that the solve sorts their entries instead of reading them by window.
     void forgetWindowIndex() { windowAt_.clear(); }

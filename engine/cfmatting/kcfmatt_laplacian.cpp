@@ -5,68 +5,17 @@
 #include <vector>
 
 #include "cfmatting/kcfmatt.h"
+#include "cfmatting/window_affinity.h"
 #include "core/progress_stack.h"
 #include "platform/os/huge_pages.h"
 
 namespace {
 
-constexpr int kWindowPixels = 9;
 constexpr int kLowerPerWindow = 36;  // pairs i > j of a window
 // Slot of the pair (i, i) among a window's 45 entries.
 constexpr int kUpperRowStart[kWindowPixels] = {0, 9, 17, 24, 30, 35, 39, 42, 44};
 // Below this many window pixels a parallel region costs more than it saves.
 constexpr int64_t kParallelPixels = 1 << 12;
-
-// Affinities of one window: A = (1 + X' C^-1 X) / 9, X the centred colours.
-void windowAffinity(const double v[3][kWindowPixels], double epsilon, double a[kWindowPixels][kWindowPixels]) {
-    double mu[3];
-    for (int k = 0; k < 3; ++k) {
-        double s = 0.0;
-        for (int i = 0; i < kWindowPixels; ++i) s += v[k][i];
-        mu[k] = s / 9.0;
-    }
-    double c[3][3];
-    for (int k = 0; k < 3; ++k) {
-        for (int l = 0; l < 3; ++l) {
-            double s = 0.0;
-            for (int i = 0; i < kWindowPixels; ++i) s += v[k][i] * v[l][i];
-            c[k][l] = s / 9.0 - mu[k] * mu[l];
-        }
-        c[k][k] += epsilon / 9.0;
-    }
-    // Inverse by cofactors.
-    const double c00 = c[1][1] * c[2][2] - c[1][2] * c[2][1];
-    const double c01 = c[1][2] * c[2][0] - c[1][0] * c[2][2];
-    const double c02 = c[1][0] * c[2][1] - c[1][1] * c[2][0];
-    const double det = c[0][0] * c00 + c[0][1] * c01 + c[0][2] * c02;
-    double inv[3][3] = {};
-    // A degenerate covariance (only possible with epsilon 0) counts as a
-    // flat window instead of spreading infinities.
-    if (det > 0.0 || det < 0.0) {
-        const double d = 1.0 / det;
-        inv[0][0] = c00 * d;
-        inv[1][0] = c01 * d;
-        inv[2][0] = c02 * d;
-        inv[0][1] = (c[0][2] * c[2][1] - c[0][1] * c[2][2]) * d;
-        inv[1][1] = (c[0][0] * c[2][2] - c[0][2] * c[2][0]) * d;
-        inv[2][1] = (c[0][1] * c[2][0] - c[0][0] * c[2][1]) * d;
-        inv[0][2] = (c[0][1] * c[1][2] - c[0][2] * c[1][1]) * d;
-        inv[1][2] = (c[0][2] * c[1][0] - c[0][0] * c[1][2]) * d;
-        inv[2][2] = (c[0][0] * c[1][1] - c[0][1] * c[1][0]) * d;
-    }
-    double x[3][kWindowPixels];
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < kWindowPixels; ++i) x[k][i] = v[k][i] - mu[k];
-    // T = X' C^-1 (9 x 3), then G = T X (9 x 9).
-    double t[kWindowPixels][3];
-    for (int i = 0; i < kWindowPixels; ++i)
-        for (int l = 0; l < 3; ++l) t[i][l] = x[0][i] * inv[0][l] + x[1][i] * inv[1][l] + x[2][i] * inv[2][l];
-    for (int i = 0; i < kWindowPixels; ++i)
-        for (int j = 0; j < kWindowPixels; ++j) {
-            const double g = t[i][0] * x[0][j] + t[i][1] * x[1][j] + t[i][2] * x[2][j];
-            a[i][j] = (1.0 + g) / 9.0;
-        }
-}
 
 // Count of active windows (mask 0 at an interior pixel) in the rows above
 // each row; the last element holds them all.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/progress_stack.h"
 #include "platform/primitives/noise_gauss.h"
 #include "platform/primitives/qr_small.h"
 #include "platform/primitives/rounding.h"
@@ -11,6 +12,16 @@
 namespace {
 
 constexpr int kFitRows = 13;
+// The fit and the full-size evaluation report once per band of about this
+// many pixels, in at most this many bands; the evaluation fills this much of
+// what its level has left (the stages after it report the rest).
+constexpr int64_t kPixelsPerReportedBand = int64_t(1) << 21;
+constexpr int64_t kMostReportedBands = 32;
+constexpr float kEvaluationShareOfLeft = 0.9f;
+// The fit of a low-resolution pixel costs about as much as evaluating this
+// many full-size ones, and takes this much of what is left before it.
+constexpr int64_t kFitCostPerPixel = 32;
+constexpr float kFitShareOfLeft = 0.5f;
 constexpr int kFitCols = 4;
 
 // Index k (0..2) of the 3-wide window around i, the window shifted inwards
@@ -58,6 +69,20 @@ void linearTaps(int low, int full, std::vector<LinearTap>& taps) {
     }
 }
 
+// Rows 0 to rows - 1 of a plane of that many pixels, through rowsBody(y0, y1)
+// in bands one after another on the calling thread, each band's rows shared
+// by the team; after each band the progress level advances by its part of
+// share. A plane too small for more than one band reports nothing.
+template <typename RowsBody>
+void inReportedBands(int rows, int64_t pixels, float share, RowsBody rowsBody) {
+    const int bands = int(std::clamp<int64_t>(pixels / kPixelsPerReportedBand, 1, std::max(rows, 1)));
+    const int reported = std::min<int>(bands, kMostReportedBands);
+    for (int band = 0; band < reported; ++band) {
+        rowsBody(int(int64_t(rows) * band / reported), int(int64_t(rows) * (band + 1) / reported));
+        if (reported > 1) progressStackAdvance(share / float(reported));
+    }
+}
+
 }  // namespace
 
 void fitColourModelCoefficients(const cv::Mat& alpha, const cv::Mat& image, cv::Mat coefficients[4]) {
@@ -65,8 +90,10 @@ void fitColourModelCoefficients(const cv::Mat& alpha, const cv::Mat& image, cv::
     const int h = image.rows;
     for (int c = 0; c < 4; ++c) coefficients[c].create(h, w, CV_32F);
 
+    inReportedBands(h, int64_t(w) * h * kFitCostPerPixel, progressStackLevelLeft() * kFitShareOfLeft,
+                    [&](int y0, int y1) {
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y) {
+    for (int y = y0; y < y1; ++y) {
         float a[kFitRows * kFitCols];
         float rhs[kFitRows];
         float tau[kFitCols];
@@ -99,21 +126,18 @@ void fitColourModelCoefficients(const cv::Mat& alpha, const cv::Mat& image, cv::
             for (int c = 0; c < 4; ++c) out[c][x] = coef[c];
         }
     }
+                    });
 }
 
-void evaluateColourModel(cv::Mat coefficients[4], const cv::Mat& fullImage, cv::Mat& output) {
-    const int w = coefficients[0].cols, h = coefficients[0].rows;
-    const int W = fullImage.cols, H = fullImage.rows;
-    std::vector<LinearTap> xTaps, yTaps;
-    linearTaps(w, W, xTaps);
-    linearTaps(h, H, yTaps);
+namespace {
 
-    // The four coefficient planes are enlarged bilinearly and accumulated in
-    // the order a1*B, a2*G, a3*R, b, each pixel on its own in one pass over
-    // the rows: no full-size float plane is ever made (fresh full-size planes
-    // cost more in page faults than the arithmetic itself).
+// Rows y0 to y1 - 1 of the full-size evaluation.
+void evaluateColourModelRows(cv::Mat coefficients[4], const cv::Mat& fullImage, cv::Mat& output,
+                             const std::vector<LinearTap>& xTaps, const std::vector<LinearTap>& yTaps, int y0,
+                             int y1) {
+    const int W = fullImage.cols;
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < H; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const LinearTap ty = yTaps[size_t(y)];
         const float* r0[4];
         const float* r1[4];
@@ -138,6 +162,26 @@ void evaluateColourModel(cv::Mat coefficients[4], const cv::Mat& fullImage, cv::
             out[x] = kvp::roundSaturate<uint8_t>(std::clamp(sum, 0.f, 1.f) * 255.f);
         }
     }
+}
+
+}  // namespace
+
+void evaluateColourModel(cv::Mat coefficients[4], const cv::Mat& fullImage, cv::Mat& output) {
+    const int w = coefficients[0].cols, h = coefficients[0].rows;
+    const int W = fullImage.cols, H = fullImage.rows;
+    std::vector<LinearTap> xTaps, yTaps;
+    linearTaps(w, W, xTaps);
+    linearTaps(h, H, yTaps);
+
+    // The four coefficient planes are enlarged bilinearly and accumulated in
+    // the order a1*B, a2*G, a3*R, b, each pixel on its own in one pass over
+    // the rows: no full-size float plane is ever made (fresh full-size planes
+    // cost more in page faults than the arithmetic itself). On a large
+    // picture this is the longest stretch of the compute: the rows go in
+    // bands, each reporting its share of most of what the level has left.
+    inReportedBands(H, int64_t(W) * H, progressStackLevelLeft() * kEvaluationShareOfLeft, [&](int y0, int y1) {
+        evaluateColourModelRows(coefficients, fullImage, output, xTaps, yTaps, y0, y1);
+    });
 }
 
 void computeColourModelCoefficients(const cv::Mat& lowAlpha, const cv::Mat& lowImage, cv::Mat coefficients[4]) {

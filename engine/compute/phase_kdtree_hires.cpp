@@ -13,11 +13,14 @@
 #include "compute/nearest_reduction.h"
 #include "compute/phase_common.h"
 #include "compute/phases.h"
+#include "core/progress_stack.h"
 #include "core/trace_log.h"
 
 namespace {
 
 constexpr int kMinModelSide = 3;
+// Share of the phase's progress that the leaves fill.
+constexpr float kHiResTilerProgressShare = 0.5f;
 
 }  // namespace
 
@@ -79,6 +82,9 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     // An empty region has nothing to compute (a whole picture has already
     // failed above for want of unknown pixels).
     if (W == 0 || H == 0) return;
+    // Reported at once: on a large picture the reductions below and the
+    // first leaf take long enough for a window to look frozen.
+    progressStackTick();
     appendTraceLog(" computeAlphaKDTreeHiRes - location 2");
 
     HiResWorkSize work = hiResWorkSize(W, H, decimationFactor);
@@ -105,6 +111,7 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
         cv::extractChannel(workPicture, colour[c], c);
     }
     appendTraceLog(" computeAlphaKDTreeHiRes - location 3");
+    progressStackTick();
 
     if (rec->regionMode != 0) frameRegionKnownMap(workKnown, rec, W, H);
 
@@ -116,8 +123,13 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     tiler.checkMemoryUsage(tiler.root);
     appendTraceLog(" computeAlphaKDTreeHiRes - location 4d");
     appendTraceLog(" computeAlphaKDTreeHiRes - location 4n");
+    // The leaves report into a level of their own, so that the enlargement
+    // to full size, the longest stretch on a large picture, keeps the rest
+    // of the bar to report along its way.
+    progressStackPush(kHiResTilerProgressShare);
     tiler.compAlphaKDTreeBothPasses(tiler.root,
                                     [] { appendTraceLog(" computeAlphaKDTreeHiRes - location 4"); });
+    progressStackPop();
     for (cv::Mat& c : colour) c.release();
     workKnown.release();
     appendTraceLog(" computeAlphaKDTreeHiRes - location 5");

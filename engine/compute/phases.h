@@ -23,7 +23,7 @@ struct ComputePhaseTable {
 };
 
 // The table the entry dispatches through (tests reach it writable through
-// platform/test_seams.h).
+// compute/test_seams.h).
 const ComputePhaseTable& computePhaseTable();
 
 // The phase functions, each defined in its own file.

@@ -36,16 +36,6 @@ inline int heapFallbackStep(int reportedStep, int rowBytes) {
 // engine's trace text receives it instead of a second exception.
 void noteGuardRowBrokenDuringUnwind();
 
-// Edge operations of the element types other than the 8-bit plane, served
-// by the routines that use them (engine/legacy/borders/).
-void replicateBorderPixels(void* roi, int step, int pixelBytes, int width, int height, int left, int top, int right,
-                           int bottom);
-void copyFrame16(const void* src, int srcStep, void* dst, int dstStep, int width, int height, int bandWidth,
-                 int bandHeight);
-int copyExtend32f(const float* src, int srcStep, int srcWidth, int srcHeight, float* dst, int dstStep, int dstWidth,
-                  int dstHeight);
-int gaussianBlur32f(float* roi, int step, int width, int height, float sigmaX, float sigmaY);
-
 }  // namespace kvimg
 
 template <typename T, int N>
@@ -163,47 +153,6 @@ struct IMG {
         copyBlock(0, height - bandHeight, width, bandHeight);
         copyBlock(0, 0, bandWidth, height);
         copyBlock(width - bandWidth, 0, bandWidth, height);
-    }
-
-    // --- border operations of the other element types ------------------------
-    // Whole pixels move: three-channel images never mix their channels.
-    void replicateBorder(int left, int top, int right, int bottom)
-        requires(!std::is_same_v<T, uchar>)
-    {
-        kvimg::replicateBorderPixels(roi, step, int(sizeof(T)) * N, roiWidth, roiHeight, left, top, right, bottom);
-    }
-
-    void copyFrameTo(IMG& dst, int bandWidth, int bandHeight)
-        requires(sizeof(T) == 2 && N == 1)
-    {
-        kvimg::copyFrame16(roi, step, dst.roi, dst.step, width, height, bandWidth, bandHeight);
-    }
-
-    // Cropped or padded (by repeating the last column and row) into dst.
-    int copyExtendTo(IMG& dst)
-        requires(std::is_same_v<T, float> && N == 1)
-    {
-        return kvimg::copyExtend32f(roi, step, width, height, dst.roi, dst.step, dst.width, dst.height);
-    }
-
-    // In place: a vertical then a horizontal Gaussian pass, each leaving a
-    // frame of its half-width unfiltered; returns the larger half-width.
-    int gaussianBlur(float sigmaX, float sigmaY)
-        requires(std::is_same_v<T, float> && N == 1)
-    {
-        return kvimg::gaussianBlur32f(roi, step, roiWidth, roiHeight, sigmaX, sigmaY);
-    }
-
-    void setFrame(uchar value, int bandWidth, int bandHeight)
-        requires(std::is_same_v<T, uchar> && N == 1)
-    {
-        auto fill = [&](int x, int y, int w, int h) {
-            if (w > 0 && h > 0) status = kvp::set8u(value, roiRow(y) + x, step, {w, h});
-        };
-        fill(0, 0, width, bandHeight);
-        fill(0, height - bandHeight, width, bandHeight);
-        fill(0, 0, bandWidth, height);
-        fill(width - bandWidth, 0, bandWidth, height);
     }
 
     void fillBorderStrips(int left, int right, int top, int bottom)

@@ -44,6 +44,17 @@ void progressStackTick() {
     progressStackPop();
 }
 
+float progressStackLevelLeft() {
+    const float left = 1.0f - g_progressStack.fraction[g_progressStack.depth];
+    return left > 0.0f ? left : 0.0f;
+}
+
+void progressStackAdvance(float share) {
+    if (t_tickTally) return;
+    progressStackPush(share);
+    progressStackPop();
+}
+
 float progressStackFraction() {
     float total = 0.0f;
     float product = 1.0f;

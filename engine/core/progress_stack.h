@@ -27,6 +27,11 @@ void progressStackTick();
 void progressStackReport();
 // The overall fraction, in single precision, as reported.
 float progressStackFraction();
+// What the current level has still to do, 0 to 1.
+float progressStackLevelLeft();
+// The current level advances by share and reports: a stage that reports
+// along its way without a level of its own.
+void progressStackAdvance(float share);
 
 // Work moved off the calling thread must neither race on the stack nor call
 // the callback from there. While a thread has a tally set, its ticks only

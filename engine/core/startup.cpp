@@ -8,7 +8,6 @@
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_setup.h"
-#include "legacy/progress/progress_kick.h"
 #include "platform/os/cpu_info.h"
 #include "platform/sparse/sparse_threads.h"
 
@@ -35,7 +34,6 @@ int engineWorkerCount() { return g_workers; }
 void engineStartup() {
     clearTraceLog();
     resetProgressRange();
-    progressKickReset();
     enableFlushToZero();
     g_workers = clampWorkerCount(kvos::processorCoreCount());
     omp_set_num_threads(g_workers);

@@ -34,7 +34,9 @@ typedef struct KVPSStructMsk2 {
     void* progressUser;          // progress is reported only when both are set
     unsigned char* fgRefColour;  // R, G, B (hair selection only)
     unsigned char* bgRefColour;  // R, G, B (hair selection only)
-    void* reserved;              // read by no operation; callers leave it null
+    void* reserved;              // the GrabCut session (grabCutSession) of the earlier GrabCut driver:
+                                 // null until its first call, deleted by its finish; no export reads it,
+                                 // callers leave it null
     int32_t bandWidth;           // band rectangle (band-generating tool only)
     int32_t bandHeight;
     int32_t bandX;

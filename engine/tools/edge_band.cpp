@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "kv_select.h"
+#include "tools/team_rows.h"
 #include "tools/tool_guard.h"
 
 namespace kvtools {
@@ -43,7 +44,7 @@ std::vector<int> discHalfWidths(int r) {
 cv::Mat rowDistanceTo(const cv::Mat& mask, uint8_t value) {
     const int far = std::numeric_limits<int>::max() / 2;
     cv::Mat dist(mask.size(), CV_32SC1);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(mask.cols, mask.rows))
     for (int y = 0; y < mask.rows; ++y) {
         const uint8_t* m = mask.ptr<uint8_t>(y);
         int* d = dist.ptr<int>(y);
@@ -71,7 +72,7 @@ cv::Mat discTouches(const cv::Mat& mask, int r, uint8_t value, uint8_t hit, uint
     const cv::Mat dist = rowDistanceTo(mask, value);
     cv::Mat out(mask.size(), CV_8UC1);
     const int reach = std::min(r, mask.rows - 1);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(mask.cols, mask.rows))
     for (int y = 0; y < mask.rows; ++y) {
         uint8_t* o = out.ptr<uint8_t>(y);
         std::fill(o, o + mask.cols, miss);

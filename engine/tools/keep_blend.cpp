@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include "kv_tools.h"
+#include "tools/team_rows.h"
 #include "platform/primitives/hls_8u.h"
 #include "tools/tool_guard.h"
 
@@ -28,7 +29,7 @@ float desaturationFactor(uint8_t alpha, float strength) {
 void blendKeep(uint8_t* view, int viewStep, int width, int height, const uint8_t* second, int secondStep,
                float opacity) {
     const float keep = 1.0f - opacity;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(width, height))
     for (int y = 0; y < height; ++y) {
         uint8_t* v = view + ptrdiff_t(y) * viewStep;
         const uint8_t* s = second + ptrdiff_t(y) * secondStep;
@@ -51,7 +52,7 @@ void desaturate(uint8_t* buffer, int step, int width, int height, const uint8_t*
         throw "colour conversion failed";
     const int hlsStep = int(hls.step);
     uint8_t* hlsData = hls.data;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(width, height))
     for (int y = 0; y < height; ++y) {
         uint8_t* h = hlsData + ptrdiff_t(y) * hlsStep;
         const uint8_t* m = mask + ptrdiff_t(y) * maskStep;
@@ -66,7 +67,7 @@ void desaturate(uint8_t* buffer, int step, int width, int height, const uint8_t*
 }
 
 int kvAlphaMerge(uint8_t* colour, int colourStep, int width, int height, uint8_t* mask, int maskStep) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(width, height))
     for (int y = 0; y < height; ++y) {
         uint8_t* c = colour + ptrdiff_t(y) * colourStep;
         uint8_t* m = mask + ptrdiff_t(y) * maskStep;

@@ -8,6 +8,7 @@
 #include "kv_tools.h"
 #include "platform/primitives/flood_fill_8u.h"
 #include "tools/clipped_line.h"
+#include "tools/team_rows.h"
 #include "tools/tool_guard.h"
 
 namespace kvtools {
@@ -31,7 +32,7 @@ constexpr int64_t k16BitScale = 128;
 
 void buildLabels(const uint8_t* mask, int step, GIMG<uchar>& labels) {
     const int width = labels.width;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(labels.width, labels.height))
     for (int y = 0; y < labels.height; ++y) {
         const uint8_t* m = mask + ptrdiff_t(y) * step;
         uint8_t* l = labels.row(y);
@@ -47,7 +48,7 @@ void buildLabels(const uint8_t* mask, int step, GIMG<uchar>& labels) {
 // Where label == from inside the rectangle, the mask takes value.
 void writeLabelled(uint8_t* mask, int step, const GIMG<uchar>& labels, const kvp::FilledRect& r, uint8_t from,
                    uint8_t value) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(r.width, r.height))
     for (int y = r.y; y < r.y + r.height; ++y) {
         uint8_t* m = mask + ptrdiff_t(y) * step;
         const uint8_t* l = labels.row(y);
@@ -122,7 +123,7 @@ MaskBox findBox(const void* plane, int step, int width, int height, const PixelC
     box.height = bottom - top + 1;
     if (wantCounts) {
         int n1 = 0, n2 = 0;
-#pragma omp parallel for schedule(static) reduction(+ : n1, n2)
+#pragma omp parallel for schedule(static) reduction(+ : n1, n2) if (worthTeam(right - left + 1, bottom - top + 1))
         for (int y = top; y <= bottom; ++y) {
             const T* r = rowOf<T>(plane, step, y);
             for (int x = left; x <= right; ++x) {

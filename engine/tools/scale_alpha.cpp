@@ -11,6 +11,7 @@
 
 #include "core/img.h"
 #include "kv_tools.h"
+#include "tools/team_rows.h"
 #include "tools/tool_guard.h"
 
 namespace kvtools {
@@ -36,7 +37,7 @@ void applyLevels(uint8_t* matte, int step, int width, int height, uint8_t high, 
     table.imgSubC(low, table, 0);
     table.imgMulC(uchar(levelsGain(high, low)), table, kGainScale);
     const uchar* lut = table.data;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(width, height))
     for (int y = 0; y < height; ++y) {
         uint8_t* m = matte + ptrdiff_t(y) * step;
         for (int x = 0; x < width; ++x) m[x] = lut[m[x]];
@@ -50,7 +51,7 @@ void applyLevels(uint8_t* matte, int step, int width, int height, uint8_t high, 
 void boxFilterStrips(const cv::Mat& src, cv::Mat& dst, int k) {
     const int strips = std::max(1, std::min(omp_get_max_threads(), src.rows));
     bool failed = false;
-#pragma omp parallel for schedule(static) reduction(|| : failed)
+#pragma omp parallel for schedule(static) reduction(|| : failed) if (worthTeam(src.cols, src.rows))
     for (int i = 0; i < strips; ++i) {
         const int y0 = int(int64_t(src.rows) * i / strips), y1 = int(int64_t(src.rows) * (i + 1) / strips);
         if (y0 == y1) continue;
@@ -82,7 +83,7 @@ void applyEdgeShift(cv::Mat& plane, int shift) {
 // value as a computed one (bit 0 clear).
 void storeResult(uint8_t* matte, int step, const uint8_t* result, int resultStep, const GIMG<uchar>* before, int width,
                  int height) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(width, height))
     for (int y = 0; y < height; ++y) {
         uint8_t* m = matte + ptrdiff_t(y) * step;
         const uint8_t* r = result + ptrdiff_t(y) * resultStep;
@@ -99,7 +100,7 @@ void storeResult(uint8_t* matte, int step, const uint8_t* result, int resultStep
 }  // namespace
 
 void copyMatte(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int height) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(width, height))
     for (int y = 0; y < height; ++y)
         std::memcpy(dst + ptrdiff_t(y) * dstStep, src + ptrdiff_t(y) * srcStep, size_t(width));
 }

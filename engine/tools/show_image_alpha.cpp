@@ -7,6 +7,7 @@
 #include "kv_tools.h"
 #include "platform/primitives/composite_8u.h"
 #include "tools/scale_alpha.h"
+#include "tools/team_rows.h"
 #include "tools/tool_guard.h"
 
 namespace kvtools {
@@ -35,7 +36,7 @@ struct Plane {
 // The picture darkened to 7/8, then the marks tinted: computed pixels and
 // COMPUTE marks blue, CUT red, KEEP green, other user marks red and green.
 void renderTint(const View& v, const Plane& mask) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
     for (int y = 0; y < v.height; ++y) {
         uint8_t* px = v.row(y);
         const uint8_t* m = mask.row(y);
@@ -61,7 +62,7 @@ void renderTint(const View& v, const Plane& mask) {
 // Flat trimap colours: only 0 is red and only 255 green; a CUT mark of 1,
 // like every other value, shows blue.
 void renderTrimap(const View& v, const Plane& mask) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
     for (int y = 0; y < v.height; ++y) {
         uint8_t* px = v.row(y);
         const uint8_t* m = mask.row(y);
@@ -77,7 +78,7 @@ void renderTrimap(const View& v, const Plane& mask) {
 }
 
 void renderMatte(const View& v, const Plane& matte) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
     for (int y = 0; y < v.height; ++y) {
         uint8_t* px = v.row(y);
         const uint8_t* m = matte.row(y);
@@ -112,7 +113,7 @@ void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, in
     std::vector<uint8_t> columnOdd(size_t(v.width));
     for (int x = 0; x < v.width; ++x) columnOdd[size_t(x)] = uint8_t(floorDiv(int64_t(x) + phaseX, side) & 1);
     const uint8_t* colOdd = columnOdd.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
     for (int y = 0; y < v.height; ++y) {
         const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY, side) & 1);
         if (pictureWhereHigh)

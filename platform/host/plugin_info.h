@@ -18,4 +18,20 @@ struct PluginInfo {
 
 constexpr const char* kPluginInfoName = "kvPluginInfo";
 
+// What a host reads from an automation plug-in's resources: its hidden name
+// and category, its identifier (the scope of its terminology) with its
+// terminology class and event, and whether the host keeps it loaded from
+// start-up on. Exported as a data symbol.
+struct AutomationPluginInfo {
+    int32_t size;
+    const char* name;
+    const char* category;
+    const char* pluginID;
+    uint32_t terminologyClass;
+    uint32_t terminologyEvent;
+    int32_t persistent;           // 1: loaded at start-up and kept loaded
+};
+
+constexpr const char* kAutomationPluginInfoName = "kvAutomationPluginInfo";
+
 }  // namespace kvhost

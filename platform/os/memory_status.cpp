@@ -1,5 +1,5 @@
 #include "platform/os/memory_status.h"
-#include "platform/test_seams.h"
+#include "platform/os/test_seams.h"
 
 #include <sys/resource.h>
 

@@ -10,7 +10,7 @@ using detail::checkPlane;
 
 template <typename Op>
 void forEachRow(uint8_t* p, int step, Size roi, Op op) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (detail::worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) op(p + ptrdiff_t(y) * step, y);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/primitives/composite_8u.h"
 
+#include "platform/primitives/plane_loops.h"
+
 namespace kvp {
 
 Status compositeWithColour8uC4(uint8_t* bgra, int step, const uint8_t* weight, int weightStep, Size roi,
@@ -9,7 +11,7 @@ Status compositeWithColour8uC4(uint8_t* bgra, int step, const uint8_t* weight, i
     if (step < roi.width * 4 || weightStep < roi.width) return kErrStep;
     const uint16_t cb = colourBgr[0], cg = colourBgr[1], cr = colourBgr[2];
     const uint16_t flip = side == WeightOn::Picture ? 0 : 255;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (detail::worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         uint8_t* p = bgra + ptrdiff_t(y) * step;
         const uint8_t* w = weight + ptrdiff_t(y) * weightStep;

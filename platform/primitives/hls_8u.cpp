@@ -1,5 +1,7 @@
 #include "platform/primitives/hls_8u.h"
 
+#include "platform/primitives/plane_loops.h"
+
 #include <algorithm>
 
 namespace kvp {
@@ -77,7 +79,7 @@ Status convertAC4(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Si
     if (!src || !dst) return kErrNullPtr;
     if (isEmpty(roi)) return kErrSize;
     if (srcStep < roi.width * 4 || dstStep < roi.width * 4) return kErrStep;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (detail::worthParallel(roi))
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* s = src + ptrdiff_t(y) * srcStep;
         uint8_t* d = dst + ptrdiff_t(y) * dstStep;

@@ -1,5 +1,5 @@
 #include "platform/primitives/scratch_alloc.h"
-#include "platform/test_seams.h"
+#include "platform/primitives/test_seams.h"
 
 #include <atomic>
 #include <cstdlib>

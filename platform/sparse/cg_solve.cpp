@@ -7,7 +7,7 @@
 #include <Eigen/IterativeLinearSolvers>
 
 #include "platform/sparse/one_based_rows.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 
 namespace kvsparse {
 namespace {

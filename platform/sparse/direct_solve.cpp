@@ -9,7 +9,7 @@
 #include <Eigen/SparseCore>
 
 #include "platform/sparse/direct_factor.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 
 namespace kvsparse {
 

@@ -11,27 +11,32 @@ int wrapKernelSize(int margin) { return (margin / 2) * 2 + 3; }
 
 // Blends the m outer rows of each side with the blurred join of the
 // opposite edges; `join` holds the far edge's c rows above the near edge's.
+// The ramp S and its step are held in `Ramp` (float or double).
+template <typename Ramp>
 void fadeMarginRows(cv::Mat& block, const cv::Mat& join, int margin, int c) {
     const int rows = block.rows;
-    const float plateau = float(margin / 4);
-    const float step = 1.0f / (float(margin) - plateau);
-    float s = 0.0f;
+    const Ramp plateau = Ramp(margin / 4);
+    const Ramp step = Ramp(1) / (Ramp(margin) - plateau);
+    Ramp s = 0;
     for (int i = 0; i < margin; ++i) {
         cv::Mat top = block.row(i), bottom = block.row(rows - 1 - i);
         cv::addWeighted(join.row(c + i), 1.0 - double(s), top, double(s), 0.0, top);
         cv::addWeighted(join.row(c - 1 - i), 1.0 - double(s), bottom, double(s), 0.0, bottom);
-        if (float(i) > plateau) s += step;
+        if (Ramp(i) > plateau) s += step;
     }
 }
 
-void smoothRows(cv::Mat& block, int margin) {
+void smoothRows(cv::Mat& block, int margin, RampPrecision ramp) {
     const int k = wrapKernelSize(margin), c = margin + k / 2;
     cv::Mat join(2 * c, block.cols, block.type());
     block.rowRange(block.rows - c, block.rows).copyTo(join.rowRange(0, c));
     block.rowRange(0, c).copyTo(join.rowRange(c, 2 * c));
     const double sigma = 0.2 * k;
     cv::GaussianBlur(join, join, cv::Size(k, k), sigma, sigma, cv::BORDER_DEFAULT);
-    fadeMarginRows(block, join, margin, c);
+    if (ramp == RampPrecision::Double)
+        fadeMarginRows<double>(block, join, margin, c);
+    else
+        fadeMarginRows<float>(block, join, margin, c);
 }
 
 }  // namespace
@@ -50,12 +55,12 @@ int padBlockEdges(cv::Mat& block, int left, int top, int right, int bottom) {
     return 1;
 }
 
-void smoothWrapBorder(cv::Mat& block, int margin) {
+void smoothWrapBorder(cv::Mat& block, int margin, RampPrecision ramp) {
     if (margin <= 0) return;
-    smoothRows(block, margin);
+    smoothRows(block, margin, ramp);
     // The column pass is the row pass on the transposed block.
     cv::Mat turned = block.t();
-    smoothRows(turned, margin);
+    smoothRows(turned, margin, ramp);
     cv::transpose(turned, block);
 }
 

@@ -14,7 +14,9 @@ int padBlockEdges(cv::Mat& block, int left, int top, int right, int bottom);
 // Reworks the margin so that opposite block edges join smoothly, for
 // operations that treat the block as periodic: the margins of each side are
 // taken from a blur across the join of the opposite edges and fade towards
-// the block's own values. The inner block is untouched.
-void smoothWrapBorder(cv::Mat& block, int margin);
+// the block's own values. The inner block is untouched. The fade's ramp and
+// step are float for the interleaved processor, double for the planar one.
+enum class RampPrecision { Single, Double };
+void smoothWrapBorder(cv::Mat& block, int margin, RampPrecision ramp = RampPrecision::Single);
 
 }  // namespace kvlegacy

@@ -201,7 +201,7 @@ void CPlanarBlockProc::readBlock() {
         convertToFloat(region, blocks[p](into));
         padBlockEdges(blocks[p], g.clipLeft, g.clipTop, blocks[p].cols - g.rightEnd, blocks[p].rows - g.bottomEnd);
         blocks[p].convertTo(blocks[p], -1, readScale(sampleDepth()));
-        if (marginMode == 1) smoothWrapBorder(blocks[p], margin);
+        if (marginMode == 1) smoothWrapBorder(blocks[p], margin, RampPrecision::Double);
     }
 }
 

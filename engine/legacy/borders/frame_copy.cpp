@@ -21,10 +21,6 @@ void copyBand(const void* src, int srcStep, void* dst, int dstStep, int x, int y
                    pixelBytes);
 }
 
-}  // namespace
-
-namespace kvimg {
-
 void copyFrame16(const void* src, int srcStep, void* dst, int dstStep, int width, int height, int bandWidth,
                  int bandHeight) {
     copyBand(src, srcStep, dst, dstStep, 0, 0, width, bandHeight, 2);
@@ -43,13 +39,38 @@ int copyExtend32f(const float* src, int srcStep, int srcWidth, int srcHeight, fl
     return 1;
 }
 
-}  // namespace kvimg
+}  // namespace
+
+int copyExtendTo(const IMG<float, 1>& source, IMG<float, 1>& destination) {
+    return copyExtend32f(source.roi, source.step, source.width, source.height, destination.roi, destination.step,
+                         destination.width, destination.height);
+}
+
+void copyFrameTo(const IMG<ushort, 1>& source, IMG<ushort, 1>& destination, int bandWidth, int bandHeight) {
+    copyFrame16(source.roi, source.step, destination.roi, destination.step, source.width, source.height, bandWidth,
+                bandHeight);
+}
+
+void copyFrameTo(const IMG<short, 1>& source, IMG<short, 1>& destination, int bandWidth, int bandHeight) {
+    copyFrame16(source.roi, source.step, destination.roi, destination.step, source.width, source.height, bandWidth,
+                bandHeight);
+}
+
+void setFrame(IMG<uchar, 1>& image, uchar value, int bandWidth, int bandHeight) {
+    auto fill = [&](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) image.status = kvp::set8u(value, image.roiRow(y) + x, image.step, {w, h});
+    };
+    fill(0, 0, image.width, bandHeight);
+    fill(0, image.height - bandHeight, image.width, bandHeight);
+    fill(0, 0, bandWidth, image.height);
+    fill(image.width - bandWidth, 0, bandWidth, image.height);
+}
 
 namespace kvlegacy {
 
 void copyFrame_16s(const short* source, int sourceStep, short* destination, int destinationStep, int width, int height,
                    int bandWidth, int bandHeight) {
-    kvimg::copyFrame16(source, sourceStep, destination, destinationStep, width, height, bandWidth, bandHeight);
+    copyFrame16(source, sourceStep, destination, destinationStep, width, height, bandWidth, bandHeight);
 }
 
 void copyBands_32f(const IMG<float, 1>& source, IMG<float, 1>& destination, int top, int bottom, int left, int right) {

@@ -34,7 +34,7 @@ void replicate(void* origin, int step, int width, int height, int left, int top,
 
 }  // namespace
 
-namespace kvimg {
+namespace kvlegacy {
 
 void replicateBorderPixels(void* roi, int step, int pixelBytes, int width, int height, int left, int top, int right,
                            int bottom) {
@@ -49,9 +49,6 @@ void replicateBorderPixels(void* roi, int step, int pixelBytes, int width, int h
     }
 }
 
-}  // namespace kvimg
-
-namespace kvlegacy {
 
 void replicateBorder_32f_C1(float* buffer, int step, int width, int height, int top, int bottom, int left, int right) {
     replicate<4>(buffer, step, width, height, left, top, right, bottom);

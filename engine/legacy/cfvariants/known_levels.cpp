@@ -23,5 +23,3 @@ int KCFMatt::knownMaskFromLevels(bool stretch, IMG<uchar, 1>& alpha, IMG<uchar, 
     }
     return 0;
 }
-
-void KCFMatt::releaseBuffers() { releaseAll(); }

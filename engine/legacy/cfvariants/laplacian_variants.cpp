@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cfmatting/kcfmatt.h"
-#include "legacy/cfvariants/window_affinity.h"
+#include "legacy/cfvariants/window_entry_sink.h"
 
 namespace {
 
@@ -66,11 +66,11 @@ int KCFMatt::buildLaplacian_8u_C3(GIMG<uchar>& windowMask, const uchar* rgb, int
     const int w = windowMask.roiWidth, h = windowMask.roiHeight;
     if (!reserveEntries(*this, windowMask, w, h, entryCount)) return kNothingToBuild;
     WindowEntrySink sink{tripletValues, tripletRows, tripletCols, degree};
-    double colours[27];
+    double colours[3][kWindowPixels];
     double affinity[kWindowPixels][kWindowPixels];
     int32_t pixel[kWindowPixels];
     forEachCentre(windowMask, w, h, [&](int x, int y) {
-        gatherWindow_8u_C3(rgb + ptrdiff_t(y - 1) * rgbStep + 3 * (x - 1), rgbStep - 9, colours);
+        gatherWindow_8u_C3(rgb + ptrdiff_t(y - 1) * rgbStep + 3 * (x - 1), rgbStep - 9, &colours[0][0]);
         windowAffinity(colours, epsilon, affinity);
         windowIndices(x, y, w, pixel);
         sink.add(pixel, affinity);
@@ -83,7 +83,7 @@ int KCFMatt::buildLaplacian_32f(GIMG<uchar>& windowMask, IMG<float, 1>* const pl
     const int w = planes[0]->roiWidth, h = planes[0]->roiHeight;
     if (!reserveEntries(*this, windowMask, w, h, entryCount)) return kNothingToBuild;
     WindowEntrySink sink{tripletValues, tripletRows, tripletCols, degree};
-    double colours[27];
+    double colours[3][kWindowPixels];
     double affinity[kWindowPixels][kWindowPixels];
     int32_t pixel[kWindowPixels];
     forEachCentre(windowMask, w, h, [&](int x, int y) {
@@ -91,7 +91,7 @@ int KCFMatt::buildLaplacian_32f(GIMG<uchar>& windowMask, IMG<float, 1>* const pl
             // Each plane by its own step: planes of different steps must
             // not be read by the first one's.
             const int gap = planes[c]->step / int(sizeof(float)) - 3;
-            gatherWindow_32f(planes[c]->roiRow(y - 1) + (x - 1), gap, colours + 9 * c);
+            gatherWindow_32f(planes[c]->roiRow(y - 1) + (x - 1), gap, colours[c]);
         }
         windowAffinity(colours, epsilon, affinity);
         windowIndices(x, y, w, pixel);

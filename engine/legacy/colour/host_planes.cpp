@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "legacy/borders/replicate_border.h"
+
 namespace kvlegacy {
 namespace {
 
@@ -148,7 +150,7 @@ int kvRGBToYUV(const uint8_t* data, int rowBytes, int width, int height, P3Image
         }
     });
     const int right = pl[0].roiWidth - p.w - p.x0, bottom = pl[0].roiHeight - p.h - p.y0;
-    for (int c = 0; c < 3; ++c) pl[c].replicateBorder(p.x0, p.y0, right, bottom);
+    for (int c = 0; c < 3; ++c) replicateBorder(pl[c], p.x0, p.y0, right, bottom);
     return 1;
 }
 

@@ -11,7 +11,7 @@
 #include "legacy/fbsolve/fb_colour_system.h"
 #include "legacy/fbsolve/kv_result_code.h"
 #include "platform/sparse/direct_solve.h"
-#include "platform/test_seams.h"
+#include "legacy/fbsolve/test_seams.h"
 
 namespace {
 

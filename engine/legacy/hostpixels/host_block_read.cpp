@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "legacy/borders/replicate_border.h"
 #include "legacy/hostpixels/host_pixel_layout.h"
 #include "platform/primitives/arith_32f.h"
 #include "platform/primitives/arith_const.h"
@@ -149,7 +150,7 @@ int psRGBBlockToF32C3Edge(int type, const uchar* data, int rowBytes, int hostWid
     const kvp::Size block = regionOf(dst), inside = insidePart(block, hostWidth, hostHeight, x, y);
     if (kvp::isEmpty(inside)) return 0;
     readIntoC3({pixelAt(data, rowBytes, x, y, *layout), rowBytes, inside}, *layout, dst);
-    dst.replicateBorder(0, 0, block.width - inside.width, block.height - inside.height);
+    replicateBorder(dst, 0, 0, block.width - inside.width, block.height - inside.height);
     scaleRead(dst, *layout, true);
     return 1;
 }
@@ -162,7 +163,7 @@ int psRGBBlockToF32P3Edge(int type, const uchar* data, int rowBytes, int hostWid
     if (kvp::isEmpty(inside)) return 0;
     readIntoPlanes({pixelAt(data, rowBytes, x, y, *layout), rowBytes, inside}, *layout, planes);
     for (int i = 0; i < 3; ++i) {
-        planes[i]->replicateBorder(0, 0, block.width - inside.width, block.height - inside.height);
+        replicateBorder(*planes[i], 0, 0, block.width - inside.width, block.height - inside.height);
         scaleRead(*planes[i], *layout, true);
     }
     return 1;

@@ -36,6 +36,11 @@ LeafWindow leafWindow(const KDNode& leaf, int regionWidth, int regionHeight);
 // cell's result (the leaves after it are not recovered).
 int recoverForegroundKDLeaf(KDRecoveryTiler* tiler, KDNode* node, int pass);
 
+// Region mode: fixes (255) a band of thickness 2 regionMode + 4 centred on
+// the region's edge in `fixed` (roiWidth x roiHeight, packed), except where
+// the marks backup holds a COMPUTE mark (126), which stays as it was.
+void fixRegionBorderBand(const KVPSStructMsk2& r, uchar* fixed);
+
 // The KD-tree recovery of the record's region. Returns 1 (also when the
 // whole-picture mode finds too few marks, with nothing changed), an int
 // code raised inside, -1 out of memory, -1000 any other failure or an

@@ -87,21 +87,6 @@ bool enoughMarks(const KVPSStructMsk2& r, const std::vector<uchar>& fixed) {
     return free >= kMinFreePixels && cut >= 1 && keep >= 1;
 }
 
-// Region mode: a band along the region's edge is fixed, except where the
-// marks backup holds a COMPUTE mark.
-void fixBorderBand(const KVPSStructMsk2& r, std::vector<uchar>& fixed) {
-    cv::Mat mask(r.roiHeight, r.roiWidth, CV_8UC1, fixed.data());
-    cv::rectangle(mask, cv::Point(0, 0), cv::Point(r.roiWidth - 1, r.roiHeight - 1), cv::Scalar(kFixed),
-                  2 * r.regionMode + 4, cv::LINE_8);
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < r.roiHeight; ++y) {
-        const uchar* b = regionRow(r.marksBackup, r.marksBackupStep, r.roiX, r.roiY + y, 1);
-        uchar* m = fixed.data() + size_t(y) * r.roiWidth;
-        for (int x = 0; x < r.roiWidth; ++x)
-            if (b[x] == kComputeMark) m[x] = 0;
-    }
-}
-
 int recoverOverTree(KVPSStructMsk2& r) {
     const int w = r.roiWidth, h = r.roiHeight;
     std::vector<uchar> fixed(size_t(w) * h);
@@ -109,7 +94,7 @@ int recoverOverTree(KVPSStructMsk2& r) {
     if (r.regionMode == 0) {
         if (!enoughMarks(r, fixed)) return kDone;
     } else {
-        fixBorderBand(r, fixed);
+        fixRegionBorderBand(r, fixed.data());
     }
     std::vector<uchar> bgr[3];
     for (auto& p : bgr) p.resize(size_t(w) * h);
@@ -131,6 +116,19 @@ int recoverOverTree(KVPSStructMsk2& r) {
 }
 
 }  // namespace
+
+void fixRegionBorderBand(const KVPSStructMsk2& r, uchar* fixed) {
+    cv::Mat mask(r.roiHeight, r.roiWidth, CV_8UC1, fixed);
+    cv::rectangle(mask, cv::Point(0, 0), cv::Point(r.roiWidth - 1, r.roiHeight - 1), cv::Scalar(kFixed),
+                  2 * r.regionMode + 4, cv::LINE_8);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < r.roiHeight; ++y) {
+        const uchar* b = regionRow(r.marksBackup, r.marksBackupStep, r.roiX, r.roiY + y, 1);
+        uchar* m = fixed + size_t(y) * r.roiWidth;
+        for (int x = 0; x < r.roiWidth; ++x)
+            if (b[x] == kComputeMark) m[x] = 0;
+    }
+}
 
 int kvRecoverForegroundKDTree(KVPSStructMsk2* rec) {
     // The counter gets the caller's callback for this run only.

@@ -1,10 +1,10 @@
-// The in-place Gaussian blur of a float image (IMG::gaussianBlur).
+#include "legacy/kernels/gaussian_blur.h"
+
 #include <algorithm>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/img.h"
 #include "legacy/kernels/gaussian_kernels.h"
 
 namespace {
@@ -43,9 +43,9 @@ void blurPass(const cv::Mat& src, cv::Mat& dst, float sigma, int n, bool vertica
 
 }  // namespace
 
-namespace kvimg {
-
-int gaussianBlur32f(float* roi, int step, int width, int height, float sigmaX, float sigmaY) {
+int gaussianBlur(IMG<float, 1>& img, float sigmaX, float sigmaY) {
+    float* const roi = img.roi;
+    const int step = img.step, width = img.roiWidth, height = img.roiHeight;
     const bool blurY = double(sigmaY) > kNoBlurSigma, blurX = double(sigmaX) > kNoBlurSigma;
     if (!blurX && !blurY) return 0;
     cv::Mat image(height, width, CV_32F, roi, size_t(step));
@@ -68,5 +68,3 @@ int gaussianBlur32f(float* roi, int step, int width, int height, float sigmaX, f
     }
     return halfWidth;
 }
-
-}  // namespace kvimg

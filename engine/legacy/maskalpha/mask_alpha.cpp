@@ -176,9 +176,8 @@ int kvMaskAlpha(KVPSStructMsk* rec, int reserved1, float computeLoad, int solver
 
 int kvMaskAlpha(KVPSStructMsk* rec, int reserved1, float computeLoad, int solverHi, int solverLo, int stretchHi,
                 int stretchLo, int, const MaskAlphaEnv& env) {
-    // No callback of its own: reports must not reach one that an earlier
-    // call left behind.
-    progressStackReset(nullptr, nullptr);
+    // No callback of its own: reports go to whatever the progress stack
+    // holds (every export clears its callback on return).
     if (!recordUsable(rec)) return kFailureBase;
     const int width = rec->width, height = rec->height;
     GIMG<uchar>* backup = nullptr;

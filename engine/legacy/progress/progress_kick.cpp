@@ -48,3 +48,8 @@ ProgressKickState progressKickState() {
     std::lock_guard<std::mutex> lock(g_kickLock);
     return g_kick;
 }
+
+// The counter is cleared when the library (or a test program linking the
+// engine) is loaded, by its own hook: the engine's start-up below it knows
+// nothing of it.
+__attribute__((constructor)) static void clearProgressKickAtLoad() { progressKickReset(); }

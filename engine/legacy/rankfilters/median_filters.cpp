@@ -6,6 +6,7 @@
 #include <atomic>
 #include <new>
 
+#include "legacy/borders/frame_copy.h"
 #include "platform/primitives/median_cross_square.h"
 
 namespace kvlegacy {
@@ -64,7 +65,7 @@ void medianOfPlane(GIMG<float>& plane, int radius, float scale, float mid) {
     applyMedian(a, b, mask);
     a.resetROI();
     b.resetROI();
-    a.copyFrameTo(b, m, m);
+    copyFrameTo(a, b, m, m);
     headerOf(b).convertTo(p, CV_32F);
     const float unscale = 1.0f / scale;
     forEachSample(p, [&](float& v) { v = v * unscale + mid; });

@@ -22,6 +22,51 @@ std::string sectionName(std::string_view header) {
     return name;
 }
 
+// The first '=' outside double quotes; a backslash takes the next character
+// with it.
+size_t firstUnquotedEquals(std::string_view t) {
+    bool inQuotes = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\\') {
+            ++i;
+        } else if (t[i] == '"') {
+            inQuotes = !inQuotes;
+        } else if (t[i] == '=' && !inQuotes) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Where an escaped line ending that starts with the backslash at pos ends,
+// or npos when the backslash escapes something else.
+size_t continuationEndsAt(std::string_view text, size_t pos) {
+    if (pos + 1 >= text.size() || (text[pos + 1] != '\n' && text[pos + 1] != '\r')) return std::string_view::npos;
+    const size_t next = pos + 2;
+    if (next < text.size() && (text[next] == '\n' || text[next] == '\r') && text[next] != text[pos + 1]) return next + 1;
+    return next;
+}
+
+// A continued value loses each escaped line ending with its backslash; other
+// escapes stay for the value's decoder.
+std::string withoutContinuations(std::string_view value) {
+    std::string joined;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            joined += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        if (next == '\n' || next == '\r') {
+            if (i + 1 < value.size() && (value[i + 1] == '\n' || value[i + 1] == '\r') && value[i + 1] != next) ++i;
+            continue;
+        }
+        joined += '\\';
+        joined += next;
+    }
+    return joined;
+}
+
 }  // namespace
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -39,23 +84,75 @@ void IniDocument::parse(std::string_view text) {
     std::string section(kRootSection);
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string line(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // A backslash at the end continues the value on the next line.
-        while (!line.empty() && line.back() == '\\' && pos < text.size()) {
-            size_t next = text.find('\n', pos);
-            if (next == std::string_view::npos) next = text.size();
-            line += '\n';
-            line += text.substr(pos, next - pos);
-            pos = next + 1;
+        const size_t start = pos;
+        LogicalLine logical = logicalLineAt(text, start);
+        std::string line(text.substr(start, logical.end - start));
+        pos = logical.end;
+        // One line ending: "\r\n" or "\n\r" as a pair, else a lone one.
+        if (pos < text.size()) {
+            const char first = text[pos++];
+            if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != first) ++pos;
         }
+        closeOpenEnd(line);
         Line parsed = parseLine(std::move(line), section);
         if (parsed.isHeader) section = parsed.section;
         lines_.push_back(std::move(parsed));
     }
+}
+
+// A line the text ends inside of, or whose last escape continues it into
+// nothing, is closed the way the reader takes it, so that the line ending
+// written after it never joins the next line to it.
+void IniDocument::closeOpenEnd(std::string& line) {
+    LogicalLine logical = logicalLineAt(line, 0);
+    if (logical.endsInEscape) {
+        line.pop_back();
+        logical = logicalLineAt(line, 0);
+    }
+    while (logical.continuesIntoNothing) {
+        line.resize(logical.lastEscape);
+        logical = logicalLineAt(line, 0);
+    }
+    if (logical.endsInQuotes) line += '"';
+}
+
+// Where the line starting at pos ends, as Qt's INI reader finds it: a
+// backslash takes the next character with it (a line ending included, which
+// continues the line), a line ending between double quotes continues the
+// line, and a ';' outside quotes starts a comment that runs to the end of the
+// physical line.
+IniDocument::LogicalLine IniDocument::logicalLineAt(std::string_view text, size_t pos) {
+    LogicalLine logical;
+    bool inQuotes = false;
+    size_t i = pos;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (!inQuotes) break;
+            ++i;
+        } else if (c == '\\') {
+            logical.lastEscape = i;
+            if (++i == text.size()) {
+                logical.endsInEscape = true;
+                break;
+            }
+            const char escaped = text[i++];
+            if (i < text.size() && ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n'))) ++i;
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+            ++i;
+        } else if (c == ';' && !inQuotes) {
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+            break;
+        } else {
+            ++i;
+        }
+    }
+    logical.end = i;
+    logical.endsInQuotes = inQuotes && i == text.size();
+    logical.continuesIntoNothing = !logical.endsInEscape && logical.lastEscape != std::string_view::npos &&
+                                   continuationEndsAt(text, logical.lastEscape) == i;
+    return logical;
 }
 
 IniDocument::Line IniDocument::parseLine(std::string text, const std::string& section) {
@@ -68,22 +165,13 @@ IniDocument::Line IniDocument::parseLine(std::string text, const std::string& se
             line.isHeader = true;
             line.section = sectionName(t.substr(1, close - 1));
         }
-    } else if (!t.empty() && t.front() != ';' && t.front() != '#') {
-        const size_t eq = t.find('=');
+    } else if (!t.empty() && t.front() != ';') {
+        const size_t eq = firstUnquotedEquals(t);
         if (eq != std::string_view::npos) {
             line.isEntry = true;
             line.key = decodeIniKey(trim(t.substr(0, eq)));
             std::string value(t.substr(eq + 1));
-            // Joined continuation lines lose their backslash and line feed.
-            std::string joined;
-            for (size_t i = 0; i < value.size(); ++i) {
-                if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\n') {
-                    ++i;
-                    continue;
-                }
-                joined += value[i];
-            }
-            line.rawValue = joined;
+            line.rawValue = withoutContinuations(value);
         }
     }
     line.text = std::move(text);
@@ -101,6 +189,17 @@ bool IniDocument::hasSection(std::string_view section) const {
     for (const Line& line : lines_)
         if ((line.isHeader || line.isEntry) && equalsIgnoringCase(line.section, section)) return true;
     return false;
+}
+
+std::vector<std::string> IniDocument::sections() const {
+    std::vector<std::string> names;
+    for (const Line& line : lines_) {
+        if (!line.isHeader && !line.isEntry) continue;
+        bool known = false;
+        for (const std::string& name : names) known = known || equalsIgnoringCase(name, line.section);
+        if (!known) names.push_back(line.section);
+    }
+    return names;
 }
 
 bool IniDocument::isInTree(std::string_view name, std::string_view section) {

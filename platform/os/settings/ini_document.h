@@ -18,6 +18,8 @@ public:
     // (key, raw value) of one section in file order; key names decoded.
     std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
     bool hasSection(std::string_view section) const;
+    // Every section that has a header or an entry, once each, in file order.
+    std::vector<std::string> sections() const;
     // Sections whose name starts with prefix + "/".
     bool hasSubSection(std::string_view section, std::string_view name) const;
 
@@ -43,7 +45,17 @@ private:
     };
     std::vector<Line> lines_;
 
+    struct LogicalLine {
+        size_t end = 0;             // where the line's own text ends
+        bool endsInEscape = false;  // the text ended right after a backslash
+        bool endsInQuotes = false;  // the text ended between double quotes
+        bool continuesIntoNothing = false;  // the line's own text ends with an escaped line ending
+        size_t lastEscape = std::string_view::npos;  // where the line's last backslash escape starts
+    };
+
     void parse(std::string_view text);
+    static LogicalLine logicalLineAt(std::string_view text, size_t pos);
+    static void closeOpenEnd(std::string& line);
     static Line parseLine(std::string text, const std::string& section);
     static std::string headerFor(std::string_view section);
     static bool isInTree(std::string_view name, std::string_view section);

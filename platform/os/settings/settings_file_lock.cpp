@@ -18,6 +18,7 @@ namespace {
 // QLockFile's default: a lock older than this is taken to be left behind.
 constexpr auto kStaleAge = std::chrono::seconds(30);
 constexpr auto kRetryPause = std::chrono::milliseconds(5);
+constexpr size_t kMostLockText = 4096;
 
 std::string firstLineOf(const char* path) {
     std::ifstream in(path);
@@ -52,16 +53,42 @@ std::string lockFileText() {
     return out.str();
 }
 
+// The text of a lock file, read without following a link and without waiting
+// on a pipe; empty when it is not a regular file.
+std::string lockTextOf(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[kMostLockText];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) text.assign(buffer, size_t(n));
+    }
+    close(fd);
+    return text;
+}
+
 }  // namespace
 
 SettingsFileLock::SettingsFileLock(const std::string& settingsPath, int timeoutMs)
     : path_(settingsPath + ".lock") {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Every pass checks the deadline: a lock that can be neither taken nor
+    // broken must never hold the caller (a host loading a plug-in) for good.
     while (!tryCreate()) {
         if (errno != EEXIST) return;
-        if (isStale()) {
-            unlink(path_.c_str());
-            continue;
+        switch (stateOfOtherLock()) {
+            case OtherLock::Held:
+                break;
+            case OtherLock::Stale:
+                // A stale lock that unlink refuses cannot be broken at all.
+                if (unlink(path_.c_str()) != 0 && errno != ENOENT) return;
+                break;
+            case OtherLock::NotALock:
+                // Only regular files are locks; a folder or a pipe in their
+                // place is never removed by its owner, so waiting is useless.
+                return;
         }
         if (std::chrono::steady_clock::now() >= deadline) return;
         std::this_thread::sleep_for(kRetryPause);
@@ -90,8 +117,11 @@ bool SettingsFileLock::tryCreate() {
     return true;
 }
 
-bool SettingsFileLock::isStale() const {
-    std::ifstream in(path_);
+SettingsFileLock::OtherLock SettingsFileLock::stateOfOtherLock() const {
+    struct stat st {};
+    if (lstat(path_.c_str(), &st) != 0) return OtherLock::Held;  // gone meanwhile: try again
+    if (!S_ISREG(st.st_mode)) return OtherLock::NotALock;
+    std::istringstream in(lockTextOf(path_));
     long pid = 0;
     std::string program, host;
     if (in >> pid) {
@@ -99,15 +129,13 @@ bool SettingsFileLock::isStale() const {
         std::getline(in, program);
         std::getline(in, host);
         if (pid > 0 && host == hostName()) {
-            if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
+            if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) return OtherLock::Stale;
             const std::string running = programFileName(pid);
-            if (!running.empty() && !program.empty() && running != program) return true;
+            if (!running.empty() && !program.empty() && running != program) return OtherLock::Stale;
         }
     }
-    struct stat st {};
-    if (stat(path_.c_str(), &st) != 0) return false;
     const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
-    return age > kStaleAge;
+    return age > kStaleAge ? OtherLock::Stale : OtherLock::Held;
 }
 
 }  // namespace kvos

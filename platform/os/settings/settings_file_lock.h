@@ -10,7 +10,9 @@ namespace kvos {
 class SettingsFileLock {
 public:
     // Waits up to timeoutMs for the lock; a lock whose owner is gone, or that
-    // is older than the stale age, is broken.
+    // is older than the stale age, is broken. Gives up at once, unlocked, when
+    // the lock's place holds something that is not a lock file (a folder, a
+    // pipe) or a stale lock that cannot be removed.
     SettingsFileLock(const std::string& settingsPath, int timeoutMs = 10000);
     ~SettingsFileLock();
     SettingsFileLock(const SettingsFileLock&) = delete;
@@ -22,8 +24,10 @@ private:
     std::string path_;
     int fd_ = -1;
 
+    enum class OtherLock { Held, Stale, NotALock };
+
     bool tryCreate();
-    bool isStale() const;
+    OtherLock stateOfOtherLock() const;
 };
 
 }  // namespace kvos

@@ -13,7 +13,7 @@
 #include "platform/sparse/direct_solve.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 
 namespace {
 

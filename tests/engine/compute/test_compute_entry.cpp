@@ -18,7 +18,7 @@
 #include "kv_compute.h"
 #include "support/mask_record.h"
 #include "support/recording_progress.h"
-#include "platform/test_seams.h"
+#include "compute/test_seams.h"
 
 namespace {
 

@@ -16,8 +16,9 @@
 #include "core/trace_log.h"
 #include "kv_compute.h"
 #include "platform/sparse/direct_solve.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 #include "support/recording_progress.h"
+#include "support/sanitizer_build.h"
 #include "tools/synth/synthetic_composite.h"
 
 namespace {
@@ -706,9 +707,17 @@ protected:
     void TearDown() override { kvsparse::injectDirectSolverFaultForTesting(0, 0); }
 };
 
+// Under the sanitizers, which look for memory and undefined-behaviour faults
+// rather than other bytes, the hair scene alone: the optimised build runs all
+// three.
+static std::vector<kvsynth::Scene> leavesAheadScenes() {
+    if (KV_UNDER_SANITIZER) return {kvsynth::Scene::Hair};
+    return {kvsynth::Scene::Hair, kvsynth::Scene::TwoColour, kvsynth::Scene::SoftEdge};
+}
+
 TEST_F(KDTreeLeavesAhead, WorkersGiveTheBytesTraceAndProgressOfOneLeafAfterAnother) {
     int solvedEarly = 0;
-    for (auto scene : {kvsynth::Scene::Hair, kvsynth::Scene::TwoColour, kvsynth::Scene::SoftEdge}) {
+    for (auto scene : leavesAheadScenes()) {
         SCOPED_TRACE(kvsynth::sceneName(scene));
         const kvsynth::Composite c = kvsynth::makeComposite(scene, 300, 220, 6, 11);
         const TiledRun alone = runTiled(c, 1);

@@ -4,7 +4,7 @@
 
 #include "core/img.h"
 #include "core/trace_log.h"
-#include "platform/test_seams.h"
+#include "platform/primitives/test_seams.h"
 
 namespace {
 

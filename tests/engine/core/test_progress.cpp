@@ -24,6 +24,20 @@ TEST(ProgressStack, TicksAccumulateInSinglePrecision) {
               (std::vector<int>{5000, 10000, 15000, 20000, 24999, 29999, 34999, 39999, 44999, 49999}));
 }
 
+TEST(ProgressStack, AdvanceMovesTheCurrentLevelByItsShareOfWhatIsLeft) {
+    RecordingProgress rec;
+    progressStackReset(&RecordingProgress::callback, &rec);
+    progressStackPush(0.5f);
+    progressStackPush(0.5f);
+    progressStackPop();  // the inner level is half done: 0.5 x 0.5
+    EXPECT_FLOAT_EQ(progressStackLevelLeft(), 0.5f);
+    progressStackAdvance(progressStackLevelLeft() / 2);
+    EXPECT_FLOAT_EQ(progressStackLevelLeft(), 0.25f);
+    progressStackAdvance(1.0f);  // capped: a level is never more than done
+    EXPECT_FLOAT_EQ(progressStackLevelLeft(), 0.0f);
+    EXPECT_EQ(rec.doneValues(), (std::vector<int>{250000, 375000, 500000}));
+}
+
 TEST(ProgressStack, NullUserOrCallbackReportsNothing) {
     RecordingProgress rec;
     progressStackReset(&RecordingProgress::callback, nullptr);

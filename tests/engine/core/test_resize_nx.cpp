@@ -6,7 +6,7 @@
 
 #include "core/resize_nx.h"
 #include "platform/primitives/resize_sqr_pixel.h"
-#include "platform/test_seams.h"
+#include "platform/primitives/test_seams.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/memory_budget.h"
 #include "core/startup.h"
 #include "platform/os/memory_status.h"
-#include "platform/test_seams.h"
+#include "platform/os/test_seams.h"
 
 namespace {
 

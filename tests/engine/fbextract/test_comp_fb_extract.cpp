@@ -15,7 +15,7 @@
 #include "core/progress_stack.h"
 #include "platform/sparse/direct_solve.h"
 #include "support/recording_progress.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 
 namespace {
 

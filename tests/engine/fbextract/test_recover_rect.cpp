@@ -12,7 +12,7 @@
 #include "core/progress_stack.h"
 #include "platform/sparse/direct_solve.h"
 #include "synth/synthetic_composite.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "support/record_run.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
-#include "platform/test_seams.h"
+#include "platform/primitives/test_seams.h"
 
 namespace {
 
@@ -228,6 +228,42 @@ TEST(HiResPhase, AFailingProgressCallbackEndsTheComputeWithTheMarksBack) {
     EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), run.c.width));
     EXPECT_EQ(kvsynth::oddComputedBytes(run.c, run.trimap.data(), run.c.width), 0);
     EXPECT_EQ(std::string(traceLogText()).find(" computeAlphaKDTreeHiRes - done"), std::string::npos);
+}
+
+// On a picture of over four megapixels the phase reports before its
+// reductions and leaves, and the enlargement to full size, which comes
+// after the leaves have filled their half of the bar, keeps reporting.
+struct TracedProgress {
+    std::vector<int> done;
+    std::vector<bool> leavesStarted;
+    static int callback(int d, int, void* user) {
+        auto* self = static_cast<TracedProgress*>(user);
+        self->done.push_back(d);
+        self->leavesStarted.push_back(std::string(traceLogText()).find("location 4n") != std::string::npos);
+        return 1;
+    }
+};
+
+TEST(HiResPhase, ReportsBeforeItsLeavesAndThroughTheEnlargement) {
+    RecordRun run(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, 2400, 2000, 40, 6));
+    TracedProgress progress;
+    run.rec.progress = &TracedProgress::callback;
+    run.rec.progressUser = &progress;
+    clearTraceLog();
+    kvSetQuickMode(0);
+    ASSERT_EQ(kvKeepCutToAlpha(&run.rec, 1), ENGINE_OK);
+    kvSetQuickMode(1);
+    ASSERT_FALSE(progress.done.empty());
+    EXPECT_FALSE(progress.leavesStarted.front());
+    // The leaves fill half of the bar; the enlargement reports above it, in
+    // steps, and leaves the last part to the stages after it.
+    const int half = kProgressTotal / 2;
+    std::vector<int> above;
+    for (int d : progress.done)
+        if (d > half + kProgressTotal / 100 && (above.empty() || d > above.back())) above.push_back(d);
+    EXPECT_GE(above.size(), 2u);
+    EXPECT_LT(progress.done.back(), kProgressTotal);
+    for (size_t i = 1; i < progress.done.size(); ++i) EXPECT_GE(progress.done[i], progress.done[i - 1]) << i;
 }
 
 TEST(HiResPhase, SmoothingWithZeroStrengthChangesNothingAndTracesRunInOrder) {

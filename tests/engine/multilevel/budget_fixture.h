@@ -7,7 +7,7 @@
 #include "core/img.h"
 #include "core/memory_budget.h"
 #include "platform/os/memory_status.h"
-#include "platform/test_seams.h"
+#include "platform/os/test_seams.h"
 
 // Makes memoryBudget() return `budget` (pixels) while alive; a negative
 // budget makes the memory query fail (budget 0).

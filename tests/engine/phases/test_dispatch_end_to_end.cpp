@@ -17,12 +17,8 @@
 #include "core/trace_log.h"
 #include "phase_record.h"
 #include "support/recording_progress.h"
+#include "support/sanitizer_build.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KV_UNDER_SANITIZER 1
-#else
-#define KV_UNDER_SANITIZER 0
-#endif
 
 namespace {
 

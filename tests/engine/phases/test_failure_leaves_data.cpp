@@ -15,6 +15,7 @@
 #include "support/record_run.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -98,10 +99,11 @@ int callWithProgress(const ExportCase& c, RecordRun& run, RecordingProgress& pro
     return result;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KV_UNDER_SANITIZER
 // Under the sanitizers a whole-picture call costs ten times as much: every
-// report up to 30 calls, then 30 spread evenly with the first and last.
-constexpr int kMaxFailuresTried = 30;
+// report up to 12 calls, then 12 spread evenly with the first and last (the
+// optimised build fails at every report).
+constexpr int kMaxFailuresTried = 12;
 #else
 constexpr int kMaxFailuresTried = 1 << 30;
 #endif

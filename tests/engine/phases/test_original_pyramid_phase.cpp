@@ -15,7 +15,7 @@
 #include "compute/phase_original_pyramid.h"
 #include "phase_record.h"
 #include "platform/primitives/scratch_alloc.h"
-#include "platform/test_seams.h"
+#include "platform/primitives/test_seams.h"
 
 namespace {
 

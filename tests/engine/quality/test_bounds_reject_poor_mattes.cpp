@@ -9,6 +9,7 @@
 
 #include "good_matte_ceilings.h"
 #include "poor_mattes.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ using kvquality::Ceiling;
 using kvquality::QualitySize;
 using kvsynth::Scene;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = KV_UNDER_SANITIZER;
 
 std::string ceilingName(const ::testing::TestParamInfo<Ceiling>& info) {
     std::string name = std::string(kvsynth::sceneName(info.param.scene)) + "_" + kvquality::sizeName(info.param.size);

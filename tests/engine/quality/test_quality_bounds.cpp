@@ -13,6 +13,7 @@
 #include "good_matte_ceilings.h"
 #include "poor_mattes.h"
 #include "quality/quality_paths.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -43,11 +44,7 @@ std::string caseName(const ::testing::TestParamInfo<QualityCase>& info) {
 
 class QualityBounds : public ::testing::TestWithParam<QualityCase> {};
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = KV_UNDER_SANITIZER;
 
 TEST_P(QualityBounds, MatteWithinBoundAndMarksKept) {
     if (kSanitized) GTEST_SKIP() << "whole-picture computes are measured in the optimised build";

@@ -14,7 +14,7 @@
 #include "kv_select.h"
 #include "select_fixture.h"
 #include "tools/smart_paint.h"
-#include "platform/test_seams.h"
+#include "compute/test_seams.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/sparse/cg_solve.h"
 #include "platform/sparse/direct_solve.h"
 #include "sparse_test_util.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 
 using namespace kvsparse;
 

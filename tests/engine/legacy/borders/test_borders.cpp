@@ -25,7 +25,7 @@ template <typename T>
 void expectRingFromInnerBlock() {
     IMG<T, 1> img(4, 4);
     fillRamp(img);
-    img.replicateBorder(1, 1, 1, 1);
+    replicateBorder(img, 1, 1, 1, 1);
     const int expected[4][4] = {{11, 11, 12, 12}, {11, 11, 12, 12}, {21, 21, 22, 22}, {21, 21, 22, 22}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(int(at(img, x, y)), expected[y][x]) << x << "," << y;
@@ -41,10 +41,10 @@ TEST(ReplicateBorder, RingOfEveryElementType) {
 TEST(ReplicateBorder, ZeroBandsChangeNothingAndATallTopBandCopiesTheLastRow) {
     IMG<float, 1> img(5, 6);
     fillRamp(img);
-    img.replicateBorder(0, 0, 0, 0);
+    replicateBorder(img, 0, 0, 0, 0);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(at(img, x, y), float(10 * y + x));
-    img.replicateBorder(0, 5, 0, 0);
+    replicateBorder(img, 0, 5, 0, 0);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(at(img, x, y), float(50 + x));
 }
@@ -55,7 +55,7 @@ TEST(ReplicateBorder, ThreeChannelPixelsMoveWhole) {
         for (int x = 0; x < 15; ++x) img.roiRow(y)[x] = -1.0f;
     float* r = img.roiRow(0);
     r[6] = 10, r[7] = 20, r[8] = 30;  // pixel 2
-    img.replicateBorder(2, 0, 0, 1);
+    replicateBorder(img, 2, 0, 0, 1);
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 2; ++y) {
             EXPECT_EQ(img.roiRow(y)[3 * x + 0], 10.0f);
@@ -83,16 +83,16 @@ TEST(ReplicateBorder, RawFormsTakeTopBottomLeftRight) {
 TEST(CopyExtendTo, CropsAndPadsByReplication) {
     IMG<float, 1> src(3, 2), dst(5, 4);
     fillRamp(src);
-    EXPECT_EQ(src.copyExtendTo(dst), 1);
+    EXPECT_EQ(copyExtendTo(src, dst), 1);
     const float expected[4][5] = {{0, 1, 2, 2, 2}, {10, 11, 12, 12, 12}, {10, 11, 12, 12, 12}, {10, 11, 12, 12, 12}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(at(dst, x, y), expected[y][x]) << x << "," << y;
 
     IMG<float, 1> same(3, 2), small(2, 1);
-    src.copyExtendTo(same);
+    copyExtendTo(src, same);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(at(same, x, y), at(src, x, y));
-    src.copyExtendTo(small);
+    copyExtendTo(src, small);
     EXPECT_EQ(at(small, 0, 0), 0.0f);
     EXPECT_EQ(at(small, 1, 0), 1.0f);
 }
@@ -102,7 +102,7 @@ TEST(FrameCopies, SixteenBitFrameAndFrameFill) {
     fillRamp(src, 100);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) dst.roiRow(y)[x] = 0;
-    src.copyFrameTo(dst, 2, 1);
+    copyFrameTo(src, dst, 2, 1);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
             const bool frame = y < 1 || y >= 4 || x < 2 || x >= 4;
@@ -116,7 +116,7 @@ TEST(FrameCopies, SixteenBitFrameAndFrameFill) {
 
     IMG<uchar, 1> plane(5, 4);
     fillRamp(plane);
-    plane.setFrame(255, 1, 1);
+    setFrame(plane, 255, 1, 1);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) {
             const bool frame = y == 0 || y == 3 || x == 0 || x == 4;

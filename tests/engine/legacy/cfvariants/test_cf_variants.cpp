@@ -8,6 +8,7 @@
 
 #include "cfmatting/kcfmatt.h"
 #include "legacy/cfvariants/levels_stretch.h"
+#include "platform/primitives/morph_gauss_8u.h"
 #include "synth/synthetic_composite.h"
 
 namespace {
@@ -175,6 +176,60 @@ TEST(Sharpen, HardEdgeAndFrameKeepTheirBytesABumpGrows) {
                 EXPECT_EQ(ramp.at(x, y), before[size_t(y) * ramp.step + x]);
             }
     EXPECT_GT(ramp.at(10, 6), before[size_t(6) * ramp.step + 10]);
+}
+
+// The gain arithmetic of the sharpening, pixel by pixel against a smooth
+// alpha whose local range varies: with e = 255 - (3x3 max - 3x3 min),
+// v = trunc(64 s) = 97 and G the 5x5 Gaussian of A (frame of 2 from A),
+// k = min(255, round(e v / 256) + 64) and
+// A' = clamp(clamp(G + round((A - G)+ k / 64)) - round((G - A)+ k / 64)).
+// A half-way product may round either way (the rounding of ties is open).
+TEST(Sharpen, GainArithmeticPixelByPixel) {
+    const int w = 24, h = 20;
+    Plane8 a(w, h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) a.at(x, y) = uchar(std::lround(128 + 70 * std::sin(x / 2.3) * std::cos(y / 3.1)));
+    Plane8 g = a;
+    ASSERT_EQ(kvp::filterGauss5x5_8u(&a.at(2, 2), a.step, &g.at(2, 2), g.step, {w - 4, h - 4}), kvp::kOk);
+    Plane8 before = a;
+    KCFMatt m;
+    m.level = 97.0f / 64.0f;
+    GIMG<uchar> img = a.img();
+    m.sharpenAlpha(img);
+
+    // round(num / den) for den a power of two, both ways at a tie.
+    auto rounded = [](int num, int den, bool upAtTie) {
+        const int q = num / den, r = num % den;
+        return 2 * r > den || (2 * r == den && upAtTie) ? q + 1 : q;
+    };
+    auto expected = [&](int x, int y, bool upAtTie) {
+        Plane8& A = before;
+        int lo = 255, hi = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                lo = std::min(lo, int(A.at(x + dx, y + dy)));
+                hi = std::max(hi, int(A.at(x + dx, y + dy)));
+            }
+        const int e = 255 - (hi - lo);
+        const int k = std::min(255, rounded(e * 97, 256, upAtTie) + 64);
+        const int av = A.at(x, y), gv = g.at(x, y);
+        const int up = std::min(255, rounded(std::max(av - gv, 0) * k, 64, upAtTie));
+        const int down = std::min(255, rounded(std::max(gv - av, 0) * k, 64, upAtTie));
+        return std::max(0, std::min(255, gv + up) - down);
+    };
+    int sharpened = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int got = a.at(x, y), was = before.at(x, y);
+            if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) {
+                ASSERT_EQ(got, was) << "frame " << x << "," << y;
+                continue;
+            }
+            const int down = expected(x, y, false), up = expected(x, y, true);
+            ASSERT_TRUE(got == down || got == up) << x << "," << y << ": " << got << " for " << down << "/" << up;
+            sharpened += got != g.at(x, y);
+        }
+    EXPECT_GT(sharpened, 0);
 }
 
 // A soft edge with known truth: the levels solve recovers it.

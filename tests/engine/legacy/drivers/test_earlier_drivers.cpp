@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "compute/phases.h"
+#include "compute/test_seams.h"
+#include "core/trace_log.h"
 #include "legacy/drivers/earlier_drivers.h"
 #include "support/mask_record.h"
 #include "synth/synthetic_composite.h"
@@ -89,6 +94,61 @@ TEST(QuickModeVariant, MarksOutsideASmallRegionStayIntact) {
     EXPECT_EQ(kvComputeAlphaInQuickMode(&s.rec), 1);
     for (size_t i = 0; i < before.size(); ++i)
         if (before[i] & 1) ASSERT_EQ(s.trimap[i], before[i]) << i;
+}
+
+// The decimated compute replaced by a fake that leaves a known pattern or
+// fails, so the variant's own restore and failure handling show.
+enum class FakeOutcome { Writes127, ThrowsBadAlloc, ThrowsCode };
+FakeOutcome g_fake = FakeOutcome::Writes127;
+void fakeQuick(KVPSStructMsk2* rec) {
+    for (int y = 0; y < rec->height; ++y)
+        for (int x = 0; x < rec->width; ++x) rec->trimap[size_t(y) * rec->trimapStep + x] = 127;
+    if (g_fake == FakeOutcome::ThrowsBadAlloc) throw std::bad_alloc();
+    if (g_fake == FakeOutcome::ThrowsCode) throw int(-13);
+}
+
+class QuickModeWithAFakeCompute : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = computePhaseTableForTesting();
+        computePhaseTableForTesting().quickCompute = &fakeQuick;
+        clearTraceLog();
+    }
+    void TearDown() override { computePhaseTableForTesting() = saved_; }
+    ComputePhaseTable saved_{};
+};
+
+// After the compute, a backup byte with bit 0 set wins; elsewhere the
+// trimap byte loses its bit 0: 127 under a backup 126 becomes 126.
+TEST_F(QuickModeWithAFakeCompute, MarksComeBackFromTheBackup) {
+    Scene s(16);
+    for (size_t i = 0; i < s.backup.size(); ++i) s.backup[i] = i % 3 == 0 ? 255 : i % 3 == 1 ? 1 : 126;
+    g_fake = FakeOutcome::Writes127;
+    ASSERT_EQ(kvComputeAlphaInQuickMode(&s.rec), 1);
+    for (size_t i = 0; i < s.trimap.size(); ++i) ASSERT_EQ(s.trimap[i], i % 3 == 0 ? 255 : i % 3 == 1 ? 1 : 126) << i;
+}
+
+// Anything other than an int code: -6, the memory text in the trace and
+// the marks in place; an int code comes back as it is.
+TEST_F(QuickModeWithAFakeCompute, FailuresGiveTheirCodesWithTheMarksInPlace) {
+    for (FakeOutcome outcome : {FakeOutcome::ThrowsBadAlloc, FakeOutcome::ThrowsCode}) {
+        Scene s(16);
+        clearTraceLog();
+        const std::vector<uchar> before = s.trimap;
+        g_fake = outcome;
+        const int result = kvComputeAlphaInQuickMode(&s.rec);
+        if (outcome == FakeOutcome::ThrowsBadAlloc) {
+            EXPECT_EQ(result, -6);
+            EXPECT_NE(std::string(traceLogText()).find(
+                          "Out of System Memory !! \nPlease close unused applications or try smaller pictures."),
+                      std::string::npos)
+                << traceLogText();
+        } else {
+            EXPECT_EQ(result, -13);
+        }
+        for (size_t i = 0; i < before.size(); ++i)
+            if (before[i] & 1) ASSERT_EQ(s.trimap[i], before[i]) << i;
+    }
 }
 
 TEST(SingleStroke, KernelSizes) {

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#include <opencv2/core.hpp>
 
 #include "cfmatting/kcfmatt.h"
 #include "core/progress_stack.h"
 #include "legacy/fbsolve/fb_colour_system.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
+#include "legacy/fbsolve/test_seams.h"
 #include "legacy/fbsolve/kv_result_code.h"
 #include "platform/sparse/direct_solve.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
+#include "legacy/fbsolve/test_seams.h"
 
 namespace {
 
@@ -128,6 +134,112 @@ TEST_F(SolveFBColours, FailedDirectSolverThrowsItsPhaseCode) {
         FAIL() << "no throw";
     } catch (int code) {
         EXPECT_EQ(code, 122);
+    }
+}
+
+// A 3 x 3 cell whose one interior pixel (the centre, alpha byte 100) is
+// partial: its four pairs are the only active ones. Right and down-right
+// are opaque, down and up-right transparent, so each direction ties the
+// centre to a neighbour of its own colour. The expected bytes come from the
+// least-squares system written out row by row as the colour solve lays it
+// down, solved densely in double.
+struct ThreeByThree {
+    static constexpr int w = 3, h = 3, n = 9;
+    // Alpha bytes, row by row.
+    const uchar alphaByte[n] = {255, 0, 0, 255, 100, 255, 0, 0, 255};
+    uchar colour[3][n] = {
+        {30, 200, 60, 90, 128, 20, 240, 170, 110},
+        {15, 80, 25, 45, 200, 10, 130, 15, 30},
+        {250, 10, 90, 180, 70, 40, 25, 140, 200},
+    };
+    float alpha(int p) const { return float(alphaByte[p]) / 255.0f; }
+
+    // Row r of M with its right-hand side for channel c.
+    struct Row {
+        std::vector<std::pair<int, double>> entries;
+        double rhs;
+    };
+    std::vector<Row> rows(int c) const {
+        std::vector<Row> m;
+        for (int p = 0; p < n; ++p) {  // F data rows
+            const float a = alpha(p);
+            const double wF = 100.0 * (a > 0.99f) + 0.03 * a * (a > 0.7f) + 0.01 * (a < 0.01f);
+            m.push_back({{{p, wF}}, wF * colour[c][p] * (double(a) > 0.1)});
+        }
+        for (int p = 0; p < n; ++p) {  // B data rows
+            const float a = alpha(p);
+            const double wB = 100.0 * (a < 0.01f) + 0.03 * (1 - a) * (a < 0.3f) + 0.01 * (a > 0.99f);
+            m.push_back({{{n + p, wB}}, wB * colour[c][p] * (double(a) < 0.9)});
+        }
+        for (int p = 0; p < n; ++p) m.push_back({{{p, alpha(p)}, {n + p, 1.0 - alpha(p)}}, double(colour[c][p])});
+        // Directions right, down, down-right, up-right, from the centre only.
+        const int centre = 4, q[4] = {centre + 1, centre + w, centre + w + 1, centre - w + 1};
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < 4; ++k) {
+                const float a = alpha(centre);
+                const double s = std::sqrt(std::abs(a - alpha(q[k]))) + 0.003 * (side == 0 ? 1 - a : a);
+                m.push_back({{{side * n + centre, s}, {side * n + q[k], -s}}, 0.0});
+            }
+        return m;
+    }
+    double solvedCentre(int c) const {
+        const std::vector<Row> r = rows(c);
+        cv::Mat m(int(r.size()), 2 * n, CV_64F, cv::Scalar(0)), b(int(r.size()), 1, CV_64F), z;
+        for (size_t i = 0; i < r.size(); ++i) {
+            for (const auto& e : r[i].entries) m.at<double>(int(i), e.first) = e.second;
+            b.at<double>(int(i)) = r[i].rhs;
+        }
+        cv::solve(m, b, z, cv::DECOMP_SVD);
+        return z.at<double>(4);
+    }
+};
+
+// The eight smoothness rows of the centre: +s at the centre and -s at its
+// neighbour q_k (right, down, down-right, up-right) on the F columns, then on
+// the B columns, s = sqrt|alpha(p) - alpha(q)| + 0.003 (1 - alpha(p)) for F
+// and + 0.003 alpha(p) for B; every other smoothness row is one stored 0.
+TEST(FbSystem, DirectionRowsOfAPartialPixel) {
+    ThreeByThree cell;
+    fbsolve::CellAlpha alpha{3, 3, {}};
+    for (int p = 0; p < 9; ++p) alpha.a.push_back(cell.alpha(p));
+    const fbsolve::SparseRows m = fbsolve::systemMatrix(alpha);
+    const int n = 9, centre = 4, q[4] = {5, 7, 8, 2};
+    ASSERT_EQ(m.rows(), 11 * n);
+    ASSERT_EQ(m.cols(), 2 * n);
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < 4; ++k) {
+            const float a = cell.alpha(centre);
+            const float s = std::sqrt(std::fabs(a - cell.alpha(q[k]))) + 0.003f * (side == 0 ? 1.0f - a : a);
+            const int row = 3 * n + side * 4 * n + k * n + centre;
+            SCOPED_TRACE(testing::Message() << (side == 0 ? "F" : "B") << " direction " << k);
+            EXPECT_EQ(m.row(row).nonZeros(), 2);
+            EXPECT_FLOAT_EQ(m.coeff(row, side * n + centre), s);
+            EXPECT_FLOAT_EQ(m.coeff(row, side * n + q[k]), -s);
+        }
+    for (int row = 3 * n; row < 11 * n; ++row) {
+        if ((row - 3 * n) % n == centre) continue;
+        float sum = 0;
+        for (fbsolve::SparseRows::InnerIterator it(m, row); it; ++it) sum += std::fabs(it.value());
+        EXPECT_EQ(sum, 0.0f) << "row " << row;
+    }
+}
+
+TEST_F(SolveFBColours, FourDirectionsOfAPartialPixel) {
+    ThreeByThree cell;
+    std::vector<uchar> planes[3], alpha(cell.alphaByte, cell.alphaByte + 9);
+    for (int c = 0; c < 3; ++c) planes[c].assign(cell.colour[c], cell.colour[c] + 9);
+    GIMG<uchar> p0(3, 3, planes[0].data(), 3), p1(3, 3, planes[1].data(), 3), p2(3, 3, planes[2].data(), 3),
+        a(3, 3, alpha.data(), 3);
+    GIMG<uchar>* p[3] = {&p0, &p1, &p2};
+    KCFMatt m;
+    ASSERT_EQ(m.solveFBColours(p, false, &a), 0);
+    for (int c = 0; c < 3; ++c) {
+        const double expected = std::clamp(cell.solvedCentre(c), 0.0, 255.0);
+        // Single precision against double: a value within 0.02 of a whole
+        // number may truncate to either side of it.
+        EXPECT_GE(planes[c][4], std::floor(expected - 0.02)) << "channel " << c << ", exact " << expected;
+        EXPECT_LE(planes[c][4], std::floor(expected + 0.02)) << "channel " << c << ", exact " << expected;
+        for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) EXPECT_EQ(planes[c][size_t(i)], cell.colour[c][i]) << "frame " << i;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "legacy/grabcut/grabcut_driver.h"
@@ -90,6 +91,36 @@ TEST(GrabCutDriver, SeparatesTheTwoRegionsAndKeepsTheMarks) {
     EXPECT_EQ(p.rec.reserved, session);
     finishGrabCutAlpha(&p.rec);
     EXPECT_EQ(p.rec.reserved, nullptr);
+}
+
+// Learning colour models afresh needs labelled pixels of both sides;
+// evaluating with the models a session already has does not. The first
+// call learns (red on the left, blue on the right, CUT marks in a strip at
+// the right). The second call has the same marks, so the same hard plane,
+// but its band seeds no foreground pixel at all: it succeeds only by
+// evaluating with the first call's models.
+TEST(GrabCutDriver, ASecondCallWithTheSameMarksEvaluatesWithoutLearning) {
+    const int side = 120;
+    std::vector<uchar> image(size_t(side) * side * 4), trimap(size_t(side) * side, 126),
+        backup(size_t(side) * side, 0);
+    KVPSStructMsk2 rec = kvtest::packedRecord(side, side, image.data(), trimap.data(), backup.data());
+    rec.bandWidth = rec.bandHeight = side;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uchar* p = &image[(size_t(y) * side + x) * 4];
+            const uchar red[4] = {30, 20, 220, 255}, blue[4] = {210, 40, 25, 255};
+            std::copy(x < 60 ? red : blue, (x < 60 ? red : blue) + 4, p);
+        }
+    auto mark = [&](uchar unmarked) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) trimap[size_t(y) * side + x] = x >= 110 ? 1 : unmarked;
+    };
+    mark(126);
+    ASSERT_EQ(computeAlphaGrabCutPyramid(&rec, 0), 1);
+
+    mark(0);  // every unmarked pixel a probable background seed
+    EXPECT_EQ(computeAlphaGrabCutPyramid(&rec, 0), 1);
+    finishGrabCutAlpha(&rec);
 }
 
 TEST(GrabCutDriver, BandsNoLevelFitsReturnACode) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "core/progress_stack.h"
 #include "legacy/kdrecovery/kd_recovery.h"
 #include "legacy/progress/progress_kick.h"
@@ -142,6 +144,43 @@ TEST(RecoverKDTree, RegionModeRunsWithoutMarks) {
     const std::vector<uchar> trimap = s.trimap;
     EXPECT_EQ(kvRecoverForegroundKDTree(&s.rec), 1);
     EXPECT_EQ(s.trimap, trimap);
+}
+
+// Region mode fixes a band of thickness 2 regionMode + 4 drawn on the
+// region's edge (as the rectangle outline of the drawing library lies),
+// then frees every pixel whose backup holds a COMPUTE mark: of two
+// neighbours in the band, the one over 126 is free and the one over 127
+// stays fixed. A pixel fixed before (a mark) and over 126 is freed too.
+TEST(RecoverKDTree, RegionModeBandAndComputeMarks) {
+    const int W = 40, H = 30;
+    for (int regionMode : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << "regionMode " << regionMode);
+        std::vector<uchar> backup(size_t(W) * H, 127);
+        KVPSStructMsk2 rec = kvtest::packedRecord(W, H, nullptr, nullptr, backup.data(), nullptr);
+        rec.roiX = 3;
+        rec.roiY = 2;
+        rec.roiWidth = 30;
+        rec.roiHeight = 22;
+        rec.regionMode = regionMode;
+        auto backupAt = [&](int x, int y) -> uchar& { return backup[size_t(rec.roiY + y) * W + rec.roiX + x]; };
+        backupAt(1, 10) = 126;   // in the band
+        backupAt(15, 11) = 126;  // in the middle, fixed before
+        cv::Mat fixed(rec.roiHeight, rec.roiWidth, CV_8UC1, cv::Scalar(0));
+        fixed.at<uchar>(11, 15) = 255;
+        fixRegionBorderBand(rec, fixed.data);
+
+        cv::Mat expected(rec.roiHeight, rec.roiWidth, CV_8UC1, cv::Scalar(0));
+        cv::rectangle(expected, {0, 0}, {rec.roiWidth - 1, rec.roiHeight - 1}, cv::Scalar(255), 2 * regionMode + 4,
+                      cv::LINE_8);
+        expected.at<uchar>(10, 1) = 0;
+        EXPECT_EQ(cv::countNonZero(fixed != expected), 0);
+        EXPECT_EQ(fixed.at<uchar>(10, 1), 0);
+        EXPECT_EQ(fixed.at<uchar>(11, 1), 255);
+        EXPECT_EQ(fixed.at<uchar>(11, 15), 0);
+        // About half the thickness lies inside the region.
+        EXPECT_EQ(fixed.at<uchar>(12, regionMode + 1), 255);
+        EXPECT_EQ(fixed.at<uchar>(12, regionMode + 4), 0);
+    }
 }
 
 TEST(RecoverKDTree, AFailingCallbackLeavesTheTrimapAsItCame) {

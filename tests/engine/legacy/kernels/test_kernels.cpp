@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "core/img.h"
+#include "legacy/kernels/gaussian_blur.h"
 #include "legacy/kernels/gaussian_kernels.h"
 #include "legacy/kernels/separable_filter.h"
 #include "platform/primitives/scratch_alloc.h"
-#include "platform/test_seams.h"
+#include "platform/primitives/test_seams.h"
 
 using namespace kvlegacy;
 
@@ -71,7 +72,7 @@ TEST(GaussianBlur, SmallSigmasLeaveTheImage) {
     cv::Mat m(20, 20, CV_32F, img.roi, size_t(img.step));
     randomPlane(20, 20, 1).copyTo(m);
     const cv::Mat before = m.clone();
-    EXPECT_EQ(img.gaussianBlur(0.4f, 0.4f), 0);
+    EXPECT_EQ(gaussianBlur(img, 0.4f, 0.4f), 0);
     EXPECT_EQ(cv::norm(m, before, cv::NORM_INF), 0.0);
 }
 
@@ -80,7 +81,7 @@ TEST(GaussianBlur, VerticalPassOnlyKeepsItsFrameRows) {
     cv::Mat m(30, 24, CV_32F, img.roi, size_t(img.step));
     randomPlane(24, 30, 2).copyTo(m);
     const cv::Mat before = m.clone();
-    EXPECT_EQ(img.gaussianBlur(0.3f, 1.0f), 3);  // 7 vertical taps
+    EXPECT_EQ(gaussianBlur(img, 0.3f, 1.0f), 3);  // 7 vertical taps
     EXPECT_EQ(cv::norm(m.rowRange(0, 3), before.rowRange(0, 3), cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(m.rowRange(27, 30), before.rowRange(27, 30), cv::NORM_INF), 0.0);
     // An inner pixel is the 7-tap vertical Gaussian of its column.
@@ -89,11 +90,11 @@ TEST(GaussianBlur, VerticalPassOnlyKeepsItsFrameRows) {
     float expected = 0.0f;
     for (int k = 0; k < 7; ++k) expected += taps[k] * before.at<float>(15 - 3 + k, 10);
     EXPECT_NEAR(m.at<float>(15, 10), expected, 1e-5f);
-    EXPECT_EQ(img.gaussianBlur(1.0f, 0.3f), 2);  // 5 horizontal taps
+    EXPECT_EQ(gaussianBlur(img, 1.0f, 0.3f), 2);  // 5 horizontal taps
     GIMG<float> constant(30, 30);
     cv::Mat c(30, 30, CV_32F, constant.roi, size_t(constant.step));
     c.setTo(0.7f);
-    EXPECT_EQ(constant.gaussianBlur(3.0f, 5.0f), 8);
+    EXPECT_EQ(gaussianBlur(constant, 3.0f, 5.0f), 8);
     EXPECT_LT(cv::norm(c - 0.7f, cv::NORM_INF), 1e-6);
 }
 

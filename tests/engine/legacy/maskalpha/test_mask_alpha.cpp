@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
+#include "cfmatting/kcfmatt.h"
+#include "core/bilateral_rgb.h"
 #include "core/progress_stack.h"
 #include "legacy/cfvariants/levels_stretch.h"
 #include "legacy/maskalpha/mask_alpha.h"
@@ -148,14 +153,91 @@ TEST(MaskAlpha, RefusesAnUnusableRecord) {
     EXPECT_EQ(kvMaskAlpha(&p.rec, 0, 0.0f, 255, 0, 255, 0, 0), -1000);
 }
 
-TEST(MaskAlpha, ClearsAStaleProgressCallback) {
+TEST(MaskAlpha, ReportsToTheCallbackTheStackHolds) {
     static int calls = 0;
-    auto stale = [](int, int, void*) -> int { return ++calls; };
-    progressStackReset(stale, &calls);
+    calls = 0;
+    auto installed = [](int, int, void*) -> int { return ++calls; };
+    progressStackReset(installed, &calls);
     Picture p(40, 30);
-    g_budget = 3500000;
-    kvMaskAlpha(&p.rec, 0, 0.0f, 255, 0, 255, 0, 0, {&fixedBudget, &recordingLevel});
-    EXPECT_EQ(calls, 0);
+    g_budget = 5;  // W about 1.7: the half-size path reports one step of its own
+    EXPECT_EQ(kvMaskAlpha(&p.rec, 0, 0.0f, 255, 0, 255, 0, 0, {&fixedBudget, &recordingLevel}), 1);
+    EXPECT_GE(calls, 1);
+    progressStackReset(nullptr, nullptr);
+}
+
+// The up-sampling leaves a frame of the full mask unset, which the border
+// replication fills: 1, 1, 3, 3 (left, top, right, bottom) on the half-size
+// path, 2, 2, 9, 9 on the scaled one. A level solve that writes a ramp along
+// one axis shows both where the frame is copied and where it stops.
+int g_rampAxis = 0;  // 0: along x, 1: along y
+int rampLevel(IMG<uchar, 1>* const[3], IMG<uchar, 1>* mask, int, int, int, int, int) {
+    const int n = g_rampAxis == 0 ? mask->roiWidth : mask->roiHeight;
+    for (int y = 0; y < mask->roiHeight; ++y)
+        for (int x = 0; x < mask->roiWidth; ++x)
+            mask->roiRow(y)[x] = uchar(20 + (g_rampAxis == 0 ? x : y) * (180 / (n - 1)));
+    return 1;
+}
+
+TEST(MaskAlpha, ReducedPathsReplicateTheirFrames) {
+    struct Case {
+        const char* what;
+        int budget;
+        int left, top, right, bottom;
+    } cases[] = {
+        {"half size", 10, 1, 1, 3, 3},  // W = sqrt(12 * 64 * 48 / 10000), about 1.92
+        {"scaled", 3, 2, 2, 9, 9},      // W about 3.5
+    };
+    for (const Case& c : cases)
+        for (int axis : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << (axis == 0 ? ", ramp along x" : ", ramp along y"));
+            Picture p(64, 48);
+            std::fill(p.mask.begin(), p.mask.end(), uchar(128));
+            for (auto& plane : p.planes) std::fill(plane.begin(), plane.end(), uchar(90));
+            g_budget = c.budget;
+            g_rampAxis = axis;
+            ASSERT_EQ(kvMaskAlpha(&p.rec, 0, 0.0f, 255, 0, 255, 0, 0, {&fixedBudget, &rampLevel}), 1);
+            // Along the ramp: a line of samples at position i (column or row).
+            auto line = [&](int i) {
+                std::vector<int> v;
+                const int across = axis == 0 ? p.h : p.w;
+                for (int j = 0; j < across; ++j) v.push_back(axis == 0 ? p.maskAt(i, j) : p.maskAt(j, i));
+                return v;
+            };
+            const int n = axis == 0 ? p.w : p.h;
+            const int before = axis == 0 ? c.left : c.top, after = axis == 0 ? c.right : c.bottom;
+            for (int i = 0; i < before; ++i) EXPECT_EQ(line(i), line(before)) << "frame line " << i;
+            for (int i = n - after; i < n; ++i) EXPECT_EQ(line(i), line(n - after - 1)) << "frame line " << i;
+            EXPECT_NE(line(before), line(before + 1)) << "the first line inside the frame is the up-sampler's";
+            EXPECT_NE(line(n - after - 1), line(n - after - 2)) << "the last line inside the frame is the up-sampler's";
+        }
+}
+
+// The level solve: the levels solve at lo, hi and level 3, then the
+// colour-guided bilateral filter with radius 1, range sigma 10, spatial
+// sigma 0.825 and regulariser 0.000001, then the stretch.
+TEST(MaskAlpha, LevelSolveSmoothsWithItsOwnBilateralSettings) {
+    Picture p(40, 30);
+    cv::RNG rng(7);
+    for (auto& plane : p.planes)
+        for (uchar& v : plane) v = uchar(v / 2 + rng.uniform(0, 24));
+    const std::vector<uchar> entry = p.mask;
+    GIMG<uchar> p0(p.w, p.h, p.pointers[0], p.step), p1(p.w, p.h, p.pointers[1], p.step),
+        p2(p.w, p.h, p.pointers[2], p.step);
+    IMG<uchar, 1>* planes[3] = {&p0, &p1, &p2};
+    GIMG<uchar> mask(p.w, p.h, p.mask.data(), p.step);
+    ASSERT_EQ(maskAlphaLevel(planes, &mask, 0, 250, 5, 255, 0), 1);
+
+    std::vector<uchar> expected = entry;
+    KCFMatt matt;
+    matt.lo = 5;
+    matt.hi = 250;
+    matt.level = 3.0f;
+    matt.solveLevels(p.pointers.data(), p.step, p.w, p.h, expected.data(), p.step);
+    uchar* filtered[1] = {expected.data()};
+    CBLFRGB(p.w, p.h, filtered, p.step, 1, p.pointers.data(), p.step, 3, 1, 10.0f, 0.825f, 0.000001f);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            ASSERT_EQ(p.maskAt(x, y), expected[size_t(y) * p.step + x]) << x << "," << y;
 }
 
 // The whole chain on a soft edge, at full and half size: the marks hold,

@@ -10,7 +10,7 @@
 #include "support/mask_record.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 
 namespace {
 
@@ -111,6 +111,44 @@ TEST(QuarterRecovery, WritesTheInnerBlockWithMarkedPixelsFromThePicture) {
                 } else if (t == kvsynth::kKeep || t == kvsynth::kCut) {
                     ASSERT_EQ(s.colourAt(x, y, c), s.pictureAt(x, y, c)) << x << "," << y;
                 }
+            }
+        }
+}
+
+// The detail term int(v + 0.618 d) on pixels whose detail is known by hand.
+// Blue and red are flat; green repeats 100, 160, 40, 100 along x. Each
+// quarter sample sits symmetrically between the pairs (160, 40) and
+// (100, 100) of a period, so the reduced green, and its enlargement, is a
+// flat 100: d is 0, +60, -60, 0 along a period. The flat quarter picture
+// under a flat trimap of 200 (whose data weight holds F to the colour)
+// solves to its own colours, so v is the same on every inner pixel and is
+// read where d is 0: d = +60 adds int(37.08) and d = -60 takes v - 37.08
+// down to the next whole number, 38 lower.
+TEST(QuarterRecovery, GreenDetailAddsItsGain) {
+    const int side = 64;
+    const uchar greenOfPeriod[4] = {100, 160, 40, 100};
+    std::vector<uchar> picture(size_t(side) * side * 4), trimap(size_t(side) * side, 200),
+        colour(size_t(side) * side * 4, 9);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uchar* px = &picture[(size_t(y) * side + x) * 4];
+            px[0] = 120;
+            px[1] = greenOfPeriod[x % 4];
+            px[2] = 150;
+            px[3] = 255;
+        }
+    KVPSStructMsk2 rec = kvtest::packedRecord(side, side, picture.data(), trimap.data(), nullptr, colour.data());
+    progressKickSetup(nullptr, nullptr, 10000, 10);
+    ASSERT_EQ(kvRecoverForeground(&rec, false), 0);
+    auto at = [&](int x, int y, int c) { return int(colour[(size_t(y) * side + x) * 4 + c]); };
+    for (int y = 16; y < 48; y += 5)
+        for (int x = 16; x < 48; x += 4) {
+            for (int c : {0, 2}) {
+                const int v = at(x, y, c);  // d = 0
+                ASSERT_NEAR(v, c == 0 ? 120 : 150, 1) << "the flat channel solves to itself";
+                EXPECT_EQ(at(x + 3, y, c), v) << x << "," << y;
+                EXPECT_EQ(at(x + 1, y, c), v + 37) << x + 1 << "," << y;
+                EXPECT_EQ(at(x + 2, y, c), v - 38) << x + 2 << "," << y;
             }
         }
 }

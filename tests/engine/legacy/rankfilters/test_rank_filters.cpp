@@ -9,7 +9,7 @@
 #include "legacy/rankfilters/temporal_filter.h"
 #include "legacy/rankfilters/toggle_filter.h"
 #include "platform/primitives/plane_alloc.h"
-#include "platform/test_seams.h"
+#include "platform/primitives/test_seams.h"
 
 using namespace kvlegacy;
 

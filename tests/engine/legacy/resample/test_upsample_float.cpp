@@ -69,6 +69,37 @@ TEST(FloatUpsample, GuideDifferencesWeighTheNeighbours) {
     EXPECT_NEAR(fine.at(1, 1), 100.0f * w / (3.0f + w), 1e-4);
 }
 
+// Phase 3 (odd rows, even columns) under a guide that weighs its
+// neighbours differently. Coarse 3 x 3 with value 30 y + 10 x, fine 6 x 6,
+// one guide, 0 everywhere except L = 2 sigma 0.20118935 (weight w =
+// 0.81775755) at fine (2, 2), which is coarse (1, 1), and at fine (1, 2),
+// the target of phase 3 for y = 0, x = 0, and L / 2 (weight m = (1 + w) / 2,
+// half-way between the first two levels) at the centre fine (1, 3).
+// Centres: E(0, 0) = (c00 + c10 + c01 + w c11) / (3 + w); E(0, 1) sees all
+// four corners at L / 2, so it is their plain mean.
+// Fine (1, 2) from coarse (0, 1) [distance L], coarse (1, 1) [0], E(0, 0)
+// [L], E(0, 1) [L / 2]: (w c01 + c11 + w E(0, 0) + m E(0, 1)) / (1 + 2 w + m).
+TEST(FloatUpsample, OddRowEvenColumnFromItsFourNeighbours) {
+    const float sigma = 5.0f, L = 2.0f * sigma * 0.20118935f;
+    const double w = 0.81775755, m = (1 + w) / 2;
+    FPlane coarse(3, 3, 0), fine(6, 6, kUnset), guide(6, 6, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) coarse.at(x, y) = float(30 * y + 10 * x);
+    guide.at(2, 2) = L;
+    guide.at(2, 1) = L;
+    guide.at(3, 1) = L / 2;
+    GIMG<float> c = coarse.img(), f = fine.img(), g = guide.img();
+    IMG<float, 1>* cp[1] = {&c};
+    IMG<float, 1>* fp[1] = {&f};
+    IMG<float, 1>* gp[1] = {&g};
+    ASSERT_EQ(CUpSampleKV2X(cp, fp, 1, gp, 1, sigma), 1);
+    const double c00 = 0, c10 = 30, c01 = 10, c11 = 40, c02 = 20, c12 = 50;
+    const double e00 = (c00 + c10 + c01 + w * c11) / (3 + w), e01 = (c01 + c11 + c02 + c12) / 4;
+    EXPECT_NEAR(fine.at(1, 1), e00, 1e-4);
+    EXPECT_NEAR(fine.at(3, 1), e01, 1e-4);
+    EXPECT_NEAR(fine.at(2, 1), (w * c01 + c11 + w * e00 + m * e01) / (1 + 2 * w + m), 1e-4);
+}
+
 TEST(FloatUpsample, OutOfRangeCountsWriteNothing) {
     FPlane coarse(4, 4, 1), fine(8, 8, kUnset), guide(8, 8, 0);
     GIMG<float> c = coarse.img(), f = fine.img(), g = guide.img();

@@ -90,6 +90,95 @@ TEST(SampleMatting, RefusesNullPlanesAndOversizedSides) {
     EXPECT_EQ(recoverForegroundBySampling(e.picture.data(), e.step, 0, 8, e.known.data(), 8, e.mask.data(), 8), -1);
 }
 
+// One unknown pixel p = (9, 3), of row class 0 and column class 0, so its
+// rays run along tan(d pi / 2): right, up, left, down. Every other pixel is
+// known with mask 0 (no sample, prior alpha 0) and colour 0.6 in channel 0,
+// except the foreground sample 1.0 two to the right, a background sample
+// 0.1 two up and a background sample B2 three to the left. Channels 1 and
+// 2 are flat. So the pairs (0.1 up, F) and (B2 left, F) differ in
+// N = 9 |0.6 - B| (all priors 0), alphaHat = (0.6 - B) / (1 - B) and DB.
+// With delta = 0 the picture is flat around p and along the first two
+// paths: both least energies are 0, PF = 0 and the cost is
+// N^3 alphaHat^2 DF DB^4. With delta = 0.05 the pixels above and below p
+// are 0.6 -+ delta (N stays 9 |0.6 - B|): the path up has energy, the path
+// right none, PF = 1 and the cost is N^3 (1 - alphaHat)^2 DF DB^4.
+// The B2 of each case puts the cost ratio (pair 2 / pair 1) near 1, so the
+// choice flips when DB's exponent becomes 3 (first case of each PF) or 5
+// (second case), or when PF takes the other value.
+TEST(SampleGathering, PairCostChoosesByTheFourthPowerOfTheBackgroundDistance) {
+    struct Case {
+        float delta, b2;
+        float chosenBackground;
+    } cases[] = {
+        // PF = 0: pair 2 / pair 1 = (r2 / r1) (3/2)^4 with r = |0.6 - B|^5 / (1 - B)^2
+        {0.0f, 0.25f, 0.1f},   // 0.242 * 5.06 = 1.23: the nearer pair; DB^3 gives 0.82
+        {0.0f, 0.28f, 0.28f},  // 0.168 * 5.06 = 0.85: the farther pair; DB^5 gives 1.27
+        // PF = 1: r = |0.6 - B|^3 (0.4 / (1 - B))^2
+        {0.05f, 0.35f, 0.1f},   // 0.240 * 5.06 = 1.21; DB^3 gives 0.81
+        {0.05f, 0.38f, 0.38f},  // 0.180 * 5.06 = 0.91; DB^5 gives 1.36
+    };
+    const int W = 13, H = 6;
+    const PixelPos p{9, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "delta " << c.delta << ", B2 " << c.b2);
+        SamplingImages img;
+        img.width = W;
+        img.height = H;
+        img.C.assign(size_t(W) * H, Rgb32f{{0.6f, 0.5f, 0.5f}});
+        img.P.assign(size_t(W) * H, 0.0f);
+        std::vector<uint8_t> known(size_t(W) * H, 255), mask(size_t(W) * H, 0);
+        auto put = [&](int x, int y, float colour, uint8_t m) {
+            img.C[size_t(y) * W + x].c[0] = colour;
+            mask[size_t(y) * W + x] = m;
+            img.P[size_t(y) * W + x] = float(m) / 255.0f;
+        };
+        known[size_t(p.y) * W + p.x] = 0;
+        put(11, 3, 1.0f, 255);  // F, DF = 2
+        put(9, 1, 0.1f, 1);     // B1, DB = 2
+        put(6, 3, c.b2, 1);     // B2, DB = 3
+        put(9, 2, 0.6f - c.delta, 0);
+        put(9, 4, 0.6f + c.delta, 0);
+        img.Fe = img.C;
+        img.Be = img.C;
+        img.SF.assign(size_t(W) * H, 0.0f);
+        ASSERT_EQ(sampleGathering(img, {p}, known.data(), W, mask.data(), W), 0);
+        EXPECT_FLOAT_EQ(img.at(img.Fe, p.x, p.y).c[0], 1.0f);
+        EXPECT_FLOAT_EQ(img.at(img.Be, p.x, p.y).c[0], c.chosenBackground);
+    }
+}
+
+// The ray angle comes from the pixel's row class (30 degrees a class) and
+// column class (10 degrees a class): rows 4 (class 1) and columns 12
+// (class 3) both tilt the first ray to 30 degrees, slope tan 30 = 0.577.
+// Walking x five steps either way it meets y = round(y0 +- 2.887): the
+// foreground sample at (x0 + 5, y0 + 3) and the background sample at
+// (x0 - 5, y0 - 3). All other pixels are known and no sample, so only a
+// ray at that angle finds the pair.
+TEST(SampleGathering, RayAnglesFollowTheRowAndColumnClass) {
+    const PixelPos cases[] = {{9, 4}, {12, 3}};
+    for (const PixelPos p : cases) {
+        SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
+        const int W = p.x + 7, H = p.y + 5;
+        SamplingImages img;
+        img.width = W;
+        img.height = H;
+        img.C.assign(size_t(W) * H, Rgb32f{{0.5f, 0.5f, 0.5f}});
+        img.P.assign(size_t(W) * H, 0.0f);
+        std::vector<uint8_t> known(size_t(W) * H, 255), mask(size_t(W) * H, 0);
+        known[size_t(p.y) * W + p.x] = 0;
+        mask[size_t(p.y + 3) * W + p.x + 5] = 255;
+        img.C[size_t(p.y + 3) * W + p.x + 5].c[0] = 0.9f;
+        mask[size_t(p.y - 3) * W + p.x - 5] = 1;
+        img.C[size_t(p.y - 3) * W + p.x - 5].c[0] = 0.1f;
+        img.Fe = img.C;
+        img.Be = img.C;
+        img.SF.assign(size_t(W) * H, 0.0f);
+        ASSERT_EQ(sampleGathering(img, {p}, known.data(), W, mask.data(), W), 0);
+        EXPECT_FLOAT_EQ(img.at(img.Fe, p.x, p.y).c[0], 0.9f);
+        EXPECT_FLOAT_EQ(img.at(img.Be, p.x, p.y).c[0], 0.1f);
+    }
+}
+
 TEST(SampleMatting, PathEnergyOfAFlatPictureIsZeroAndOfAnEdgeIsNot) {
     SamplingImages img;
     img.width = 16;

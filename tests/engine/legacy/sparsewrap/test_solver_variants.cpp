@@ -7,7 +7,7 @@
 #include "legacy/sparsewrap/solver_variants.h"
 #include "platform/sparse/direct_solve.h"
 #include "support/recording_progress.h"
-#include "platform/test_seams.h"
+#include "platform/sparse/test_seams.h"
 
 namespace {
 
