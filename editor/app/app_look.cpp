@@ -7,9 +7,9 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "app/kv_settings.h"
-#include "app/kv_style.h"
-#include "app/kv_trace_log.h"
+#include "support/kv_settings.h"
+#include "support/kv_style.h"
+#include "support/kv_trace_log.h"
 
 namespace {
 const char* const kOrganisation = "MorvaneLabs";
@@ -45,7 +45,7 @@ QString loadApplicationFontFamily(const QString& resource) {
 }
 
 void setApplicationFont(QApplication& app, const QString& family) {
-    const int points = KvSettings::read(KvSettings::kUserFontSize);
+    const int points = KvSettings::userFontSize();
     QFont font(family, points, QFont::Normal, false);
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setPixelSize(kFontPixels);

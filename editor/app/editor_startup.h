@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/kv_editor_window.h"
-#include "app/kv_im_proc.h"
-#include "app/kv_window_planes.h"
+#include "support/kv_editor_window.h"
+#include "binding/kv_im_proc.h"
+#include "ipc/kv_planes.h"
 
 class QApplication;
 
@@ -21,10 +21,12 @@ enum KvExitCode {
 // What the start-up builds; tests replace them.
 struct KvStartupHooks {
     std::function<std::unique_ptr<KvImProc>()> makeBinding;
-    std::function<std::unique_ptr<KvEditorWindow>(const KvWindowPlanes&)> makeWindow;
+    std::function<std::unique_ptr<KvEditorWindow>(const KvPlanes&)> makeWindow;
     // A failure the user must hear of (file mode); the default writes it to
     // the standard error stream.
     std::function<void(const QString&)> tellUser;
+    // The most memory the editor may take for a picture (editor_memory.h).
+    std::function<qint64()> memoryLimit;
 };
 
 // The program's own: the engine from the library, the editor's window.

@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/kv_trace_log.h"
-#include "app/web_host.h"
+#include "support/kv_trace_log.h"
+#include "support/web_host.h"
 
 namespace {
 const char* const kIcon = ":/resources/myApp_icon.png";

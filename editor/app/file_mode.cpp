@@ -2,7 +2,8 @@
 
 #include <QDateTime>
 
-#include "app/kv_trace_log.h"
+#include "app/editor_memory.h"
+#include "support/kv_trace_log.h"
 #include "app/picture_file.h"
 
 namespace {
@@ -16,8 +17,8 @@ QString picturePath(const QStringList& arguments) {
     return arguments.at(kPathArgument);
 }
 
-KvWindowPlanes planesOver(QImage& picture, QImage& mask) {
-    KvWindowPlanes p;
+KvPlanes planesOver(QImage& picture, QImage& mask) {
+    KvPlanes p;
     p.width = picture.width();
     p.height = picture.height();
     p.argb = picture.bits();
@@ -28,14 +29,16 @@ KvWindowPlanes planesOver(QImage& picture, QImage& mask) {
 }
 
 int editFile(QApplication& app, const QString& path, const KvStartupHooks& hooks) {
-    QImage picture = readPictureFile(path);
-    QImage mask = newKeepMask(picture.size());
-    std::unique_ptr<KvEditorWindow> window = hooks.makeWindow(planesOver(picture, mask));
+    // The whole need is checked from the header, before the picture is read.
+    const qint64 limit = hooks.memoryLimit ? hooks.memoryLimit() : editorMemoryLimit();
+    KvPictureFile file =
+        readPictureFile(path, [limit](QSize declared) { requireEditorMemory(declared, KvPlaneOwner::Editor, limit); });
+    QImage mask = newKeepMask(file.picture.size());
+    std::unique_ptr<KvEditorWindow> window = hooks.makeWindow(planesOver(file.picture, mask));
     runWindow(app, *window);
     switch (window->result()) {
     case KV_WINDOW_OK:
-        putMaskIntoAlpha(picture, mask);
-        savePictureFile(picture, path);
+        savePictureFile(file, mask);
         kvTrace("KQ-Main() Varnel 3 - end", QDateTime::currentDateTime());
         return KV_EXIT_OK;
     case KV_WINDOW_CANCELLED:

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "app/kv_editor_window.h"
+#include "support/kv_editor_window.h"
 
 KVApp::KVApp(int& argc, char** argv) : QApplication(argc, argv) {}
 

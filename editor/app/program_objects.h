@@ -4,8 +4,8 @@
 #pragma once
 #include <memory>
 
-#include "app/kv_im_proc.h"
-#include "app/kv_trace_log.h"
+#include "binding/kv_im_proc.h"
+#include "support/kv_trace_log.h"
 
 struct KvProgramObjects {
     std::unique_ptr<KvTraceLog> trace;

@@ -3,8 +3,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include "app/editor_memory.h"
 #include "app/error_report.h"
-#include "editor/ipc/kv_ipc_editor_exchange.h"
+#include "ipc/kv_ipc_editor_exchange.h"
 
 namespace {
 
@@ -24,8 +25,11 @@ public:
 
     void releaseProgramObjects() override { objects_.release(); }
 
-    KvIpcWindowOutcome runWindow(const KvIpcPlanes& planes) override {
-        std::unique_ptr<KvEditorWindow> window = hooks_.makeWindow(windowPlanes(planes));
+    KvIpcWindowOutcome runWindow(const KvPlanes& planes) override {
+        // A picture too large to edit ends with its text as the record's message.
+        const qint64 limit = hooks_.memoryLimit ? hooks_.memoryLimit() : editorMemoryLimit();
+        requireEditorMemory(QSize(planes.width, planes.height), KvPlaneOwner::Plugin, limit);
+        std::unique_ptr<KvEditorWindow> window = hooks_.makeWindow(planes);
         ::runWindow(app_, *window);
         KvIpcWindowOutcome outcome;
         outcome.result = window->result();
@@ -34,17 +38,6 @@ public:
     }
 
 private:
-    static KvWindowPlanes windowPlanes(const KvIpcPlanes& planes) {
-        KvWindowPlanes p;
-        p.width = planes.width;
-        p.height = planes.height;
-        p.argb = planes.argb;
-        p.argbBytesPerLine = planes.argbBytesPerLine;
-        p.mask = planes.mask;
-        p.maskBytesPerLine = planes.maskBytesPerLine;
-        return p;
-    }
-
     QApplication& app_;
     const KvStartupHooks& hooks_;
     KvProgramObjects& objects_;

@@ -11,8 +11,8 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-#include "app/kv_settings.h"
-#include "app/web_host.h"
+#include "support/kv_settings.h"
+#include "support/web_host.h"
 #include "dialogs/first_time_pages.h"
 
 namespace {
@@ -52,6 +52,16 @@ QToolButton* textButton(const QString& text, const QFont& font, const char* styl
     return button;
 }
 
+// One size larger than the application font. That font is sized in pixels
+// (its point size reads -1), so there one size is one pixel.
+QFont oneSizeLarger(QFont font) {
+    if (font.pointSize() > 0)
+        font.setPointSize(font.pointSize() + 1);
+    else
+        font.setPixelSize(font.pixelSize() + 1);
+    return font;
+}
+
 }  // namespace
 
 KVFirstTimeUI::KVFirstTimeUI() : QDialog(nullptr) {
@@ -62,8 +72,7 @@ KVFirstTimeUI::KVFirstTimeUI() : QDialog(nullptr) {
     nextButton = arrowButton(true, tr("Next"), this);
     previousButton = arrowButton(false, tr("Previous"), this);
 
-    QFont font = QApplication::font();
-    font.setPointSize(font.pointSize() + 1);
+    const QFont font = oneSizeLarger(QApplication::font());
 
     closeButton = textButton(tr("Close"), font, kCloseStyle, this);
     closeButton->setMaximumHeight(kTextButtonHeight);

@@ -6,7 +6,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "app/kv_settings.h"
+#include "support/kv_settings.h"
 
 namespace {
 
@@ -97,7 +97,11 @@ void KvPreferencesDialog::loadSettings() {
 void KvPreferencesDialog::okClicked() {
     using namespace KvSettings;
     // Integers, not booleans: the plug-ins read the same file.
-    const auto store = [](const Setting<int>& setting, const QCheckBox* box) { write(setting, box->isChecked() ? 1 : 0); };
+    // One bounded wait for the store for all six keys.
+    const auto settings = openForWriting();
+    const auto store = [&](const Setting<int>& setting, const QCheckBox* box) {
+        if (settings) write(*settings, setting, box->isChecked() ? 1 : 0);
+    };
     store(kCreateNewLayer, createLayerBox_);
     store(kUseLayerMask, layerMaskBox_);
     store(kEnableBrushOnOriginal, brushOnOriginalBox_);

@@ -11,9 +11,9 @@
 #include <QVersionNumber>
 #include <cstdio>
 
-#include "app/kv_progress_sink.h"
-#include "app/kv_settings.h"
-#include "app/web_host.h"
+#include "binding/kv_progress_sink.h"
+#include "support/kv_settings.h"
+#include "support/web_host.h"
 
 namespace {
 

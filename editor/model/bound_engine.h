@@ -1,6 +1,6 @@
 // The program-wide engine binding, as the model reaches it.
 #pragma once
-#include "app/kv_im_proc.h"
+#include "binding/kv_im_proc.h"
 
 inline KvImProc& boundEngine() {
     KvImProc* proc = kvImProc();

@@ -11,10 +11,7 @@ int rowStride(int width) { return (std::max(width, 0) + 3) / 4 * 4; }
 }  // namespace
 
 KvHistory::KvHistory(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), stride_(rowStride(width)) {
-    const size_t bytes = size_t(stride_) * size_t(height_);
-    for (int i = kFirstSlot; i <= kLastSlot; ++i) slots_[i] = std::make_unique<unsigned char[]>(bytes);
-}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), stride_(rowStride(width)) {}
 
 KvHistory::~KvHistory() = default;
 
@@ -49,14 +46,23 @@ int KvHistory::status() const {
 
 void KvHistory::clear() { oldest_ = current_ = newest_ = 0; }
 
+int KvHistory::allocatedSlots() const {
+    return int(std::count_if(slots_.begin(), slots_.end(), [](const auto& slot) { return slot != nullptr; }));
+}
+
 // A mask of another size copies only the part both share, so a stray image
 // can never make the copy run past either buffer.
 void KvHistory::saveCurrent(const QImage& mask) {
     if (current_ < kFirstSlot || current_ > kLastSlot) return;
     const int rows = std::min(height_, mask.height());
     const size_t bytes = size_t(std::min<qsizetype>(width_, mask.bytesPerLine()));
-    unsigned char* slot = slots_[current_].get();
-    for (int y = 0; y < rows; ++y) std::memcpy(slot + size_t(y) * size_t(stride_), mask.constScanLine(y), bytes);
+    // A slot is allocated when it first takes a state and not filled
+    // beforehand: eight zeroed full-size masks up front cost more than the
+    // copies into them (fresh memory is slow to touch the first time).
+    std::unique_ptr<unsigned char[]>& slot = slots_[current_];
+    if (!slot) slot.reset(new unsigned char[size_t(stride_) * size_t(height_)]);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(slot.get() + size_t(y) * size_t(stride_), mask.constScanLine(y), bytes);
 }
 
 void KvHistory::restoreCurrent(QImage& mask) const {
@@ -64,5 +70,6 @@ void KvHistory::restoreCurrent(QImage& mask) const {
     const int rows = std::min(height_, mask.height());
     const size_t bytes = size_t(std::min<qsizetype>(width_, mask.bytesPerLine()));
     const unsigned char* slot = slots_[current_].get();
+    if (!slot) return;
     for (int y = 0; y < rows; ++y) std::memcpy(mask.scanLine(y), slot + size_t(y) * size_t(stride_), bytes);
 }

@@ -1,6 +1,7 @@
-// The undo ring: whole copies of the 8-bit mask in 8 fixed slots. One slot
-// always holds the dropped oldest snapshot, so the user reaches the current
-// state and at most six earlier ones.
+// The undo ring: whole copies of the 8-bit mask in 8 slots, each allocated
+// when it first takes a state. One slot always holds the dropped oldest
+// snapshot, so the user reaches the current state and at most six earlier
+// ones.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -28,6 +29,8 @@ public:
     void clear();
 
     int stride() const { return stride_; }
+    // Slots that hold memory: each is allocated when it first takes a state.
+    int allocatedSlots() const;
 
 private:
     static constexpr int kSlotCapacity = 32;

@@ -24,8 +24,9 @@ const char* const kEngineFailureTitle = "<h3>Cannot Compute</h3><p>";
 const char* const kEngineFailureFallback = "The image processing engine failed.";
 const char* const kUnhandledResult = "updateAlphaTrimap failed.";
 
-// The engine's trace text grows by phase lines ("computeAlphaX start - 8")
-// before a failure text: the user sees the failure text alone.
+// The engine's trace text grows by phase lines before a failure text
+// ("computeAlphaKDTreePyramid start - 8", and "computeAlphaKDTreeHiRes start- 2"
+// without the space): the user sees the failure text alone.
 constexpr qsizetype kMaxShownTrace = 400;
 
 QString translated(const char* text) { return QCoreApplication::translate("KvImageData", text); }
@@ -39,7 +40,7 @@ QByteArray traceText(const KvImProc& engine) {
 QString newTraceText(const QByteArray& before, const QByteArray& after) {
     QByteArray added = after.startsWith(before) ? after.mid(before.size()) : after.right(kMaxShownTrace);
     QString text = QString::fromLatin1(added.right(kMaxShownTrace));
-    static const QRegularExpression phaseLines(R"(^(?:\w+ (?:start|sucessful) - \d+)+)");
+    static const QRegularExpression phaseLines(R"(^(?:\w+ (?:start|sucessful) ?- \d+)+)");
     text.remove(phaseLines);
     return text.trimmed();
 }
@@ -63,6 +64,7 @@ int KvImageData::compute(int mode) {
 }
 
 int KvImageData::computeRecovery() {
+    ownColourPlane();
     emit computeStarted(kComputeRecovery);
     const bool region = regionFlag != 0;
     if (!roi.isValid()) regionFlag = 0;
@@ -87,6 +89,7 @@ int KvImageData::computeRecovery() {
 // restores the marks over all of it, and a failed compute puts the mask back
 // exactly as it was.
 int KvImageData::computeAlpha(int mode) {
+    ownColourPlane();
     emit computeStarted(mode);
     const bool region = regionFlag != 0;
     if (!roi.isValid()) regionFlag = 0;
@@ -115,15 +118,16 @@ int KvImageData::computeAlpha(int mode) {
 
 // An engine failure (which includes running out of memory) is reported with
 // the engine's own text, and the editor keeps working with the marks as
-// they were.
+// they were. The window hears of the failure first, so that the box does not
+// stand in front of a busy cursor and a "Computing ..." hint.
 int KvImageData::reportFailure(int mode, int code, const QString& engineText) {
     const bool recovering = mode == kComputeRecovery;
+    emit computeFailed(mode);
     switch (code) {
     case KVPROC_FEW_MARKS: showMessage(translated(kFewMarks)); break;
     case KVPROC_TOO_LARGE: showMessage(translated(recovering ? kRecoveryTooLarge : kComputeTooLarge)); break;
     case KVPROC_ENGINE_FAILURE: showMessage(engineFailureMessage(engineText)); break;
     default: showMessage(translated(recovering ? kRecoveryUnknown : kComputeUnknown)); break;
     }
-    emit computeFailed(mode);
     return -1;
 }

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
-#include "app/kv_im_proc.h"
+#include "binding/kv_im_proc.h"
 #include "model/bound_engine.h"
 #include "model/kv_history.h"
 #include "model/plane_access.h"
@@ -96,7 +97,7 @@ void KvImageData::setupImages(int width, int height, uchar* pictureData, int pic
     maskImage = new QImage(maskData, width, height, maskBytesPerLine, QImage::Format_Indexed8);
     maskImage->setColorTable(greyTable());
     swapZeroAndOne(*maskImage);
-    colourImage = newOwnedPlane(width, height, QImage::Format_ARGB32);
+    colourImage = new QImage(pictureView());
     marksImage = newOwnedPlane(width, height, QImage::Format_Indexed8);
     marksImage->setColorTable(greyTable());
     marksImage->fill(0);
@@ -104,7 +105,6 @@ void KvImageData::setupImages(int width, int height, uchar* pictureData, int pic
     history = std::make_unique<KvHistory>(width, height);
     history->push(*maskImage);
     emit historyStatusChange(history->status());
-    copyPictureToColour(roi);
     renderView(roi);
     resetDirty();
     lastBrush = 0;
@@ -116,7 +116,33 @@ QRect KvImageData::pictureRect() const {
 
 QRect KvImageData::workingRect() const { return roi.isValid() ? roi : pictureRect(); }
 
+// The colour plane starts as a read-only view of the picture: Qt gives it
+// bytes of its own on the first write, so no full copy is made until a
+// recovery or a compute changes colours.
+QImage KvImageData::pictureView() const {
+    return QImage(std::as_const(*sourceImage).constBits(), sourceImage->width(), sourceImage->height(),
+                  sourceImage->bytesPerLine(), QImage::Format_ARGB32);
+}
+
+bool KvImageData::colourIsPicture() const {
+    return colourImage->constBits() == sourceImage->constBits();
+}
+
+// The copy made here rather than inside a write, where a failed allocation
+// would leave a null plane.
+void KvImageData::ownColourPlane() {
+    if (!colourIsPicture()) return;
+    QImage copy = colourImage->copy();
+    if (copy.isNull()) throw std::bad_alloc();
+    *colourImage = std::move(copy);
+}
+
 void KvImageData::copyPictureToColour(const QRect& rect) {
+    if (colourIsPicture()) return;
+    if (rect.contains(pictureRect())) {
+        *colourImage = pictureView();  // the whole picture again: the copy is dropped
+        return;
+    }
     copyRect(*sourceImage, *colourImage, rect & pictureRect());
 }
 
@@ -134,12 +160,13 @@ void KvImageData::pushHistory() {
 
 void KvImageData::emitUpdate(QRect rect) { emit updateView(rect); }
 
-void KvImageData::setRoi(QRect& rect) {
-    if (rect == QRect()) rect = pictureRect();
-    roi = rect & pictureRect();
+QRect KvImageData::setRoi(const QRect& rect) {
+    const QRect chosen = rect == QRect() ? pictureRect() : rect;
+    roi = chosen & pictureRect();
+    return chosen;
 }
 
-void KvImageData::modeChange(QRect& rect, int mode) {
+void KvImageData::modeChange(const QRect& rect, KvDisplayMode mode) {
     viewMode = mode;
     renderView(rect);
     emit modeChanged(rect);
@@ -164,14 +191,14 @@ void KvImageData::historyRequest(int request) {
     emit historyStatusChange(history->status());
 }
 
-void KvImageData::requestUpdate(QRect& rect) {
-    if (rect == QRect()) rect = pictureRect();
-    renderView(rect);
-    emitUpdate(rect);
+void KvImageData::requestUpdate(const QRect& rect) {
+    const QRect shown = rect == QRect() ? pictureRect() : rect;
+    renderView(shown);
+    emitUpdate(shown);
 }
 
 // Kept for the window's connections; the rectangle has no further use.
-void KvImageData::setInRect(QRect& rect) { inRect = rect & pictureRect(); }
+void KvImageData::setInRect(const QRect& rect) { inRect = rect & pictureRect(); }
 
 namespace {
 void storeRgb(uchar* to, QRgb colour) {
@@ -181,13 +208,18 @@ void storeRgb(uchar* to, QRgb colour) {
 }
 }  // namespace
 
-void KvImageData::setFgColorPicked(QRgb& colour) { storeRgb(pickedFgColour, colour); }
-void KvImageData::setBgColorPicked(QRgb& colour) { storeRgb(pickedBgColour, colour); }
-void KvImageData::setAnchorColorPicked(QRgb& colour) { storeRgb(pickedAnchorColour, colour); }
+void KvImageData::setFgColorPicked(QRgb colour) { storeRgb(pickedFgColour, colour); }
+void KvImageData::setBgColorPicked(QRgb colour) { storeRgb(pickedBgColour, colour); }
+void KvImageData::setAnchorColorPicked(QRgb colour) { storeRgb(pickedAnchorColour, colour); }
 
+// Only the checkerboard under the Keep and Cut views is drawn at a size
+// that follows the zoom; every other view shows the same pixels at any zoom
+// and is not rendered again (the views still repaint what they show).
 void KvImageData::onZoomChanged(float value) {
     zoom = value;
-    renderView(workingRect());
+    const bool checkerShown =
+        checkerboard != 0 && (viewMode == KvDisplayMode::Keep || viewMode == KvDisplayMode::Cut);
+    if (checkerShown) renderView(workingRect());
     emitUpdate(workingRect());
 }
 

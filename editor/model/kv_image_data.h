@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "model/kv_marking.h"
+
 class KvHistory;
 class KvImProc;
 class KvProgressSink;
@@ -19,12 +21,6 @@ class KvProgressSink;
 class KvImageData : public QObject {
     Q_OBJECT
 public:
-    // View modes of renderView.
-    static constexpr int kViewOriginal = 0;
-    static constexpr int kViewTrimap = 1;
-    static constexpr int kViewKeep = 3;
-    static constexpr int kViewCut = 4;
-    static constexpr int kViewMask = 5;
     // Compute modes.
     static constexpr int kComputeMask = 0;
     static constexpr int kComputeRecovery = 1;
@@ -62,13 +58,17 @@ public:
     QImage* maskImage = nullptr;
     QImage* colourImage = nullptr;
     QImage* marksImage = nullptr;
+    // The colours OK hands back: the colour plane, or the picture itself while
+    // the colours never changed, so a last desaturation writes into the
+    // picture rather than into a full copy made at the last moment.
+    QImage& finalColours() { return colourIsPicture() ? *sourceImage : *colourImage; }
     QImage* displayImage = nullptr;
     std::unique_ptr<KvHistory> history;
 
     // State; the main window writes several fields directly.
     QRect roi;  // QRect() has the corners (0, 0) and (-1, -1): none
     uchar regionFlag = 0;
-    int viewMode = kViewTrimap;
+    KvDisplayMode viewMode = KvDisplayMode::Trimap;
     uchar backgroundColour[3] = {100, 100, 100};
     KvProgressSink* mainWindow;
     uchar pickedFgColour[3] = {0, 0, 0};
@@ -92,27 +92,34 @@ public:
     QRect inRect;
 
 signals:
-    void updateView(QRect& rect);
+    void updateView(const QRect& rect);
+    // After every stroke event and every fill, whatever they changed: the
+    // window switches an Original view to the Trimap.
+    void alphaLineDrawn();
+    void alphaFloodDrawn();
     void historyStatusChange(int status);
     void computeStarted(int mode);
     void computeCompleted(int mode);
     void computeFailed(int mode);
     void computeCancelled(int mode);
-    void modeChanged(QRect& rect);
+    void modeChanged(const QRect& rect);
 
 public slots:
-    void setRoi(QRect& rect);
-    void modeChange(QRect& rect, int mode);
-    void drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool);
-    void drawAlphaFlood(QPoint& seed, int value);
+    // The selection; (0, 0, -1, -1) selects the whole picture. Returns the
+    // rectangle the caller shows as the selection: the picture's rectangle
+    // in place of (0, 0, -1, -1), else the one given.
+    QRect setRoi(const QRect& rect);
+    void modeChange(const QRect& rect, KvDisplayMode mode);
+    void drawAlphaLine(const KvStrokeEvent& stroke);
+    void drawAlphaFlood(const QPoint& seed, int value);
     void setAlpha(int value);
     int compute(int mode);
     void historyRequest(int request);
-    void requestUpdate(QRect& rect);
-    void setInRect(QRect& rect);
-    void setFgColorPicked(QRgb& colour);
-    void setBgColorPicked(QRgb& colour);
-    void setAnchorColorPicked(QRgb& colour);
+    void requestUpdate(const QRect& rect);
+    void setInRect(const QRect& rect);
+    void setFgColorPicked(QRgb colour);
+    void setBgColorPicked(QRgb colour);
+    void setAnchorColorPicked(QRgb colour);
     void onZoomChanged(float value);
 
 public:
@@ -126,12 +133,17 @@ private:
     void emitUpdate(QRect rect);
     void resetDirty();
     void widenDirty(const QRect& box);
-    void strokeSegment(const QPoint& from, const QPoint& to, int radius, int value, int tool);
-    void endStrokeWithCompute(int tool);
+    void applyStroke(const KvStrokeEvent& stroke);
+    void applyFlood(const QPoint& seed, int value);
+    void strokeSegment(const QPoint& from, const QPoint& to, int radius, int value, KvTool tool);
+    void endStrokeWithCompute(KvTool tool);
     int computeRecovery();
     int computeAlpha(int mode);
     int reportFailure(int mode, int code, const QString& engineText);
     void copyPictureToColour(const QRect& rect);
+    QImage pictureView() const;
+    bool colourIsPicture() const;
+    void ownColourPlane();
 
     QString trimapError_;
 };

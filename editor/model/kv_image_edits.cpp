@@ -12,17 +12,10 @@ namespace {
 // A stroke segment's repaint box reaches this far past the brush.
 constexpr int kStrokeMargin = 10;
 
-// Tool codes of the views.
-constexpr int kToolDualColour = 6;
-constexpr int kToolForegroundRange = 7;
-constexpr int kToolBackgroundRange = 8;
-
 // Mask bytes written by a reset.
 constexpr uchar kKeepByte = 255;
 constexpr uchar kCutByte = 1;
 constexpr uchar kComputeByte = 126;
-
-constexpr int kStrokeEnd = -1;
 
 uchar resetByte(int value) {
     switch (value) {
@@ -32,9 +25,10 @@ uchar resetByte(int value) {
     }
 }
 
-int autoComputeMode(int tool) {
-    if (tool == kToolDualColour) return KvImageData::kComputeAfterDualColour;
-    if (tool == kToolForegroundRange || tool == kToolBackgroundRange) return KvImageData::kComputeAfterColourRange;
+int autoComputeMode(KvTool tool) {
+    if (tool == KvTool::DualColour) return KvImageData::kComputeAfterDualColour;
+    if (tool == KvTool::ForegroundRange || tool == KvTool::BackgroundRange)
+        return KvImageData::kComputeAfterColourRange;
     return KvImageData::kComputeMask;
 }
 
@@ -48,23 +42,28 @@ void KvImageData::widenDirty(const QRect& box) {
     pendingRegion = QRect(QPoint(dirtyBox[0], dirtyBox[1]), QPoint(dirtyBox[2], dirtyBox[3])) & roi;
 }
 
-void KvImageData::drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool) {
-    if (!ready()) return;
-    if (radius >= 0)
-        strokeSegment(from, to, radius, value, tool);
-    else if (radius == kStrokeEnd)
-        pushHistory();
-    else
-        endStrokeWithCompute(tool);
+void KvImageData::drawAlphaLine(const KvStrokeEvent& stroke) {
+    applyStroke(stroke);
+    emit alphaLineDrawn();
 }
 
-void KvImageData::strokeSegment(const QPoint& from, const QPoint& to, int radius, int value, int tool) {
+void KvImageData::applyStroke(const KvStrokeEvent& stroke) {
+    if (!ready()) return;
+    switch (stroke.step) {
+    case KvStrokeStep::Begin:
+    case KvStrokeStep::Segment: strokeSegment(stroke.from, stroke.to, stroke.radius, stroke.value, stroke.tool); break;
+    case KvStrokeStep::End: pushHistory(); break;
+    case KvStrokeStep::EndAndCompute: endStrokeWithCompute(stroke.tool); break;
+    }
+}
+
+void KvImageData::strokeSegment(const QPoint& from, const QPoint& to, int radius, int value, KvTool tool) {
     const QRect r = workingRect();
     const int x = r.left(), y = r.top();
     KvImProc& engine = boundEngine();
     lastBrush = value;
     const QPoint a = from - r.topLeft(), b = to - r.topLeft();
-    if (tool == kToolDualColour || tool == kToolForegroundRange || tool == kToolBackgroundRange) {
+    if (isColourBrush(tool)) {
         // The colour brushes reach the picture's right and bottom edges
         // from the selection's corner, never past them.
         KVPSStructMsk2 rec{};
@@ -78,18 +77,18 @@ void KvImageData::strokeSegment(const QPoint& from, const QPoint& to, int radius
         rec.roiY = y;
         rec.roiWidth = r.width();
         rec.roiHeight = r.height();
-        if (tool == kToolDualColour) {
+        if (tool == KvTool::DualColour) {
             rec.fgRefColour = pickedFgColour;
             rec.bgRefColour = pickedBgColour;
             engine.kvHairSelect(&rec, a.x(), a.y(), b.x(), b.y(), radius);
         } else {
-            lastBrush = tool == kToolForegroundRange ? 1 : 0;
+            lastBrush = tool == KvTool::ForegroundRange ? 1 : 0;
             engine.kvColorRangeSelect(&rec, a.x(), a.y(), b.x(), b.y(), radius, pickedAnchorColour, colourRange,
-                                      tool == kToolForegroundRange);
+                                      tool == KvTool::ForegroundRange);
         }
     } else {
-        engine.kvDrawLine8u(pixelAt(*maskImage, x, y), stepOf(*maskImage), r.width(), r.height(), a.x(), a.y(),
-                            b.x(), b.y(), unsigned(radius), char(value), uchar(value));
+        engine.kvDrawLine8u(pixelAt(*maskImage, x, y), stepOf(*maskImage), r.width(), r.height(), a.x(), a.y(), b.x(),
+                            b.y(), unsigned(radius), char(value), uchar(value));
     }
     const int reach = radius + kStrokeMargin;
     const QRect box(QPoint(std::min(from.x(), to.x()) - reach, std::min(from.y(), to.y()) - reach),
@@ -101,7 +100,7 @@ void KvImageData::strokeSegment(const QPoint& from, const QPoint& to, int radius
 }
 
 // The undo snapshot of such a stroke is the one a successful compute pushes.
-void KvImageData::endStrokeWithCompute(int tool) {
+void KvImageData::endStrokeWithCompute(KvTool tool) {
     if (quickModeFlag) {
         roi = pictureRect();
         regionFlag = 0;
@@ -121,7 +120,12 @@ void KvImageData::endStrokeWithCompute(int tool) {
     resetDirty();
 }
 
-void KvImageData::drawAlphaFlood(QPoint& seed, int value) {
+void KvImageData::drawAlphaFlood(const QPoint& seed, int value) {
+    applyFlood(seed, value);
+    emit alphaFloodDrawn();
+}
+
+void KvImageData::applyFlood(const QPoint& seed, int value) {
     if (!ready()) return;
     const QRect r = workingRect();
     if (!r.contains(seed)) return;

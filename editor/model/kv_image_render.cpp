@@ -15,14 +15,15 @@ void KvImageData::renderView(QRect rect) {
     if (rect.isEmpty()) return;
     const int x = rect.left(), y = rect.top(), w = rect.width(), h = rect.height();
     copyRect(*sourceImage, *displayImage, rect);
-    if (viewMode == kViewOriginal || viewMode >= kFirstUnrenderedMode || viewMode < 0) return;
+    const int mode = static_cast<int>(viewMode);
+    if (viewMode == KvDisplayMode::Original || mode >= kFirstUnrenderedMode || mode < 0) return;
 
     KvImProc& engine = boundEngine();
     uchar* view = pixelAt(*displayImage, x, y);
     const int viewStep = stepOf(*displayImage);
     const uchar* mask = pixelAt(std::as_const(*maskImage), x, y);
     const int maskStep = stepOf(*maskImage);
-    if (viewMode == kViewKeep) {
+    if (viewMode == KvDisplayMode::Keep) {
         if (recovery > 0)
             engine.kvShowKeepBlend(view, viewStep, w, h, pixelAt(std::as_const(*colourImage), x, y),
                                    stepOf(*colourImage), mask, maskStep, float(recovery) / kPercent);
@@ -30,5 +31,5 @@ void KvImageData::renderView(QRect rect) {
             engine.kvDesaturation(view, viewStep, w, h, mask, maskStep, float(desaturation) / kPercent);
     }
     engine.kvShowImageAlpha(view, viewStep, w, h, x, y, mask, maskStep, uchar(levelHi), uchar(levelLo), feather,
-                            edgeShift, viewMode, backgroundColour, checkerboard != 0, zoom);
+                            edgeShift, mode, backgroundColour, checkerboard != 0, zoom);
 }

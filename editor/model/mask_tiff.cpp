@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+#include <unistd.h>
+
+#include "model/regular_file.h"
+
 namespace {
 
 // A private tag number (the range 32768..65535 is kept for private use).
@@ -26,11 +30,6 @@ void addStageTag(TIFF* tiff) {
         {kStageTag, 1, 1, TIFF_SHORT, FIELD_CUSTOM, 1, 0, const_cast<char*>("KvMaskStage")}};
     TIFFMergeFieldInfo(tiff, stageField, 1);
     if (previousExtender) previousExtender(tiff);
-}
-
-void registerStageTag() {
-    static std::once_flag once;
-    std::call_once(once, [] { previousExtender = TIFFSetTagExtender(addStageTag); });
 }
 
 void quietHandler(const char*, const char*, va_list) {}
@@ -73,10 +72,16 @@ bool writeTiff(TIFF* tiff, const QImage& mask, MaskFileStage stage) {
 }
 
 std::optional<MaskFileStage> stageTag(const QString& path) {
-    registerStageTag();
+    registerMaskStageTag();
     QuietTiff quiet;
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tiff) return std::nullopt;
+    const int fd = openRegularFileForReading(path, nullptr);
+    if (fd < 0) return std::nullopt;
+    // TIFFClose closes the descriptor; a failed TIFFFdOpen leaves it to us.
+    TIFF* tiff = TIFFFdOpen(fd, QFile::encodeName(path).constData(), "r");
+    if (!tiff) {
+        ::close(fd);
+        return std::nullopt;
+    }
     uint16_t value = 0;
     std::optional<MaskFileStage> stage;
     if (TIFFGetField(tiff, kStageTag, &value) == 1) {
@@ -89,9 +94,14 @@ std::optional<MaskFileStage> stageTag(const QString& path) {
 
 }  // namespace
 
+void registerMaskStageTag() {
+    static std::once_flag once;
+    std::call_once(once, [] { previousExtender = TIFFSetTagExtender(addStageTag); });
+}
+
 QString writeMaskTiff(const QString& path, const QImage& mask, MaskFileStage stage) {
     if (mask.isNull() || mask.depth() != 8) return QStringLiteral("the mask is not an 8-bit image");
-    registerStageTag();
+    registerMaskStageTag();
     const QFileInfo target(path);
     QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.%1.XXXXXX").arg(target.fileName()));
     if (!temporary.open()) return QStringLiteral("cannot write in %1").arg(target.absolutePath());

@@ -15,6 +15,11 @@ enum class MaskFileStage { Trimap, Mask };
 // reason.
 QString writeMaskTiff(const QString& path, const QImage& mask, MaskFileStage stage);
 
+// Makes libtiff know the stage tag (once per process), so that reading a
+// trimap/mask file through any libtiff reader, Qt's included, does not warn
+// about an unknown field.
+void registerMaskStageTag();
+
 // The stage of a loaded file: the tag when the file has one, else bit 1 of
 // the first byte of the loaded mask (set: trimap).
 MaskFileStage maskFileStage(const QString& path, uchar firstMaskByte);

@@ -6,19 +6,26 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include "app/argb_helpers.h"
-#include "app/kv_im_proc.h"
-#include "app/kv_trace_log.h"
+#include "support/argb_helpers.h"
+#include "binding/kv_im_proc.h"
+#include "support/kv_trace_log.h"
 #include "model/kv_image_data.h"
+#include "ui/adjust_panel.h"
+#include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
+#include "ui/view_bar.h"
 #include "ui/user_message.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
 
 namespace {
-const int kKeepMode = 3;
+
 const int kTrimapButton = 1;
+const int kMaskButton = 2;
+const int kKeepButton = 3;
+// Pending events go through at most this often during a compute.
+const qint64 kProgressEventsEveryMs = 40;
 }  // namespace
 
 void MyMainWindow::computeClicked() {
@@ -29,32 +36,31 @@ void MyMainWindow::computeClicked() {
     emit compute(0);
     if (computedBefore || !proc || !proc->computed) return;
     // The first successful compute: into the refine stage.
-    refineStage = true;
-    magicBrushPanel->show();
-    magicBrushToggle->click();
-    setCompShift(static_cast<int>(maskStrengthSlider->value));
-    if (viewCount == 1 && previewButtonGroup->checkedId() == kTrimapButton) maskViewButton->click();
-    imageData->setHQFgRecovery(true);
-    if (recoverySlider->value != 0) doFgBlend(static_cast<int>(recoverySlider->value));
+    refineStage_ = true;
+    brushGroupBox->showMagicBrush();
+    setCompShift(static_cast<int>(adjustGroupBox->maskStrength()));
+    if (viewCount_ == 1 && viewBarFrame->checkedView() == kTrimapButton) viewBarFrame->chooseView(kMaskButton);
+    imageData_->setHQFgRecovery(true);
+    if (adjustGroupBox->recovery() != 0) doFgBlend(static_cast<int>(adjustGroupBox->recovery()));
 }
 
 void MyMainWindow::computeStarted(int) {
     setCursor(Qt::BusyCursor);
-    for (int i = 0; i < viewCount; ++i) {
-        views[i]->paintView->unsetCursor();
-        views[i]->paintView->setCursor(Qt::BusyCursor);
+    for (int i = 0; i < viewCount_; ++i) {
+        views_[i]->paintView->unsetCursor();
+        views_[i]->paintView->setCursor(Qt::BusyCursor);
     }
 }
 
 void MyMainWindow::computeCompleted(int mode) {
-    messageLabel->clear();
+    messageLabel_->clear();
     unsetCursor();
     updateViewCursors();
     if (mode == 0 && adjustGroupBox->isHidden()) adjustGroupBox->show();
 }
 
 void MyMainWindow::computeFailed(int) {
-    messageLabel->clear();
+    messageLabel_->clear();
     unsetCursor();
     updateViewCursors();
 }
@@ -62,20 +68,33 @@ void MyMainWindow::computeFailed(int) {
 void MyMainWindow::computeCancelled(int mode) { computeFailed(mode); }
 
 void MyMainWindow::updateProgress(int done, int total) {
-    if (!progressShown) {
-        progressShown = true;
-        progressBar->setRange(0, total);
-        progressBar->show();
+    if (!progressShown_) {
+        progressShown_ = true;
+        progressBar_->setRange(0, total);
+        progressBar_->show();
     }
-    progressBar->setValue(done);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    progressBar_->setValue(done);
+    // The engine waits while events are processed, and it reports up to
+    // thousands of times a compute: pending events go through on the first
+    // report and then at most every kProgressEventsEveryMs.
+    if (!progressEventsClock_.isValid() || progressEventsClock_.hasExpired(kProgressEventsEveryMs)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        progressEventsClock_.start();
+    }
     if (done >= total) {
-        progressShown = false;
-        progressBar->hide();
+        progressEventsClock_.invalidate();
+        progressShown_ = false;
+        progressBar_->hide();
     }
 }
 
 void MyMainWindow::setCompGain(int value) {
+    applyCompGain(value);
+    QRect whole = pictureRect();
+    emit requestUpdate(whole);
+}
+
+void MyMainWindow::applyCompGain(int value) {
     KvImProc* proc = kvImProc();
     const int v = qBound(-100, value, 100);
     int hi = 255, lo = 0;
@@ -90,10 +109,8 @@ void MyMainWindow::setCompGain(int value) {
         proc->levelHi = static_cast<unsigned char>(hi);
         proc->levelLo = static_cast<unsigned char>(lo);
     }
-    imageData->setLevels(hi, lo);
-    imageData->feather = feather;
-    QRect whole = pictureRect();
-    emit requestUpdate(whole);
+    imageData_->setLevels(hi, lo);
+    imageData_->feather = feather;
 }
 
 void MyMainWindow::setCompShift(int value) {
@@ -101,36 +118,34 @@ void MyMainWindow::setCompShift(int value) {
     const int s = qBound(0, value, 100);
     const int hi = proc ? proc->levelHi : 255;
     const int lo = proc ? proc->levelLo : 0;
-    imageData->setLevels(qMax(0, hi - s), qMax(0, lo - s));
-    QRect whole = pictureRect();
-    emit requestUpdate(whole);
+    imageData_->setLevels(qMax(0, hi - s), qMax(0, lo - s));
+    emit requestUpdate(pictureRect());
 }
 
 void MyMainWindow::setDilateErodeSize(int value) {
-    imageData->edgeShift = value;
-    QRect whole = pictureRect();
-    emit requestUpdate(whole);
+    imageData_->edgeShift = value;
+    emit requestUpdate(pictureRect());
 }
 
 void MyMainWindow::doFgBlend(int value) {
     bool keepShown = false;
-    for (int i = 0; i < viewCount; ++i) keepShown = keepShown || viewModes[i] == kKeepMode;
-    if (!keepShown) keepViewButton->click();
-    imageData->setFgBlend(value);
+    for (int i = 0; i < viewCount_; ++i) keepShown = keepShown || viewModes_[i] == KvDisplayMode::Keep;
+    if (!keepShown) viewBarFrame->chooseView(kKeepButton);
+    imageData_->setFgBlend(value);
 }
 
 void MyMainWindow::doDeSaturation(int value) {
-    for (int i = 0; i < viewCount; ++i) {
-        if (viewModes[i] == kKeepMode) {
-            imageData->setDesaturation(value);
+    for (int i = 0; i < viewCount_; ++i) {
+        if (viewModes_[i] == KvDisplayMode::Keep) {
+            imageData_->setDesaturation(value);
             return;
         }
     }
 }
 
 void MyMainWindow::onHQFgRcvClicked(bool on) {
-    imageData->setHQFgRecovery(on);
-    if (on && recoverySlider->value != 0) doFgBlend(static_cast<int>(recoverySlider->value));
+    imageData_->setHQFgRecovery(on);
+    if (on && adjustGroupBox->recovery() != 0) doFgBlend(static_cast<int>(adjustGroupBox->recovery()));
 }
 
 void MyMainWindow::setHQCompute(bool on) {
@@ -155,27 +170,27 @@ void MyMainWindow::okClicked() {
                     "complete your mask before pressing OK in the main window."));
         return;
     }
-    QImage& mask = *imageData->maskImage;
-    QImage& colour = *imageData->colourImage;
+    QImage& mask = *imageData_->maskImage;
+    QImage& colour = imageData_->finalColours();
     const int r = proc->kvScaleAlpha(mask.bits(), static_cast<int>(mask.bytesPerLine()), mask.width(), mask.height(),
-                                     static_cast<unsigned char>(imageData->levelHi),
-                                     static_cast<unsigned char>(imageData->levelLo), imageData->feather,
-                                     imageData->edgeShift, 1);
-    if (desaturationSlider->value > 0)
+                                     static_cast<unsigned char>(imageData_->levelHi),
+                                     static_cast<unsigned char>(imageData_->levelLo), imageData_->feather,
+                                     imageData_->edgeShift, 1);
+    if (adjustGroupBox->desaturation() > 0)
         proc->kvDesaturation(colour.bits(), static_cast<int>(colour.bytesPerLine()), mask.width(), mask.height(),
                              mask.bits(), static_cast<int>(mask.bytesPerLine()),
-                             static_cast<float>(desaturationSlider->value / 100.0));
-    copyArgbRect(colour, *imageData->sourceImage, pictureRect());
+                             static_cast<float>(adjustGroupBox->desaturation() / 100.0));
+    copyArgbRect(colour, *imageData_->sourceImage, pictureRect());
     swapMaskZeroOne(mask);
-    windowResult = r == 1 ? KV_WINDOW_OK : KV_WINDOW_FAILED;
+    windowResult_ = r == 1 ? KV_WINDOW_OK : KV_WINDOW_FAILED;
     saveSettings();
-    closeAllowed = true;
+    closeAllowed_ = true;
     close();
 }
 
 void MyMainWindow::cancelClicked() {
     saveSettings();
-    windowResult = KV_WINDOW_CANCELLED;
-    closeAllowed = true;
+    windowResult_ = KV_WINDOW_CANCELLED;
+    closeAllowed_ = true;
     close();
 }

@@ -1,11 +1,16 @@
 // The window's wiring between its controls, the first view, the navigator
-// and the image model. All connections are direct (one GUI thread).
+// and the image model. All connections are direct (one GUI thread). The
+// views' strokes and fills go to the model straight; the window hears of
+// them from the model.
 #include <QButtonGroup>
 #include <QSlider>
 #include <QToolButton>
 
 #include "model/kv_image_data.h"
+#include "ui/adjust_panel.h"
+#include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
+#include "ui/view_bar.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
@@ -13,59 +18,67 @@
 
 void MyMainWindow::setupConnections() {
     using W = MyMainWindow;
-    KvImage* firstImage = views[0]->paintView;
-    connect(okButton, &QToolButton::clicked, this, &W::okClicked);
-    connect(cancelButton, &QToolButton::clicked, this, &W::cancelClicked);
-    connect(previewButtonGroup, &QButtonGroup::idClicked, this, &W::previewButtonClicked);
-    connect(toolButtonGroup, &QButtonGroup::idClicked, this, &W::toolButtonClicked);
-    connect(brushSizeSlider->slider, &QSlider::valueChanged, this, &W::setBrushSize);
-    connect(undoButton, &QToolButton::clicked, this, &W::undoToolButtonClicked);
-    connect(redoButton, &QToolButton::clicked, this, &W::redoToolButtonClicked);
-    connect(edgeHardnessSlider->slider, &QSlider::valueChanged, this, &W::setCompGain);
-    connect(maskStrengthSlider->slider, &QSlider::valueChanged, this, &W::setCompShift);
-    connect(edgeShiftSlider->slider, &QSlider::valueChanged, this, &W::setDilateErodeSize);
-    connect(views[0], &ImageView::requestUpdate, imageData, &KvImageData::requestUpdate);
-    connect(firstImage, &KvImage::drawAlphaLine, this, &W::drawAlphaLine);
-    connect(firstImage, &KvImage::drawAlphaFlood, this, &W::drawAlphaFlood);
-    connect(firstImage, &KvImage::viewRectChanged, navView, &NavView::displayImageRect);
-    connect(imageData, &KvImageData::updateView, this, &W::updateView);
-    connect(preview2ButtonGroup, &QButtonGroup::idClicked, this, &W::preview2ButtonClicked);
+    KvImage* firstImage = views_[0]->paintView;
+    connect(okButton_, &QToolButton::clicked, this, &W::okClicked);
+    connect(cancelButton_, &QToolButton::clicked, this, &W::cancelClicked);
+    connect(viewBarFrame, &ViewBar::viewChosen, this, &W::previewButtonClicked);
+    connect(toolButtonGroup_, &QButtonGroup::idClicked, this, &W::toolButtonClicked);
+    connect(brushGroupBox, &BrushPanel::brushSizeChanged, this, &W::setBrushSize);
+    connect(undoButton_, &QToolButton::clicked, this, &W::undoToolButtonClicked);
+    connect(redoButton_, &QToolButton::clicked, this, &W::redoToolButtonClicked);
+    connect(adjustGroupBox, &AdjustPanel::edgeHardnessChanged, this, &W::setCompGain);
+    connect(adjustGroupBox, &AdjustPanel::maskStrengthChanged, this, &W::setCompShift);
+    connect(adjustGroupBox, &AdjustPanel::edgeShiftChanged, this, &W::setDilateErodeSize);
+    connect(views_[0], &ImageView::requestUpdate, imageData_, &KvImageData::requestUpdate);
+    connectMarking(firstImage);
+    connect(imageData_, &KvImageData::alphaLineDrawn, this, &W::onAlphaLineDrawn);
+    connect(imageData_, &KvImageData::alphaFloodDrawn, this, &W::onAlphaFloodDrawn);
+    connect(firstImage, &KvImage::viewRectChanged, navView_, &NavView::displayImageRect);
+    connect(imageData_, &KvImageData::updateView, this, &W::refreshViews);
+    connect(viewBarFrame, &ViewBar::secondViewChosen, this, &W::preview2ButtonClicked);
     connect(firstImage, &KvImage::viewRectChanged, this, &W::viewRectChanged);
-    connect(this, &W::requestUpdate, imageData, &KvImageData::requestUpdate);
-    connect(this, &W::modeChange, imageData, &KvImageData::modeChange);
-    connect(imageData, &KvImageData::modeChanged, this, &W::doModeChanged);
-    connect(navView, &NavView::moveOrig, firstImage, &KvImage::updateOrigPositionWithOffset);
-    connect(computeButton, &QToolButton::clicked, this, &W::computeClicked);
-    connect(this, &W::compute, imageData, &KvImageData::compute);
-    connect(imageData, &KvImageData::historyStatusChange, this, &W::setEnableUndoReDo);
-    connect(this, &W::requestUndoRedo, imageData, &KvImageData::historyRequest);
-    connect(splitButtonGroup, &QButtonGroup::idClicked, this, &W::doSplitView);
+    connect(this, &W::requestUpdate, imageData_, &KvImageData::requestUpdate);
+    connect(this, &W::modeChange, imageData_, &KvImageData::modeChange);
+    connect(imageData_, &KvImageData::modeChanged, this, &W::doModeChanged);
+    connect(navView_, &NavView::moveOrig, firstImage, &KvImage::updateOrigPositionWithOffset);
+    connect(computeButton_, &QToolButton::clicked, this, &W::computeClicked);
+    connect(this, &W::compute, imageData_, &KvImageData::compute);
+    connect(imageData_, &KvImageData::historyStatusChange, this, &W::setEnableUndoReDo);
+    connect(this, &W::requestUndoRedo, imageData_, &KvImageData::historyRequest);
+    connect(viewBarFrame, &ViewBar::splitChosen, this, &W::doSplitView);
+    connect(viewBarFrame, &ViewBar::checkerBackgroundChosen, this, &W::resetBGColor);
+    connect(viewBarFrame, &ViewBar::backgroundColourChosen, this, &W::doChangeBGColor);
     connect(firstImage, &KvImage::setRoi, this, &W::doSelection);
-    connect(this, &W::fgColorPicked, imageData, &KvImageData::setFgColorPicked);
-    connect(this, &W::bgColorPicked, imageData, &KvImageData::setBgColorPicked);
-    connect(this, &W::anchorColorPicked, imageData, &KvImageData::setAnchorColorPicked);
+    connect(this, &W::fgColorPicked, imageData_, &KvImageData::setFgColorPicked);
+    connect(this, &W::bgColorPicked, imageData_, &KvImageData::setBgColorPicked);
+    connect(this, &W::anchorColorPicked, imageData_, &KvImageData::setAnchorColorPicked);
     connect(firstImage, &KvImage::pickFgColorAt, this, &W::setFgColorPicked);
     connect(firstImage, &KvImage::pickBgColorAt, this, &W::setBgColorPicked);
-    connect(recoverySlider->slider, &QSlider::valueChanged, this, &W::doFgBlend);
-    connect(desaturationSlider->slider, &QSlider::valueChanged, this, &W::doDeSaturation);
-    connect(imageData, &KvImageData::computeStarted, this, &W::computeStarted);
-    connect(imageData, &KvImageData::computeCompleted, this, &W::computeCompleted);
-    connect(imageData, &KvImageData::computeFailed, this, &W::computeFailed);
-    connect(imageData, &KvImageData::computeCancelled, this, &W::computeCancelled);
-    connect(colorRangeSlider->slider, &QSlider::valueChanged, this, &W::setColorRange);
+    connect(adjustGroupBox, &AdjustPanel::recoveryChanged, this, &W::doFgBlend);
+    connect(adjustGroupBox, &AdjustPanel::desaturationChanged, this, &W::doDeSaturation);
+    connect(imageData_, &KvImageData::computeStarted, this, &W::computeStarted);
+    connect(imageData_, &KvImageData::computeCompleted, this, &W::computeCompleted);
+    connect(imageData_, &KvImageData::computeFailed, this, &W::computeFailed);
+    connect(imageData_, &KvImageData::computeCancelled, this, &W::computeCancelled);
+    connect(brushGroupBox, &BrushPanel::colourRangeChanged, this, &W::setColorRange);
     connect(firstImage, &KvImage::brushModeChanged, this, &W::doBrushModeChange);
-    connect(this, &W::zoomChanged, imageData, &KvImageData::onZoomChanged);
+    connect(this, &W::zoomChanged, imageData_, &KvImageData::onZoomChanged);
     connect(firstImage, &KvImage::panStarted, this, &W::onPanStarted);
     connect(firstImage, &KvImage::panCompleted, this, &W::onPanCompleted);
+}
+
+// A view's strokes and fills, straight to the model.
+void MyMainWindow::connectMarking(KvImage* image) {
+    connect(image, &KvImage::drawAlphaLine, imageData_, &KvImageData::drawAlphaLine);
+    connect(image, &KvImage::drawAlphaFlood, imageData_, &KvImageData::drawAlphaFlood);
 }
 
 // The connections of a view added by a split.
 void MyMainWindow::connectView(ImageView* view) {
     using W = MyMainWindow;
     KvImage* image = view->paintView;
-    connect(image, &KvImage::drawAlphaLine, this, &W::drawAlphaLine);
-    connect(image, &KvImage::drawAlphaFlood, this, &W::drawAlphaFlood);
-    connect(image, &KvImage::viewRectChanged, navView, &NavView::displayImageRect);
+    connectMarking(image);
+    connect(image, &KvImage::viewRectChanged, navView_, &NavView::displayImageRect);
     connect(image, &KvImage::viewRectChanged, this, &W::viewRectChanged);
     connect(image, &KvImage::setRoi, this, &W::doSelection);
     connect(image, &KvImage::brushModeChanged, this, &W::doBrushModeChange);

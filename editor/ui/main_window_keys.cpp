@@ -4,45 +4,32 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QStackedWidget>
 #include <QToolButton>
 
-#include "app/kv_settings.h"
-#include "app/web_host.h"
+#include "support/kv_settings.h"
+#include "support/web_host.h"
+#include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
+#include "ui/view_bar.h"
 #include "ui/window_hooks.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
 
-namespace {
-const int kMaxBrushSize = 255;
-
-int smallerBrushStep(int v) { return v <= 10 ? 1 : v <= 50 ? 5 : v <= 100 ? 10 : 25; }
-int largerBrushStep(int v) { return v < 10 ? 1 : v < 50 ? 5 : v < 100 ? 10 : 25; }
-}  // namespace
-
 void MyMainWindow::keyPressEvent(QKeyEvent* e) {
-    // A brush key first shows the page its brush lives on.
-    auto onPage = [this](int page, QToolButton* tab, QToolButton* tool) {
-        if (brushStack->currentIndex() != page) tab->click();
-        tool->click();
-    };
-    QToolButton* const viewButtons[] = {originalViewButton, trimapViewButton, maskViewButton, keepViewButton,
-                                        cutViewButton};
-    const int v = static_cast<int>(brushSizeSlider->value);
     switch (e->key()) {
-    case Qt::Key_Q: onPage(0, primaryTabButton, keepBrushButton); break;
-    case Qt::Key_W: onPage(0, primaryTabButton, cutBrushButton); break;
-    case Qt::Key_E: onPage(0, primaryTabButton, computeBrushButton); break;
-    case Qt::Key_A: onPage(1, colorRangeTabButton, fgColorBrushButton); break;
-    case Qt::Key_S: onPage(1, colorRangeTabButton, bgColorBrushButton); break;
-    case Qt::Key_Z: onPage(2, transparencyTabButton, dualColorBrushButton); break;
+    // A brush key first shows the page its brush lives on.
+    case Qt::Key_Q: brushGroupBox->chooseBrush(KvToolButton::KeepBrush); break;
+    case Qt::Key_W: brushGroupBox->chooseBrush(KvToolButton::CutBrush); break;
+    case Qt::Key_E: brushGroupBox->chooseBrush(KvToolButton::ComputeBrush); break;
+    case Qt::Key_A: brushGroupBox->chooseBrush(KvToolButton::ForegroundRangeBrush); break;
+    case Qt::Key_S: brushGroupBox->chooseBrush(KvToolButton::BackgroundRangeBrush); break;
+    case Qt::Key_Z: brushGroupBox->chooseBrush(KvToolButton::DualColourBrush); break;
     case Qt::Key_D:
         // Ctrl+D clears the selection; D alone does nothing and goes no further.
         if (e->modifiers() & Qt::ControlModifier) {
-            for (int i = 0; i < viewCount; ++i) {
-                KvImage* view = views[i]->paintView;
+            for (int i = 0; i < viewCount_; ++i) {
+                KvImage* view = views_[i]->paintView;
                 QRect none(0, 0, -1, -1);
                 view->selection = none;
                 view->update();
@@ -54,13 +41,11 @@ void MyMainWindow::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_2:
     case Qt::Key_3:
     case Qt::Key_4:
-    case Qt::Key_5: viewButtons[e->key() - Qt::Key_1]->click(); break;
+    case Qt::Key_5: viewBarFrame->chooseView(e->key() - Qt::Key_1); break;
     case Qt::Key_Equal: zoomIn(); break;
     case Qt::Key_Minus: zoomOut(); break;
-    case Qt::Key_BracketLeft: brushSizeSlider->setSliderValue(qMax(1, v - smallerBrushStep(v))); break;
-    case Qt::Key_BracketRight:
-        brushSizeSlider->setSliderValue(qMin(kMaxBrushSize, static_cast<int>(brushSizeSlider->value + largerBrushStep(v))));
-        break;
+    case Qt::Key_BracketLeft: brushGroupBox->stepBrushSize(false); break;
+    case Qt::Key_BracketRight: brushGroupBox->stepBrushSize(true); break;
     default: QMainWindow::keyPressEvent(e); return;
     }
 }
@@ -68,17 +53,17 @@ void MyMainWindow::keyPressEvent(QKeyEvent* e) {
 void MyMainWindow::keyReleaseEvent(QKeyEvent* e) { QMainWindow::keyReleaseEvent(e); }
 
 bool MyMainWindow::handleSpaceKey(bool pressed) {
-    if (spacePanEnabled && !panning) {
+    if (spacePanEnabled_ && !panning_) {
         if (pressed) {
-            currentTool = toolButtonGroup->checkedId();
-            setToolKind(KvImage::kToolHand);
+            currentTool_ = static_cast<KvToolButton>(toolButtonGroup_->checkedId());
+            setToolKind(KvTool::Hand);
             showHint(tr("Pan image by moving the mouse while hold down the space key. "));
             updateViewCursors();
         } else {
             restoreTool();
         }
     }
-    return spacePanEnabled;
+    return spacePanEnabled_;
 }
 
 bool MyMainWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -103,4 +88,4 @@ void MyMainWindow::showFirstTimeUI() {
     if (!KvSettings::firstTimeUiSuppressed()) openStartupGuide();
 }
 
-void MyMainWindow::checkForUpdate() { startManualUpdateCheck(updateManager); }
+void MyMainWindow::checkForUpdate() { startManualUpdateCheck(updateManager_); }

@@ -15,8 +15,12 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/kv_trace_log.h"
+#include "support/kv_trace_log.h"
+#include "ui/adjust_panel.h"
+#include "ui/brush_panel.h"
+#include "ui/fill_panel.h"
 #include "ui/my_main_window.h"
+#include "ui/view_bar.h"
 #include "ui/widget_style.h"
 #include "views/image_view.h"
 #include "views/nav_view.h"
@@ -29,7 +33,6 @@ const int kColumnWidth = 200;
 const QSize kToolRowSize(200, 24);
 const int kToolRowSpacing = 4;
 const int kSideMinimumHeight = 500;
-const int kViewBarMinimumWidth = 912;
 const int kSideMargin = 6;
 const int kBottomMinimumWidth = 640;
 
@@ -59,40 +62,41 @@ void MyMainWindow::setupUI(QImage* previewImage, QImage* picture) {
     mainWidget = new QWidget(this);
     imageView = new ImageView(previewImage, this);
     imageView->setWhatsThis(tr(kPreviewHelp));
-    views[0] = imageView;
-    navView = new NavView(picture, this);
-    navView->setWhatsThis(tr(kNavigatorHelp));
+    views_[0] = imageView;
+    navView_ = new NavView(picture, this);
+    navView_->setWhatsThis(tr(kNavigatorHelp));
 
-    okButton = makeBottomButton(tr("OK"), tr("(Ctrl-Enter) Close Morvane plug-in and apply the result."), okSheet);
-    okButton->setShortcut(QKeySequence(tr("Ctrl+Return")));
-    cancelButton = makeBottomButton(tr("CANCEL"), tr("(Esc) Cancel Morvane plug-in and do not save changes."), okSheet);
-    cancelButton->setShortcut(QKeySequence(tr("Esc")));
-    menuButton = makeBottomButton(tr("MENU") + "...", tr("More options"), okSheet);
-    menuButton->setShortcut(QKeySequence(tr("O")));
-    menuButton->setPopupMode(QToolButton::InstantPopup);
-    resetButton = makeBottomButton(tr("RESET") + "...", tr("Reset"), okSheet);
-    resetButton->setPopupMode(QToolButton::InstantPopup);
+    okButton_ = makeBottomButton(tr("OK"), tr("(Ctrl-Enter) Close Morvane plug-in and apply the result."), okSheet);
+    okButton_->setShortcut(QKeySequence(tr("Ctrl+Return")));
+    cancelButton_ =
+        makeBottomButton(tr("CANCEL"), tr("(Esc) Cancel Morvane plug-in and do not save changes."), okSheet);
+    cancelButton_->setShortcut(QKeySequence(tr("Esc")));
+    menuButton_ = makeBottomButton(tr("MENU") + "...", tr("More options"), okSheet);
+    menuButton_->setShortcut(QKeySequence(tr("O")));
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    resetButton_ = makeBottomButton(tr("RESET") + "...", tr("Reset"), okSheet);
+    resetButton_->setPopupMode(QToolButton::InstantPopup);
     setupResetMenu();
-    resetButton->setMenu(resetMenu);
+    resetButton_->setMenu(resetMenu_);
     setupUndoRedo();
     setupBottomBar();
 
     setupBrushPanel();
     setupFillPanel();
     setupSelectionTools();
-    toolButtonGroup = new QButtonGroup(this);
-    toolButtonGroup->setExclusive(true);
-    const QToolButton* const tools[] = {keepBrushButton,  cutBrushButton,       computeBrushButton, keepFillButton,
-                                        cutFillButton,    computeFillButton,    marqueeButton,      handButton,
-                                        dualColorBrushButton, fgColorBrushButton, bgColorBrushButton};
-    for (int id = 0; id < 11; ++id) toolButtonGroup->addButton(const_cast<QToolButton*>(tools[id]), id);
+    toolButtonGroup_ = new QButtonGroup(this);
+    toolButtonGroup_->setExclusive(true);
+    const std::pair<KvToolButton, QToolButton*> tools[] = {
+        {KvToolButton::Marquee, marqueeButton_},
+        {KvToolButton::Hand, handButton_},
+    };
+    brushGroupBox->joinToolGroup(*toolButtonGroup_);
+    for (const auto& [id, button] : tools) toolButtonGroup_->addButton(button, int(id));
+    fillGroupBox->joinToolGroup(*toolButtonGroup_);
     setupZoomTools();
     setupAdjustPanel();
 
-    setupViewButtons();
-    setupSplitButtons();
-    setupPreview2Buttons();
-    setupBgColorButton();
+    viewBarFrame = new ViewBar(this, this);
     assembleLayout();
 }
 
@@ -109,152 +113,118 @@ QToolButton* MyMainWindow::makeBottomButton(const QString& text, const QString& 
 }
 
 void MyMainWindow::setupBottomBar() {
-    progressBar = new QProgressBar(this);
-    progressBar->hide();
-    messageLabel = new QLabel(this);
-    messageLabel->setStyleSheet("background: transparent;");
-    bottomFrame = new QFrame(this);
-    bottomFrame->setFrameStyle(QFrame::StyledPanel);
-    bottomFrame->setMinimumWidth(kBottomMinimumWidth);
-    bottomFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bottomFrame->setStyleSheet(KvLook::kBar);
-    auto* bar = new QHBoxLayout(bottomFrame);
+    progressBar_ = new QProgressBar(this);
+    progressBar_->hide();
+    messageLabel_ = new QLabel(this);
+    messageLabel_->setStyleSheet("background: transparent;");
+    bottomFrame_ = new QFrame(this);
+    bottomFrame_->setFrameStyle(QFrame::StyledPanel);
+    bottomFrame_->setMinimumWidth(kBottomMinimumWidth);
+    bottomFrame_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bottomFrame_->setStyleSheet(KvLook::kBar);
+    auto* bar = new QHBoxLayout(bottomFrame_);
     bar->setContentsMargins(4, 3, 6, 3);
     bar->setSpacing(4);
-    bar->addWidget(menuButton);
-    bar->addWidget(resetButton);
+    bar->addWidget(menuButton_);
+    bar->addWidget(resetButton_);
     bar->addStretch();
-    bar->addWidget(progressBar);
-    bar->addWidget(messageLabel);
+    bar->addWidget(progressBar_);
+    bar->addWidget(messageLabel_);
     bar->addStretch();
-    bar->addWidget(cancelButton);
-    bar->addWidget(okButton);
+    bar->addWidget(cancelButton_);
+    bar->addWidget(okButton_);
 }
 
 QWidget* MyMainWindow::buildPanelColumn() {
-    panelFrame = new QFrame;
-    panelFrame->setFrameStyle(QFrame::Box);
-    panelFrame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    panelFrame->setStyleSheet(KvLook::kPanel);
-    auto* column = new QVBoxLayout(panelFrame);
+    panelFrame_ = new QFrame;
+    panelFrame_->setFrameStyle(QFrame::Box);
+    panelFrame_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    panelFrame_->setStyleSheet(KvLook::kPanel);
+    auto* column = new QVBoxLayout(panelFrame_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     column->setSpacing(3);
-    column->addWidget(makeCaption(tr("BRUSHES"), panelFrame), 0, Qt::AlignHCenter);
+    column->addWidget(makeCaption(tr("BRUSHES"), panelFrame_), 0, Qt::AlignHCenter);
     column->addWidget(brushGroupBox);
     column->addSpacing(4);
-    column->addWidget(makeCaption(tr("FILLS"), panelFrame), 0, Qt::AlignHCenter);
+    column->addWidget(makeCaption(tr("FILLS"), panelFrame_), 0, Qt::AlignHCenter);
     column->addWidget(fillGroupBox);
     column->addSpacing(4);
-    column->addWidget(computeButton);
+    column->addWidget(computeButton_);
     column->addSpacing(4);
     column->addWidget(adjustGroupBox);
     column->addStretch();
 
-    panelScrollArea = new QScrollArea;
-    panelScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panelScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    panelScrollArea_ = new QScrollArea;
+    panelScrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panelScrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The scroll bar gets a lane of its own beside the panels, in the
     // column's right margin: on a short screen it then never covers a
     // control, and the panels do not shift when the bar comes and goes.
-    panelScrollArea->verticalScrollBar()->setStyleSheet(readStyleSheet("panelScrollBar.qss"));
-    panelScrollArea->setFixedWidth(kColumnWidth + scrollBarLane(panelScrollArea));
-    panelScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    panelScrollArea->setWidget(panelFrame);
-    return panelScrollArea;
+    panelScrollArea_->verticalScrollBar()->setStyleSheet(readStyleSheet("panelScrollBar.qss"));
+    panelScrollArea_->setFixedWidth(kColumnWidth + scrollBarLane(panelScrollArea_));
+    panelScrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    panelScrollArea_->setWidget(panelFrame_);
+    return panelScrollArea_;
 }
 
 QFrame* MyMainWindow::buildSideFrame() {
-    sideFrame = new QFrame(this);
-    sideFrame->setFrameStyle(QFrame::StyledPanel);
-    sideFrame->setMinimumHeight(kSideMinimumHeight);
-    sideFrame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    auto* side = new QVBoxLayout(sideFrame);
+    sideFrame_ = new QFrame(this);
+    sideFrame_->setFrameStyle(QFrame::StyledPanel);
+    sideFrame_->setMinimumHeight(kSideMinimumHeight);
+    sideFrame_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* side = new QVBoxLayout(sideFrame_);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(2);
 
-    navPanel = new QWidget(sideFrame);
+    navPanel = new QWidget(sideFrame_);
     navPanel->setStyleSheet(KvLook::kNavPanel);
     auto* nav = new QVBoxLayout(navPanel);
     nav->setContentsMargins(6, 6, 6, 6);
     nav->setSpacing(0);
-    nav->addWidget(navView);
+    nav->addWidget(navView_);
     side->addWidget(navPanel);
 
-    toolRowFrame = new QFrame(sideFrame);
-    toolRowFrame->setFrameShape(QFrame::NoFrame);
-    toolRowFrame->setFixedSize(kToolRowSize);
-    auto* toolRow = new QHBoxLayout(toolRowFrame);
+    toolRowFrame_ = new QFrame(sideFrame_);
+    toolRowFrame_->setFrameShape(QFrame::NoFrame);
+    toolRowFrame_->setFixedSize(kToolRowSize);
+    auto* toolRow = new QHBoxLayout(toolRowFrame_);
     toolRow->setContentsMargins(0, 0, 0, 0);
     // Four small buttons and the zoom pair just fill the fixed row with this
     // spacing; the style's default would push the zoom menu out of it.
     toolRow->setSpacing(kToolRowSpacing);
-    toolRow->addWidget(undoButton);
-    toolRow->addWidget(redoButton);
-    toolRow->addWidget(marqueeButton);
-    toolRow->addWidget(handButton);
+    toolRow->addWidget(undoButton_);
+    toolRow->addWidget(redoButton_);
+    toolRow->addWidget(marqueeButton_);
+    toolRow->addWidget(handButton_);
     // The zoom pair sits flush with the right edge of the panels below.
     toolRow->addStretch();
     toolRow->addLayout(zoomLayout);
 
     auto* tools = new QVBoxLayout;
     QWidget* column = buildPanelColumn();
-    tools->setContentsMargins(kSideMargin, 0, std::max(0, kSideMargin - scrollBarLane(panelScrollArea)), 0);
+    tools->setContentsMargins(kSideMargin, 0, std::max(0, kSideMargin - scrollBarLane(panelScrollArea_)), 0);
     tools->setSpacing(5);
-    tools->addWidget(toolRowFrame);
+    tools->addWidget(toolRowFrame_);
     tools->addSpacing(10);
     tools->addWidget(column);
     side->addLayout(tools);
-    return sideFrame;
-}
-
-QFrame* MyMainWindow::buildViewBar() {
-    viewBarFrame = new QFrame(this);
-    viewBarFrame->setFrameStyle(QFrame::StyledPanel);
-    viewBarFrame->setMinimumWidth(kViewBarMinimumWidth);
-    viewBarFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewBarFrame->setStyleSheet(KvLook::kBar);
-    auto* bar = new QHBoxLayout(viewBarFrame);
-    bar->setContentsMargins(0, 0, 0, 0);
-
-    auto* firstRow = new QHBoxLayout;
-    firstRow->setSpacing(0);
-    firstRow->setAlignment(Qt::AlignLeft);
-    for (QToolButton* b : {originalViewButton, trimapViewButton, maskViewButton, keepViewButton, cutViewButton})
-        firstRow->addWidget(b);
-    firstRow->addStretch();
-    bar->addLayout(firstRow);
-
-    viewBarLayout = new QHBoxLayout;
-    viewBarLayout->addLayout(preview2Layout);
-    viewBarLayout->addStretch();
-    viewBarLayout->addWidget(bgColorButton);
-    viewBarLayout->addSpacing(12);
-    auto* splits = new QHBoxLayout;
-    splits->setSpacing(0);
-    splits->setAlignment(Qt::AlignRight);
-    splits->addWidget(split1Button);
-    splits->addWidget(split2Button);
-    splits->addWidget(split4Button);
-    viewBarLayout->addLayout(splits);
-    viewBarLayout->addSpacing(7);
-    bar->addLayout(viewBarLayout);
-    return viewBarFrame;
+    return sideFrame_;
 }
 
 void MyMainWindow::assembleLayout() {
-    viewFrame = new QFrame(this);
-    viewFrame->setFrameStyle(QFrame::StyledPanel);
-    viewFrame->setStyleSheet(KvLook::kPreviewGround);
-    viewGrid = new QGridLayout(viewFrame);
+    viewFrame_ = new QFrame(this);
+    viewFrame_->setFrameStyle(QFrame::StyledPanel);
+    viewFrame_->setStyleSheet(KvLook::kPreviewGround);
+    viewGrid = new QGridLayout(viewFrame_);
     viewGrid->setContentsMargins(0, 1, 0, 1);
     viewGrid->addWidget(imageView, 0, 0);
 
     auto* preview = new QVBoxLayout;
     preview->setSpacing(0);
     preview->setAlignment(Qt::AlignLeft);
-    preview->addWidget(buildViewBar());
-    preview->addWidget(viewFrame);
+    preview->addWidget(viewBarFrame);
+    preview->addWidget(viewFrame_);
 
     auto* upper = new QHBoxLayout;
     upper->setContentsMargins(0, 0, 0, 0);
@@ -266,6 +236,6 @@ void MyMainWindow::assembleLayout() {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(1);
     root->addLayout(upper);
-    root->addWidget(bottomFrame);
+    root->addWidget(bottomFrame_);
     mainWidget->setLayout(root);
 }

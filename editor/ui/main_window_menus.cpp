@@ -18,9 +18,9 @@ QAction* makeAction(MyMainWindow* window, const QString& text, void (MyMainWindo
 }  // namespace
 
 void MyMainWindow::setupActions() {
-    preferencesAct = makeAction(this, tr("Preferences..."), &MyMainWindow::doPreferences);
+    preferencesAct_ = makeAction(this, tr("Preferences..."), &MyMainWindow::doPreferences);
     if (kvUpdateCheckOffered())
-        checkUpdateAct = makeAction(this, tr("Check for Updates..."), &MyMainWindow::checkForUpdate);
+        checkUpdateAct_ = makeAction(this, tr("Check for Updates..."), &MyMainWindow::checkForUpdate);
     userGuideAct = makeAction(this, tr("Users Guide..."), &MyMainWindow::getUserGuide);
     tutorialAct = makeAction(this, tr("Tutorials..."), &MyMainWindow::goToTutorialUrl);
     supportAct = makeAction(this, tr("Tech Support..."), &MyMainWindow::goToSupportUrl);
@@ -43,33 +43,33 @@ void MyMainWindow::setupActions() {
 }
 
 void MyMainWindow::setupMainMenu() {
-    mainMenu = new QMenu(this);
-    mainMenu->addAction(preferencesAct);
-    if (checkUpdateAct) mainMenu->addAction(checkUpdateAct);
-    mainMenu->addSeparator();
-    mainMenu->addAction(bgColorAct);
-    mainMenu->addAction(saveAlphaAct);
-    mainMenu->addAction(loadAlphaAct);
-    mainMenu->addSeparator();
-    mainMenu->addAction(QWhatsThis::createAction(this));
-    mainMenu->addAction(userGuideAct);
-    mainMenu->addAction(tutorialAct);
-    mainMenu->addAction(supportAct);
-    mainMenu->addAction(productInfoAct);
-    mainMenu->addAction(aboutAct);
-    mainMenu->addAction(startupGuideAct);
-    menuButton->setMenu(mainMenu);
+    mainMenu_ = new QMenu(this);
+    mainMenu_->addAction(preferencesAct_);
+    if (checkUpdateAct_) mainMenu_->addAction(checkUpdateAct_);
+    mainMenu_->addSeparator();
+    mainMenu_->addAction(bgColorAct);
+    mainMenu_->addAction(saveAlphaAct);
+    mainMenu_->addAction(loadAlphaAct);
+    mainMenu_->addSeparator();
+    mainMenu_->addAction(QWhatsThis::createAction(this));
+    mainMenu_->addAction(userGuideAct);
+    mainMenu_->addAction(tutorialAct);
+    mainMenu_->addAction(supportAct);
+    mainMenu_->addAction(productInfoAct);
+    mainMenu_->addAction(aboutAct);
+    mainMenu_->addAction(startupGuideAct);
+    menuButton_->setMenu(mainMenu_);
 }
 
 void MyMainWindow::setupResetMenu() {
-    resetMenu = new QMenu(this);
+    resetMenu_ = new QMenu(this);
     resetToKeepAct = new QAction(QIcon(":/resources/images/reset-keep.png"), tr("Reset to KEEP"), this);
     connect(resetToKeepAct, &QAction::triggered, this, &MyMainWindow::resetToKeep);
     resetToCutAct = new QAction(QIcon(":/resources/images/reset-cut.png"), tr("Reset to CUT"), this);
     connect(resetToCutAct, &QAction::triggered, this, &MyMainWindow::resetToCut);
     resetToComputeAct = new QAction(QIcon(":/resources/images/reset-compute.png"), tr("Reset to COMPUTE"), this);
     connect(resetToComputeAct, &QAction::triggered, this, &MyMainWindow::resetToCompute);
-    resetMenu->addAction(resetToKeepAct);
-    resetMenu->addAction(resetToCutAct);
-    resetMenu->addAction(resetToComputeAct);
+    resetMenu_->addAction(resetToKeepAct);
+    resetMenu_->addAction(resetToCutAct);
+    resetMenu_->addAction(resetToComputeAct);
 }

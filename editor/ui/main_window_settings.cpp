@@ -7,12 +7,15 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
-#include "app/kv_im_proc.h"
-#include "app/kv_settings.h"
+#include "binding/kv_im_proc.h"
+#include "support/kv_settings.h"
 #include "dialogs/kv_preferences_dialog.h"
 #include "model/mask_tiff.h"
 #include "model/kv_image_data.h"
+#include "ui/adjust_panel.h"
+#include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
+#include "ui/view_bar.h"
 #include "ui/user_message.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
@@ -31,27 +34,31 @@ QString desktopFolder() {
 void MyMainWindow::readSettings() {
     restoreGeometry(KvSettings::read(KvSettings::kGeometry));
     const int size = KvSettings::brushSize();
-    views[0]->paintView->setBrushRadius((size - 1) / 2);
-    brushSizeSlider->setSliderValue(size);
-    setCompGain(0);
-    if (KvImProc* proc = kvImProc()) imageData->setLevels(proc->levelHi, proc->levelLo);
-    QRect whole = pictureRect();
-    emit requestUpdate(whole);
+    views_[0]->paintView->setBrushRadius((size - 1) / 2);
+    brushGroupBox->setBrushSize(size);
+    // The picture was rendered once, with these same levels, when the
+    // image model was set up: no second render of the whole picture.
+    applyCompGain(0);
+    if (KvImProc* proc = kvImProc()) imageData_->setLevels(proc->levelHi, proc->levelLo);
     setStickyMode(KvSettings::stickyMode());
     const bool checker = KvSettings::useCheckerboard();
-    imageData->setCheckerboard(checker);
+    imageData_->setCheckerboard(checker);
     if (!checker) {
         const QColor colour = KvSettings::backgroundColour();
-        imageData->backgroundColour[0] = static_cast<unsigned char>(colour.red());
-        imageData->backgroundColour[1] = static_cast<unsigned char>(colour.green());
-        imageData->backgroundColour[2] = static_cast<unsigned char>(colour.blue());
+        imageData_->backgroundColour[0] = static_cast<unsigned char>(colour.red());
+        imageData_->backgroundColour[1] = static_cast<unsigned char>(colour.green());
+        imageData_->backgroundColour[2] = static_cast<unsigned char>(colour.blue());
     }
 }
 
 void MyMainWindow::saveSettings() {
-    KvSettings::write(KvSettings::kGeometry, saveGeometry());
+    // One bounded wait for the store for both keys: OK and Cancel never hang
+    // on a store another process keeps locked.
+    const auto store = KvSettings::openForWriting();
+    if (!store) return;
+    KvSettings::write(*store, KvSettings::kGeometry, saveGeometry());
     // Brush sizes are whole numbers: stored as one so the plug-ins read it too.
-    KvSettings::write(KvSettings::kBrushSize, qRound(brushSizeSlider->value));
+    KvSettings::write(*store, KvSettings::kBrushSize, qRound(brushGroupBox->brushSize()));
 }
 
 void MyMainWindow::doPreferences() {
@@ -66,35 +73,33 @@ void MyMainWindow::doPreferences() {
 
 namespace {
 bool keepOrCutShown(const MyMainWindow& w) {
-    const int first = w.previewButtonGroup->checkedId();
-    const int second = w.preview2ButtonGroup->checkedId();
-    return first == 3 || first == 4 || (w.viewCount == 2 && (second == 3 || second == 4)) || w.viewCount == 4;
+    const int first = w.viewBar()->checkedView();
+    const int second = w.viewBar()->checkedSecondView();
+    return first == 3 || first == 4 || (w.viewCount() == 2 && (second == 3 || second == 4)) || w.viewCount() == 4;
 }
 }  // namespace
 
 void MyMainWindow::doChangeBGColor() {
     const QColor colour = QColorDialog::getColor(Qt::gray, this);
     if (colour.isValid()) {
-        imageData->backgroundColour[0] = static_cast<unsigned char>(colour.red());
-        imageData->backgroundColour[1] = static_cast<unsigned char>(colour.green());
-        imageData->backgroundColour[2] = static_cast<unsigned char>(colour.blue());
-        imageData->setCheckerboard(false);
+        imageData_->backgroundColour[0] = static_cast<unsigned char>(colour.red());
+        imageData_->backgroundColour[1] = static_cast<unsigned char>(colour.green());
+        imageData_->backgroundColour[2] = static_cast<unsigned char>(colour.blue());
+        imageData_->setCheckerboard(false);
         KvSettings::write(KvSettings::kBgColor, colour);
         KvSettings::write(KvSettings::kUseCheckerboard, false);
         if (keepOrCutShown(*this)) {
-            QRect whole = pictureRect();
-            emit requestUpdate(whole);
+                    emit requestUpdate(pictureRect());
         }
     }
     setFocus(Qt::OtherFocusReason);
 }
 
 void MyMainWindow::resetBGColor() {
-    imageData->setCheckerboard(true);
+    imageData_->setCheckerboard(true);
     KvSettings::write(KvSettings::kUseCheckerboard, true);
     if (keepOrCutShown(*this)) {
-        QRect whole = pictureRect();
-        emit requestUpdate(whole);
+            emit requestUpdate(pictureRect());
     }
 }
 
@@ -103,8 +108,8 @@ void MyMainWindow::doSaveAlpha() {
     const QString path = QFileDialog::getSaveFileName(this, tr("Save TriMap/Mask"), proposed, tr(kTiffFilter));
     if (path.isEmpty()) return;
     // The stage goes into the file's own tag; the mask bytes are written as they are.
-    const MaskFileStage stage = refineStage ? MaskFileStage::Mask : MaskFileStage::Trimap;
-    if (!writeMaskTiff(path, *imageData->maskImage, stage).isEmpty())
+    const MaskFileStage stage = refineStage_ ? MaskFileStage::Mask : MaskFileStage::Trimap;
+    if (!writeMaskTiff(path, *imageData_->maskImage, stage).isEmpty())
         showUserMessage(tr("<h3>Failed to Save Trimap/Mask</h3><p>Please make sure that you have permission to write to the "
                     "folder."));
 }
@@ -112,28 +117,29 @@ void MyMainWindow::doSaveAlpha() {
 void MyMainWindow::doLoadAlpha() {
     const QString path = QFileDialog::getOpenFileName(this, tr("Load TriMap/Mask"), desktopFolder(), tr(kTiffFilter));
     if (path.isEmpty()) return;
-    if (!imageData->loadTrimap(path)) {
+    if (!imageData_->loadTrimap(path)) {
+        // The reason ("file name: reason") tells a wrong size from an unreadable or colour file.
         showUserMessage(tr("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for this "
-                    "image."));
+                    "image.") +
+                        "<p>" + imageData_->trimapLoadError().toHtmlEscaped());
         return;
     }
     // The stage follows the file: its tag, or bit 1 of the first byte in files without one.
-    const bool trimap = maskFileStage(path, *imageData->maskImage->constBits()) == MaskFileStage::Trimap;
+    const bool trimap = maskFileStage(path, *imageData_->maskImage->constBits()) == MaskFileStage::Trimap;
     if (trimap) {
-        if (refineStage) {
-            magicBrushToggle->click();
+        if (refineStage_) {
+            brushGroupBox->flipMagicBrush();
             if (adjustGroupBox->isVisible()) adjustGroupBox->hide();
         }
-        if (viewCount == 1 && previewButtonGroup->checkedId() != 1) trimapViewButton->click();
-        refineStage = false;
+        if (viewCount_ == 1 && viewBarFrame->checkedView() != 1) viewBarFrame->chooseView(1);
+        refineStage_ = false;
     } else {
-        if (!refineStage) {
-            refineStage = true;
-            magicBrushPanel->show();
-            magicBrushToggle->click();
-            setCompShift(static_cast<int>(maskStrengthSlider->value));
+        if (!refineStage_) {
+            refineStage_ = true;
+            brushGroupBox->showMagicBrush();
+            setCompShift(static_cast<int>(adjustGroupBox->maskStrength()));
             if (adjustGroupBox->isHidden()) adjustGroupBox->show();
         }
-        if (viewCount == 1 && previewButtonGroup->checkedId() == 1) maskViewButton->click();
+        if (viewCount_ == 1 && viewBarFrame->checkedView() == 1) viewBarFrame->chooseView(2);
     }
 }

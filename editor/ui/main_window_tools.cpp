@@ -3,13 +3,15 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QToolButton>
 
-#include "app/kv_im_proc.h"
-#include "app/kv_settings.h"
+#include "binding/kv_im_proc.h"
 #include "model/kv_image_data.h"
+#include "support/kv_settings.h"
+#include "ui/adjust_panel.h"
+#include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
+#include "ui/view_bar.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
@@ -46,25 +48,25 @@ const char* const kBackgroundPaint = "Brush out the background within specified 
 QIcon picture(const char* name) { return QIcon(QString(kImages) + name); }
 }  // namespace
 
-int MyMainWindow::brushRadius() const { return static_cast<int>((brushSizeSlider->value - 1) * 0.5); }
+int MyMainWindow::brushRadius() const { return static_cast<int>((brushGroupBox->brushSize() - 1) * 0.5); }
 
 void MyMainWindow::showHint(const QString& text) {
     QFont font;
     font.setItalic(true);
-    messageLabel->setFont(font);
-    messageLabel->setText(text);
+    messageLabel_->setFont(font);
+    messageLabel_->setText(text);
 }
 
 void MyMainWindow::updateViewCursors() {
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->updateCursor(toolKind);
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->updateCursor(toolKind_);
 }
 
-void MyMainWindow::setBrushTool(int kind, int pick, int mark, int radius) {
-    toolKind = kind;
-    pickMode = pick;
-    markValue = mark;
-    for (int i = 0; i < viewCount; ++i) {
-        KvImage* view = views[i]->paintView;
+void MyMainWindow::setBrushTool(KvTool kind, int pick, int mark, int radius) {
+    toolKind_ = kind;
+    pickMode_ = pick;
+    markValue_ = mark;
+    for (int i = 0; i < viewCount_; ++i) {
+        KvImage* view = views_[i]->paintView;
         view->tool = kind;
         view->subMode = pick;
         view->brushValue = mark;
@@ -74,43 +76,43 @@ void MyMainWindow::setBrushTool(int kind, int pick, int mark, int radius) {
 }
 
 void MyMainWindow::setFillTool(int mark) {
-    toolKind = KvImage::kToolFill;
-    for (int i = 0; i < viewCount; ++i) {
-        KvImage* view = views[i]->paintView;
-        view->tool = toolKind;
+    toolKind_ = KvTool::Fill;
+    for (int i = 0; i < viewCount_; ++i) {
+        KvImage* view = views_[i]->paintView;
+        view->tool = toolKind_;
         view->brushValue = mark;
-        view->updateCursor(toolKind);
+        view->updateCursor(toolKind_);
     }
 }
 
-void MyMainWindow::setToolKind(int kind) {
-    toolKind = kind;
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->tool = kind;
+void MyMainWindow::setToolKind(KvTool kind) {
+    toolKind_ = kind;
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->tool = kind;
 }
 
 void MyMainWindow::selectMarkBrush(int mark) {
-    toolKind = KvImage::kToolBrush;
-    for (int i = 0; i < viewCount; ++i) {
-        KvImage* view = views[i]->paintView;
-        view->tool = toolKind;
+    toolKind_ = KvTool::Brush;
+    for (int i = 0; i < viewCount_; ++i) {
+        KvImage* view = views_[i]->paintView;
+        view->tool = toolKind_;
         view->brushValue = mark;
-        view->updateCursor(toolKind);
+        view->updateCursor(toolKind_);
     }
 }
 
 void MyMainWindow::setToolIcon(int id, bool active) {
     if (id < 0 || id > 10 || !kToolIcons[id].active) return;
-    toolButtonGroup->button(id)->setIcon(picture(active ? kToolIcons[id].active : kToolIcons[id].inactive));
+    toolButtonGroup_->button(id)->setIcon(picture(active ? kToolIcons[id].active : kToolIcons[id].inactive));
 }
 
 void MyMainWindow::toolButtonClicked(int id) {
-    setToolIcon(currentTool, false);
-    currentTool = id;
+    setToolIcon(int(currentTool_), false);
+    currentTool_ = static_cast<KvToolButton>(id);
     setToolIcon(id, true);
-    switch (id) {
-    case 8: hairBrushClicked(); break;
-    case 9: fgColorBrushClicked(); break;
-    case 10: bgColorBrushClicked(); break;
+    switch (currentTool_) {
+    case KvToolButton::DualColourBrush: hairBrushClicked(); break;
+    case KvToolButton::ForegroundRangeBrush: fgColorBrushClicked(); break;
+    case KvToolButton::BackgroundRangeBrush: bgColorBrushClicked(); break;
     default: applyPlainTool(id); break;
     }
 }
@@ -119,20 +121,38 @@ void MyMainWindow::toolButtonClicked(int id) {
 // chosen or restored.
 void MyMainWindow::applyPlainTool(int id) {
     const int radius = brushRadius();
-    switch (id) {
-    case 0: setBrushTool(KvImage::kToolBrush, 0, 1, radius); showHint(tr("Brush over the area that you want to keep. ")); break;
-    case 1: setBrushTool(KvImage::kToolBrush, 0, 0, radius); showHint(tr("Brush over the area that you want to cut. ")); break;
-    case 2: setBrushTool(KvImage::kToolBrush, 0, 2, radius); showHint(tr("Brush over the area that you want to compute. ")); break;
-    case 3: setFillTool(1); showHint(tr("Fill over the area that you want to keep. ")); break;
-    case 4: setFillTool(0); showHint(tr("Fill over the area that you want to cut. ")); break;
-    case 5: setFillTool(2); showHint(tr("Fill over the area that you want to compute. ")); break;
-    case 6:
-        setToolKind(KvImage::kToolMarquee);
+    switch (static_cast<KvToolButton>(id)) {
+    case KvToolButton::KeepBrush:
+        setBrushTool(KvTool::Brush, 0, 1, radius);
+        showHint(tr("Brush over the area that you want to keep. "));
+        break;
+    case KvToolButton::CutBrush:
+        setBrushTool(KvTool::Brush, 0, 0, radius);
+        showHint(tr("Brush over the area that you want to cut. "));
+        break;
+    case KvToolButton::ComputeBrush:
+        setBrushTool(KvTool::Brush, 0, 2, radius);
+        showHint(tr("Brush over the area that you want to compute. "));
+        break;
+    case KvToolButton::KeepFill:
+        setFillTool(1);
+        showHint(tr("Fill over the area that you want to keep. "));
+        break;
+    case KvToolButton::CutFill:
+        setFillTool(0);
+        showHint(tr("Fill over the area that you want to cut. "));
+        break;
+    case KvToolButton::ComputeFill:
+        setFillTool(2);
+        showHint(tr("Fill over the area that you want to compute. "));
+        break;
+    case KvToolButton::Marquee:
+        setToolKind(KvTool::Marquee);
         updateViewCursors();
         showHint(tr("Make a selection of a rectangle area. "));
         break;
-    case 7:
-        setToolKind(KvImage::kToolHand);
+    case KvToolButton::Hand:
+        setToolKind(KvTool::Hand);
         updateViewCursors();
         showHint(tr("Pan image by moving the mouse while hold down the left button. "));
         break;
@@ -141,133 +161,108 @@ void MyMainWindow::applyPlainTool(int id) {
 }
 
 void MyMainWindow::hairBrushClicked() {
-    setBrushTool(KvImage::kToolDualColour, 1, 3, brushRadius());
+    setBrushTool(KvTool::DualColour, 1, 3, brushRadius());
     showHint(tr(kPickForeground));
 }
 
 void MyMainWindow::fgColorBrushClicked() {
-    setBrushTool(KvImage::kToolForegroundRange, 1, 2, brushRadius());
-    imageData->colourRange = static_cast<int>(colorRangeSlider->value);
+    setBrushTool(KvTool::ForegroundRange, 1, 2, brushRadius());
+    imageData_->colourRange = static_cast<int>(brushGroupBox->colourRange());
     showHint(tr(kPickForeground));
 }
 
 void MyMainWindow::bgColorBrushClicked() {
-    setBrushTool(KvImage::kToolBackgroundRange, 2, 2, brushRadius());
-    imageData->colourRange = static_cast<int>(colorRangeSlider->value);
+    setBrushTool(KvTool::BackgroundRange, 2, 2, brushRadius());
+    imageData_->colourRange = static_cast<int>(brushGroupBox->colourRange());
     showHint(tr(kPickBackground));
 }
 
 void MyMainWindow::restoreTool() {
     const int radius = brushRadius();
-    switch (currentTool) {
-    case 8:
-        setBrushTool(KvImage::kToolDualColour, pickMode, 3, radius);
-        showHint(tr(pickMode == 1 ? kPickForeground : pickMode == 2 ? kPickBackground : kDualPaint));
+    switch (currentTool_) {
+    case KvToolButton::DualColourBrush:
+        setBrushTool(KvTool::DualColour, pickMode_, 3, radius);
+        showHint(tr(pickMode_ == 1 ? kPickForeground : pickMode_ == 2 ? kPickBackground : kDualPaint));
         break;
-    case 9:
-        setBrushTool(KvImage::kToolForegroundRange, pickMode, 2, radius);
-        if (pickMode == 1) showHint(tr(kPickForeground));
-        else if (pickMode == 0) showHint(tr(kForegroundPaint));
+    case KvToolButton::ForegroundRangeBrush:
+        setBrushTool(KvTool::ForegroundRange, pickMode_, 2, radius);
+        if (pickMode_ == 1) showHint(tr(kPickForeground));
+        else if (pickMode_ == 0) showHint(tr(kForegroundPaint));
         break;
-    case 10:
-        setBrushTool(KvImage::kToolBackgroundRange, pickMode, 2, radius);
-        if (pickMode == 2) showHint(tr(kPickBackground));
-        else if (pickMode == 0) showHint(tr(kBackgroundPaint));
+    case KvToolButton::BackgroundRangeBrush:
+        setBrushTool(KvTool::BackgroundRange, pickMode_, 2, radius);
+        if (pickMode_ == 2) showHint(tr(kPickBackground));
+        else if (pickMode_ == 0) showHint(tr(kBackgroundPaint));
         break;
-    default: applyPlainTool(currentTool); break;
+    default: applyPlainTool(int(currentTool_)); break;
     }
-}
-
-void MyMainWindow::onBrushToolChanged(int tab) {
-    struct TabIcons {
-        const char* primary;
-        const char* colour;
-        const char* transparency;
-        QToolButton* MyMainWindow::*tool;
-    };
-    static const TabIcons kTabs[] = {
-        {"button-primary-brush-pressed.png", "button-color-brush.png", "button-transparency-brush.png",
-         &MyMainWindow::computeBrushButton},
-        {"button-primary-brush.png", "button-color-brush-pressed.png", "button-transparency-brush.png",
-         &MyMainWindow::fgColorBrushButton},
-        {"button-primary-brush.png", "button-color-brush.png", "button-transparency-brush-pressed.png",
-         &MyMainWindow::dualColorBrushButton},
-    };
-    if (tab < 0 || tab > 2) return;
-    primaryTabButton->setIcon(picture(kTabs[tab].primary));
-    colorRangeTabButton->setIcon(picture(kTabs[tab].colour));
-    transparencyTabButton->setIcon(picture(kTabs[tab].transparency));
-    (this->*kTabs[tab].tool)->click();
 }
 
 void MyMainWindow::doBrushModeChange(int pick, int) {
-    pickMode = pick;
-    for (int i = 0; i < viewCount; ++i) {
-        views[i]->paintView->subMode = pick;
-        views[i]->paintView->updateCursor(toolKind);
+    pickMode_ = pick;
+    for (int i = 0; i < viewCount_; ++i) {
+        views_[i]->paintView->subMode = pick;
+        views_[i]->paintView->updateCursor(toolKind_);
     }
     if (pick == 1) showHint(tr(kPickForeground));
     else if (pick == 2) showHint(tr(kPickBackground));
-    else if (pick == 0 && currentTool == 8) showHint(tr(kDualPaint));
-    else if (pick == 0 && currentTool == 9) showHint(tr(kForegroundPaint));
-    else if (pick == 0 && currentTool == 10) showHint(tr(kBackgroundPaint));
+    else if (pick == 0 && currentTool_ == KvToolButton::DualColourBrush) showHint(tr(kDualPaint));
+    else if (pick == 0 && currentTool_ == KvToolButton::ForegroundRangeBrush) showHint(tr(kForegroundPaint));
+    else if (pick == 0 && currentTool_ == KvToolButton::BackgroundRangeBrush) showHint(tr(kBackgroundPaint));
 }
 
-void MyMainWindow::setFgColorPicked(QPoint& p) {
-    QRgb colour = imageData->sourceImage->pixel(p);
-    if (currentTool == 8) {
-        fgColorPixmap.fill(QColor(colour));
-        fgColorLabel->setPixmap(fgColorPixmap);
+void MyMainWindow::setFgColorPicked(const QPoint& p) {
+    const QRgb colour = imageData_->sourceImage->pixel(p);
+    if (currentTool_ == KvToolButton::DualColourBrush) {
+        brushGroupBox->setForegroundSwatch(colour);
         emit fgColorPicked(colour);
-    } else if (currentTool == 9) {
+    } else if (currentTool_ == KvToolButton::ForegroundRangeBrush) {
         emit anchorColorPicked(colour);
     }
 }
 
-void MyMainWindow::setBgColorPicked(QPoint& p) {
-    QRgb colour = imageData->sourceImage->pixel(p);
-    if (currentTool == 8) {
-        bgColorPixmap.fill(QColor(colour));
-        bgColorLabel->setPixmap(bgColorPixmap);
+void MyMainWindow::setBgColorPicked(const QPoint& p) {
+    const QRgb colour = imageData_->sourceImage->pixel(p);
+    if (currentTool_ == KvToolButton::DualColourBrush) {
+        brushGroupBox->setBackgroundSwatch(colour);
         emit bgColorPicked(colour);
-    } else if (currentTool == 10) {
+    } else if (currentTool_ == KvToolButton::BackgroundRangeBrush) {
         emit anchorColorPicked(colour);
     }
 }
 
 void MyMainWindow::setBrushSize(int size) {
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->setBrushRadius((size - 1) / 2);
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->setBrushRadius((size - 1) / 2);
 }
 
 void MyMainWindow::changeBrushSize(int size) { setBrushSize(size); }
 
-void MyMainWindow::setColorRange(int value) { imageData->colourRange = value; }
+void MyMainWindow::setColorRange(int value) { imageData_->colourRange = value; }
 
 void MyMainWindow::doColorPick() {
-    setToolKind(KvImage::kToolColourPick);
+    setToolKind(KvTool::ColourPick);
     updateViewCursors();
 }
 
-void MyMainWindow::doSelection(QRect& rect) {
-    if (!marqueeButton->isChecked()) return;
-    imageData->setRoi(rect);
-    navView->setRoi(rect);
-    for (int i = 0; i < viewCount; ++i) {
-        views[i]->paintView->selection = rect;
-        views[i]->paintView->update();
+// A cleared selection selects the whole picture, and shows so.
+void MyMainWindow::doSelection(const QRect& rect) {
+    if (!marqueeButton_->isChecked()) return;
+    const QRect shown = imageData_->setRoi(rect);
+    navView_->setRoi(shown);
+    for (int i = 0; i < viewCount_; ++i) {
+        views_[i]->paintView->selection = shown;
+        views_[i]->paintView->update();
     }
 }
 
-void MyMainWindow::drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool) {
-    renderedViews = 0;
-    imageData->drawAlphaLine(from, to, radius, value, tool);
-    if (viewCount == 1 && viewModes[0] == 0 && !KvSettings::brushOnOriginal())
-        trimapViewButton->click();
+void MyMainWindow::onAlphaLineDrawn() {
+    renderedViews_ = 0;
+    if (viewCount_ == 1 && viewModes_[0] == KvDisplayMode::Original && !KvSettings::brushOnOriginal())
+        viewBarFrame->chooseView(1);
 }
 
-void MyMainWindow::drawAlphaFlood(QPoint& seed, int value) {
-    imageData->drawAlphaFlood(seed, value);
-    if (viewModes[0] == 0) trimapViewButton->click();
+void MyMainWindow::onAlphaFloodDrawn() {
+    if (viewModes_[0] == KvDisplayMode::Original) viewBarFrame->chooseView(1);
 }
 
 void MyMainWindow::undoToolButtonClicked() { emit requestUndoRedo(2); }
@@ -275,31 +270,28 @@ void MyMainWindow::undoToolButtonClicked() { emit requestUndoRedo(2); }
 void MyMainWindow::redoToolButtonClicked() { emit requestUndoRedo(3); }
 
 void MyMainWindow::setEnableUndoReDo(int status) {
-    undoRedoStatus = status;
-    undoButton->setEnabled(status & 1);
-    redoButton->setEnabled(status & 2);
+    undoRedoStatus_ = status;
+    undoButton_->setEnabled(status & 1);
+    redoButton_->setEnabled(status & 2);
 }
 
 void MyMainWindow::fillAllButtonClicked(int id) {
     static const struct {
         int value;
         const char* hint;
-    } kFills[] = {{1, "Reset the trimap to KEEP. "}, {0, "Reset the trimap to CUT. "}, {2, "Reset the trimap to Unknown. "}};
+    } kFills[] = {
+        {1, "Reset the trimap to KEEP. "}, {0, "Reset the trimap to CUT. "}, {2, "Reset the trimap to Unknown. "}};
     if (id < 0 || id > 2) return;
     showHint(tr(kFills[id].hint));
-    computeBrushButton->setChecked(true);
+    brushGroupBox->checkComputeBrush();
     selectMarkBrush(2);
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->autoCompute = 0;
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->autoCompute = 0;
     if (KvImProc* proc = kvImProc()) proc->computed = 0;
-    refineStage = false;
+    refineStage_ = false;
     if (adjustGroupBox->isVisible()) adjustGroupBox->hide();
-    if (magicBrushPanel->isVisible()) {
-        magicBrushToggle->click();
-        magicBrushPanel->hide();
-    }
-    imageData->setAlpha(kFills[id].value);
-    QRect whole = pictureRect();
-    emit requestUpdate(whole);
+    brushGroupBox->hideMagicBrush();
+    imageData_->setAlpha(kFills[id].value);
+    emit requestUpdate(pictureRect());
 }
 
 void MyMainWindow::resetToKeep() { fillAllButtonClicked(0); }
@@ -308,17 +300,14 @@ void MyMainWindow::resetToCut() { fillAllButtonClicked(1); }
 void MyMainWindow::resetToCompute() { fillAllButtonClicked(2); }
 void MyMainWindow::onResetButtonClicked() { fillAllButtonClicked(2); }
 
-void MyMainWindow::onAutoComputeChanged(bool on) {
-    magicBrushToggle->setIcon(picture(on ? "toggle-active.png" : "toggle-inactive.png"));
-    setAutoComp(on);
-}
+void MyMainWindow::onAutoComputeChanged(bool on) { setAutoComp(on); }
 
 void MyMainWindow::setAutoComp(bool on) {
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->autoCompute = on;
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->autoCompute = on;
 }
 
 void MyMainWindow::setStickyMode(bool on) {
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->sticky = on;
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->sticky = on;
 }
 
 void MyMainWindow::onCurrentModeChanged(int index) { setQuickMode(index == 0); }
@@ -331,19 +320,18 @@ void MyMainWindow::onQuickModeToolButtonClicked(int id) {
                   {0, "Brush over the area that you want to cut. "},
                   {2, "Brush over brush stroke to erase the brush stroke. "}};
     if (id < 0 || id > 2) return;
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->setQuickBrushValue(kQuick[id].value);
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->setQuickBrushValue(kQuick[id].value);
     showHint(tr(kQuick[id].hint));
 }
 
 void MyMainWindow::setQuickMode(bool on) {
-    quickMode = on;
-    imageData->setQuickMode(on);
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->setQuickBrush(on);
+    quickMode_ = on;
+    imageData_->setQuickMode(on);
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->setQuickBrush(on);
     KvImProc* proc = kvImProc();
     if (on || !proc || !proc->computed) return;
-    refineStage = true;
-    const int shift = qBound(0, static_cast<int>(maskStrengthSlider->value), 100);
-    imageData->setLevels(qMax(0, proc->levelHi - shift), qMax(0, proc->levelLo - shift));
-    QRect whole = pictureRect();
-    emit requestUpdate(whole);
+    refineStage_ = true;
+    const int shift = qBound(0, static_cast<int>(adjustGroupBox->maskStrength()), 100);
+    imageData_->setLevels(qMax(0, proc->levelHi - shift), qMax(0, proc->levelLo - shift));
+    emit requestUpdate(pictureRect());
 }

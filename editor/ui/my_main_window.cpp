@@ -1,5 +1,7 @@
 // Construction and tear-down of the main window, and the operations the
 // start-up calls.
+#include "ui/adjust_panel.h"
+#include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
 
 #include <QCloseEvent>
@@ -7,8 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/kv_im_proc.h"
-#include "app/kv_trace_log.h"
+#include "binding/kv_im_proc.h"
+#include "support/kv_trace_log.h"
 #include "model/kv_image_data.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
@@ -28,11 +30,11 @@ MyMainWindow::MyMainWindow(int width, int height, uchar* argb, int argbBytesPerL
                            int maskBytesPerLine, QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), pictureWidth(width), pictureHeight(height) {
     kvTrace("KQ-MainWindow::MainWindow()", "begin");
-    imageData = new KvImageData(this);
-    viewImages[0] = new QImage(width, height, QImage::Format_ARGB32);
-    imageData->setupImages(width, height, argb, argbBytesPerLine, mask, maskBytesPerLine, viewImages[0]);
-    zoomText = "Fit";
-    setupUI(viewImages[0], imageData->sourceImage);
+    imageData_ = new KvImageData(this);
+    viewImages_[0] = new QImage(width, height, QImage::Format_ARGB32);
+    imageData_->setupImages(width, height, argb, argbBytesPerLine, mask, maskBytesPerLine, viewImages_[0]);
+    zoomText_ = "Fit";
+    setupUI(viewImages_[0], imageData_->sourceImage);
     setCentralWidget(mainWidget);
     setupActions();
     setupMainMenu();
@@ -46,39 +48,39 @@ MyMainWindow::MyMainWindow(int width, int height, uchar* argb, int argbBytesPerL
     // A stored geometry, read next, replaces this first size.
     setGeometry(firstWindowGeometry(screen()->availableGeometry(), minimumSizeHint()));
     readSettings();
-    undoButton->setEnabled(false);
-    redoButton->setEnabled(false);
+    undoButton_->setEnabled(false);
+    redoButton_->setEnabled(false);
     setQuickMode(false);
-    viewModes[0] = 1;
-    viewModes[1] = 5;
-    viewModes[2] = 0;
-    viewModes[3] = 3;
-    currentTool = 2;
-    computeBrushButton->setChecked(true);
+    viewModes_[0] = KvDisplayMode::Trimap;
+    viewModes_[1] = KvDisplayMode::Mask;
+    viewModes_[2] = KvDisplayMode::Original;
+    viewModes_[3] = KvDisplayMode::Keep;
+    currentTool_ = KvToolButton::ComputeBrush;
+    brushGroupBox->checkComputeBrush();
     showHint(tr("Brush over the area that you want to Compute. "));
-    colorRangeSlider->setSliderValue(kStartColourRange);
-    undoRedoStatus = 0;
-    views[0]->paintView->setZoom(0);
-    views[1] = views[2] = views[3] = nullptr;
-    if (kvUpdateCheckOffered()) updateManager = createUpdateManager(this);
+    brushGroupBox->setColourRange(kStartColourRange);
+    undoRedoStatus_ = 0;
+    views_[0]->paintView->setZoom(0);
+    views_[1] = views_[2] = views_[3] = nullptr;
+    if (kvUpdateCheckOffered()) updateManager_ = createUpdateManager(this);
     setStyleSheet(kToolTipSheet);
-    toolKind = 1;
-    for (int i = 0; i < viewCount; ++i) views[i]->paintView->tool = toolKind;
-    views[0]->paintView->brushValue = 2;
-    views[0]->paintView->updateCursor(toolKind);
+    toolKind_ = KvTool::Brush;
+    for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->tool = toolKind_;
+    views_[0]->paintView->brushValue = 2;
+    views_[0]->paintView->updateCursor(toolKind_);
     QTimer::singleShot(kFirstTimeGuideDelayMs, this, SLOT(showFirstTimeUI()));
     kvTracePointer("KQ-MainWindow::mainWindow()  - end", this);
 }
 
 MyMainWindow::~MyMainWindow() {
-    delete imageData;
+    delete imageData_;
     // The update manager is a child of the window and goes with it. Each
     // view goes before its display buffer, which it paints from.
-    for (int i = 0; i < viewCount; ++i) {
-        delete views[i];
-        views[i] = nullptr;
-        delete viewImages[i];
-        viewImages[i] = nullptr;
+    for (int i = 0; i < viewCount_; ++i) {
+        delete views_[i];
+        views_[i] = nullptr;
+        delete viewImages_[i];
+        viewImages_[i] = nullptr;
     }
 }
 
@@ -86,14 +88,14 @@ QRect MyMainWindow::pictureRect() const { return QRect(0, 0, pictureWidth, pictu
 
 bool MyMainWindow::doPreProcessing(bool startup) {
     kvTrace("KQ-MainWindow::doPreProcessing()", "begin");
-    if (startup && kvUpdateCheckOffered()) startAutomaticUpdateCheck(updateManager);
+    if (startup && kvUpdateCheckOffered()) startAutomaticUpdateCheck(updateManager_);
     updateZoomControls();
     kvTrace("KQ-MainWindow::doPreProcessing()", "end");
     return true;
 }
 
 bool MyMainWindow::colorsAdjusted() const {
-    return recoverySlider->value > 0 || desaturationSlider->value > 0;
+    return adjustGroupBox->recovery() > 0 || adjustGroupBox->desaturation() > 0;
 }
 
 bool MyMainWindow::event(QEvent* e) {
@@ -106,6 +108,6 @@ void MyMainWindow::closeEvent(QCloseEvent* e) {
     // Only OK and Cancel allow the close. A stray close (a window manager
     // that still draws a close button, Alt+F4, the task bar) keeps the
     // window and every mark in it.
-    if (closeAllowed) e->accept();
+    if (closeAllowed_) e->accept();
     else e->ignore();
 }

@@ -2,6 +2,7 @@
 // and panel column, the bottom bar and the pop-up menus, built once in the
 // constructor and wired to the image model.
 #pragma once
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
@@ -9,9 +10,15 @@
 #include <QRgb>
 #include <QString>
 
-#include "app/kv_editor_window.h"
+#include "model/kv_marking.h"
+#include "support/kv_editor_window.h"
+#include "ui/tool_buttons.h"
 
+class AdjustPanel;
+class BrushPanel;
+class FillPanel;
 class ImageView;
+class KvImage;
 class KvImageData;
 class KvSlider;
 class KvUpdateManager;
@@ -28,6 +35,7 @@ class QProgressBar;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class ViewBar;
 
 class MyMainWindow : public QMainWindow, public KvEditorWindow {
     Q_OBJECT
@@ -42,18 +50,64 @@ public:
     QWidget* widget() override { return this; }
     bool doPreProcessing(bool startup) override;
     bool handleSpaceKey(bool pressed) override;
-    int result() const override { return windowResult; }
+    int result() const override { return windowResult_; }
     bool colorsAdjusted() const override;
     void updateProgress(int done, int total) override;
 
+    // The window's state, as its panels and the tests read it.
+    KvToolButton currentTool() const { return currentTool_; }
+    KvTool toolKind() const { return toolKind_; }
+    int markValue() const { return markValue_; }
+    bool refineStage() const { return refineStage_; }
+    KvImageData* imageData() const { return imageData_; }
+    ImageView* const (&views() const)[kMaxViews] { return views_; }
+    QImage* const (&viewImages() const)[kMaxViews] { return viewImages_; }
+    int activeView() const { return activeView_; }
+    int viewCount() const { return viewCount_; }
+    const KvDisplayMode (&viewModes() const)[kMaxViews] { return viewModes_; }
+    int renderedViews() const { return renderedViews_; }
+    int previewId() const { return previewId_; }
+    int preview2Id() const { return preview2Id_; }
+    QString zoomText() const { return zoomText_; }
+    BrushPanel* brushPanel() const { return brushGroupBox; }
+    ViewBar* viewBar() const { return viewBarFrame; }
+    FillPanel* fillPanel() const { return fillGroupBox; }
+    AdjustPanel* adjustPanel() const { return adjustGroupBox; }
+    // The window's own widgets, as the tests reach them.
+    NavView* navView() const { return navView_; }
+    QToolButton* okButton() const { return okButton_; }
+    QToolButton* cancelButton() const { return cancelButton_; }
+    QToolButton* menuButton() const { return menuButton_; }
+    QToolButton* resetButton() const { return resetButton_; }
+    QProgressBar* progressBar() const { return progressBar_; }
+    QLabel* messageLabel() const { return messageLabel_; }
+    QFrame* bottomFrame() const { return bottomFrame_; }
+    QFrame* sideFrame() const { return sideFrame_; }
+    QFrame* viewFrame() const { return viewFrame_; }
+    QButtonGroup* toolButtonGroup() const { return toolButtonGroup_; }
+    QFrame* toolRowFrame() const { return toolRowFrame_; }
+    QFrame* panelFrame() const { return panelFrame_; }
+    QScrollArea* panelScrollArea() const { return panelScrollArea_; }
+    QToolButton* undoButton() const { return undoButton_; }
+    QToolButton* redoButton() const { return redoButton_; }
+    QToolButton* marqueeButton() const { return marqueeButton_; }
+    QToolButton* handButton() const { return handButton_; }
+    QToolButton* zoomMenuButton() const { return zoomMenuButton_; }
+    QToolButton* computeButton() const { return computeButton_; }
+    QMenu* mainMenu() const { return mainMenu_; }
+    QMenu* resetMenu() const { return resetMenu_; }
+    QMenu* zoomMenu() const { return zoomMenu_; }
+    QAction* preferencesAct() const { return preferencesAct_; }
+    QAction* checkUpdateAct() const { return checkUpdateAct_; }
+
 signals:
-    void modeChange(QRect& rect, int mode);
-    void requestUpdate(QRect& rect);
+    void modeChange(const QRect& rect, KvDisplayMode mode);
+    void requestUpdate(const QRect& rect);
     void requestUndoRedo(int request);
     void compute(int mode);
-    void fgColorPicked(QRgb& colour);
-    void bgColorPicked(QRgb& colour);
-    void anchorColorPicked(QRgb& colour);
+    void fgColorPicked(QRgb colour);
+    void bgColorPicked(QRgb colour);
+    void anchorColorPicked(QRgb colour);
     void zoomChanged(float zoom);
 
 public slots:
@@ -89,7 +143,7 @@ private slots:
     void displayOriginal();
     void doSplitView(int id);
     void setActiveView(int index);
-    void doModeChanged(QRect& rect);
+    void doModeChanged(const QRect& rect);
     void computeClicked();
     void computeCompleted(int mode);
     void computeStarted(int mode);
@@ -109,10 +163,10 @@ private slots:
     void setHQCompute(bool on);
     void doQuickCompute();
     void doHQCompute();
-    void doSelection(QRect& rect);
+    void doSelection(const QRect& rect);
     void doColorPick();
-    void setFgColorPicked(QPoint& p);
-    void setBgColorPicked(QPoint& p);
+    void setFgColorPicked(const QPoint& p);
+    void setBgColorPicked(const QPoint& p);
     void changeBrushSize(int size);
     void hairBrushClicked();
     void fgColorBrushClicked();
@@ -122,10 +176,14 @@ private slots:
     void doDeSaturation(int value);
     void setColorRange(int value);
     void preview2ButtonClicked(int id);
-    void drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool);
-    void drawAlphaFlood(QPoint& seed, int value);
-    void updateView(QRect& rect);
-    void viewRectChanged(QRect& rect, int index);
+    // The model's answers to the views' strokes and fills (the views send
+    // those to the model directly): an Original view turns to the Trimap.
+    void onAlphaLineDrawn();
+    void onAlphaFloodDrawn();
+    // The model rendered rect into the active view's image: show it there,
+    // then have it rendered into the next view's, until every view has it.
+    void refreshViews(const QRect& rect);
+    void viewRectChanged(const QRect& rect, int index);
     void setAutoComp(bool on);
     void setStickyMode(bool on);
     void doBrushModeChange(int pick, int value);
@@ -133,7 +191,6 @@ private slots:
     void onCurrentModeChanged(int index);
     void onQuickModeToolButtonClicked(int id);
     void onResetButtonClicked();
-    void onBrushToolChanged(int tab);
     void setDilateErodeSize(int value);
     void onAutoComputeChanged(bool on);
     void onPanStarted();
@@ -149,43 +206,32 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-
     // Construction (my_main_window.cpp, main_window_layout.cpp and the panel builders).
     void setupUI(QImage* previewImage, QImage* picture);
     void setupBottomBar();
     void setupResetMenu();
     void setupUndoRedo();
     void setupBrushPanel();
-    QWidget* setupBasicBrushPage(QWidget* parent);
-    QWidget* setupColorBrushPage(QWidget* parent);
-    QWidget* setupDualColorBrushPage(QWidget* parent);
     void setupFillPanel();
     void setupSelectionTools();
     void setupZoomTools();
     void setupAdjustPanel();
-    void setupViewButtons();
-    void setupPreview2Buttons();
-    void setupSplitButtons();
-    void setupBgColorButton();
     void setupActions();
     void setupMainMenu();
     void setupConnections();
+    void connectMarking(KvImage* image);
     void connectView(ImageView* view);
     void assembleLayout();
     QWidget* buildPanelColumn();
-    QFrame* buildViewBar();
     QFrame* buildSideFrame();
-    QToolButton* makeViewButton(int id, bool secondRow);
     QToolButton* makeBottomButton(const QString& text, const QString& tooltip, const QString& sheet);
-    KvSlider* makeAdjustSlider(const QString& label, const QString& code, int minimum, int maximum, bool tracking,
-                               const QString& tooltip);
 
     // Behaviour used by the slots.
     QRect pictureRect() const;
     void showHint(const QString& text);
-    void setBrushTool(int kind, int pick, int mark, int radius);
+    void setBrushTool(KvTool kind, int pick, int mark, int radius);
     void setFillTool(int mark);
-    void setToolKind(int kind);
+    void setToolKind(KvTool kind);
     void selectMarkBrush(int mark);
     void setToolIcon(int id, bool active);
     void restoreTool();
@@ -193,135 +239,55 @@ private:
     void updateViewCursors();
     int brushRadius() const;
     void setQuickMode(bool on);
-    void highlightPreviewButton(int id, bool active);
-    void highlightPreview2Button(int id, bool active);
     void updateZoomControls();
     int wheelSteps(int delta);
     void readSettings();
+    // The levels and feather of an Edge Hardness value, without a render.
+    void applyCompGain(int value);
     void saveSettings();
 
-public:
-    // --- state (the order of the window's state table) ---
-    int windowResult = KV_WINDOW_FAILED;
-    bool progressShown = false;
-    bool spacePanEnabled = true;
-    bool panning = false;
-    int currentTool = 2;
-    int undoRedoStatus = 0;
-    int toolKind = 1;
-    int pickMode = 0;
-    int markValue = 2;
-    bool closeAllowed = false;
-    bool refineStage = false;
-    KvImageData* imageData = nullptr;
-    ImageView* views[kMaxViews] = {};
-    QImage* viewImages[kMaxViews] = {};
-    int activeView = 0;
-    int viewCount = 1;
-    int viewModes[kMaxViews] = {1, 5, 0, 3};
-    int renderedViews = 0;
-    // Wheel travel not yet worth a whole step (touchpads, fine wheels).
-    int wheelRemainder = 0;
-    bool quickMode = false;
-    KvUpdateManager* updateManager = nullptr;
-    int previewId = 1;
-    int preview2Id = 2;
-    QString zoomText;
+    // --- widgets (the tests reach them through the accessors above) ---
+    NavView* navView_ = nullptr;
+    QToolButton* okButton_ = nullptr;
+    QToolButton* cancelButton_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QToolButton* resetButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
+    QFrame* bottomFrame_ = nullptr;
+    QFrame* sideFrame_ = nullptr;
+    QFrame* viewFrame_ = nullptr;
+    QButtonGroup* toolButtonGroup_ = nullptr;
+    QFrame* toolRowFrame_ = nullptr;
+    QFrame* panelFrame_ = nullptr;
+    QScrollArea* panelScrollArea_ = nullptr;
 
-    // --- widgets ---
-    QWidget* mainWidget = nullptr;
-    ImageView* imageView = nullptr;
-    NavView* navView = nullptr;
-    QToolButton* okButton = nullptr;
-    QToolButton* cancelButton = nullptr;
-    QToolButton* menuButton = nullptr;
-    QToolButton* resetButton = nullptr;
-    QProgressBar* progressBar = nullptr;
-    QLabel* messageLabel = nullptr;
-    QFrame* bottomFrame = nullptr;
-    QFrame* sideFrame = nullptr;
-    QFrame* viewBarFrame = nullptr;
-    QFrame* viewFrame = nullptr;
-    QGridLayout* viewGrid = nullptr;
-    QHBoxLayout* viewBarLayout = nullptr;
-    QButtonGroup* toolButtonGroup = nullptr;
-    QFrame* toolRowFrame = nullptr;
-    QFrame* panelFrame = nullptr;
-    QScrollArea* panelScrollArea = nullptr;
-    QWidget* navPanel = nullptr;
-
-    // brush panel
-    QGroupBox* brushGroupBox = nullptr;
-    QStackedWidget* brushStack = nullptr;
-    QWidget* basicBrushPage = nullptr;
-    QWidget* colorBrushPage = nullptr;
-    QWidget* dualColorBrushPage = nullptr;
-    QToolButton* primaryTabButton = nullptr;
-    QToolButton* colorRangeTabButton = nullptr;
-    QToolButton* transparencyTabButton = nullptr;
-    QButtonGroup* brushTabGroup = nullptr;
-    KvSlider* brushSizeSlider = nullptr;
-    QToolButton* magicBrushToggle = nullptr;
-    QWidget* magicBrushPanel = nullptr;
-    QToolButton* keepBrushButton = nullptr;
-    QToolButton* cutBrushButton = nullptr;
-    QToolButton* computeBrushButton = nullptr;
-    QToolButton* fgColorBrushButton = nullptr;
-    QToolButton* bgColorBrushButton = nullptr;
-    KvSlider* colorRangeSlider = nullptr;
-    QToolButton* dualColorBrushButton = nullptr;
-    QPixmap fgColorPixmap;
-    QPixmap bgColorPixmap;
-    QLabel* fgColorLabel = nullptr;
-    QLabel* bgColorLabel = nullptr;
-
-    // fills, tool row, compute and adjustments
-    QGroupBox* fillGroupBox = nullptr;
-    QToolButton* keepFillButton = nullptr;
-    QToolButton* cutFillButton = nullptr;
-    QToolButton* computeFillButton = nullptr;
-    QToolButton* undoButton = nullptr;
-    QToolButton* redoButton = nullptr;
-    QToolButton* marqueeButton = nullptr;
-    QToolButton* handButton = nullptr;
-    QToolButton* zoomToggleButton = nullptr;
-    QToolButton* zoomMenuButton = nullptr;
-    QHBoxLayout* zoomLayout = nullptr;
-    QToolButton* computeButton = nullptr;
-    QGroupBox* adjustGroupBox = nullptr;
-    KvSlider* edgeHardnessSlider = nullptr;
-    KvSlider* maskStrengthSlider = nullptr;
-    KvSlider* edgeShiftSlider = nullptr;
-    KvSlider* recoverySlider = nullptr;
-    KvSlider* desaturationSlider = nullptr;
-
-    // view bar
-    QToolButton* originalViewButton = nullptr;
-    QToolButton* trimapViewButton = nullptr;
-    QToolButton* maskViewButton = nullptr;
-    QToolButton* keepViewButton = nullptr;
-    QToolButton* cutViewButton = nullptr;
-    QButtonGroup* previewButtonGroup = nullptr;
-    QToolButton* originalView2Button = nullptr;
-    QToolButton* trimapView2Button = nullptr;
-    QToolButton* maskView2Button = nullptr;
-    QToolButton* keepView2Button = nullptr;
-    QToolButton* cutView2Button = nullptr;
-    QButtonGroup* preview2ButtonGroup = nullptr;
-    QHBoxLayout* preview2Layout = nullptr;
-    QToolButton* split1Button = nullptr;
-    QToolButton* split2Button = nullptr;
-    QToolButton* split4Button = nullptr;
-    QButtonGroup* splitButtonGroup = nullptr;
-    QToolButton* bgColorButton = nullptr;
+    // tool row and compute
+    QToolButton* undoButton_ = nullptr;
+    QToolButton* redoButton_ = nullptr;
+    QToolButton* marqueeButton_ = nullptr;
+    QToolButton* handButton_ = nullptr;
+    QToolButton* zoomMenuButton_ = nullptr;
+    QToolButton* computeButton_ = nullptr;
 
     // menus and actions
-    QMenu* mainMenu = nullptr;
-    QMenu* resetMenu = nullptr;
-    QMenu* bgColorMenu = nullptr;
-    QMenu* zoomMenu = nullptr;
-    QAction* preferencesAct = nullptr;
-    QAction* checkUpdateAct = nullptr;
+    QMenu* mainMenu_ = nullptr;
+    QMenu* resetMenu_ = nullptr;
+    QMenu* zoomMenu_ = nullptr;
+    QAction* preferencesAct_ = nullptr;
+    QAction* checkUpdateAct_ = nullptr;
+
+    BrushPanel* brushGroupBox = nullptr;
+    ViewBar* viewBarFrame = nullptr;
+    FillPanel* fillGroupBox = nullptr;
+    AdjustPanel* adjustGroupBox = nullptr;
+    // Widgets, layouts and actions only the window itself reaches.
+    QWidget* mainWidget = nullptr;
+    ImageView* imageView = nullptr;
+    QGridLayout* viewGrid = nullptr;
+    QWidget* navPanel = nullptr;
+    QToolButton* zoomToggleButton = nullptr;
+    QHBoxLayout* zoomLayout = nullptr;
     QAction* userGuideAct = nullptr;
     QAction* tutorialAct = nullptr;
     QAction* supportAct = nullptr;
@@ -336,8 +302,6 @@ public:
     QAction* resetToKeepAct = nullptr;
     QAction* resetToCutAct = nullptr;
     QAction* resetToComputeAct = nullptr;
-    QAction* checkerBgAct = nullptr;
-    QAction* chooseBgColorAct = nullptr;
     QAction* zoom400Act = nullptr;
     QAction* zoom300Act = nullptr;
     QAction* zoom200Act = nullptr;
@@ -345,7 +309,36 @@ public:
     QAction* zoomFitAct = nullptr;
     QAction* zoom50Act = nullptr;
 
-private:
+    // --- state (the order of the window's state table) ---
+    int windowResult_ = KV_WINDOW_FAILED;
+    bool progressShown_ = false;
+    // Since the window last let pending events through during a compute.
+    QElapsedTimer progressEventsClock_;
+    bool spacePanEnabled_ = true;
+    bool panning_ = false;
+    KvToolButton currentTool_ = KvToolButton::ComputeBrush;
+    int undoRedoStatus_ = 0;
+    KvTool toolKind_ = KvTool::Brush;
+    int pickMode_ = 0;
+    int markValue_ = 2;
+    bool closeAllowed_ = false;
+    bool refineStage_ = false;
+    KvImageData* imageData_ = nullptr;
+    ImageView* views_[kMaxViews] = {};
+    QImage* viewImages_[kMaxViews] = {};
+    int activeView_ = 0;
+    int viewCount_ = 1;
+    KvDisplayMode viewModes_[kMaxViews] = {KvDisplayMode::Trimap, KvDisplayMode::Mask, KvDisplayMode::Original,
+                                           KvDisplayMode::Keep};
+    int renderedViews_ = 0;
+    // Wheel travel not yet worth a whole step (touchpads, fine wheels).
+    int wheelRemainder_ = 0;
+    bool quickMode_ = false;
+    KvUpdateManager* updateManager_ = nullptr;
+    int previewId_ = 1;
+    int preview2Id_ = 2;
+    QString zoomText_;
+
     int pictureWidth = 0;
     int pictureHeight = 0;
 };

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "app/kv_progress_sink.h"
+#include "binding/kv_progress_sink.h"
 #include "dialogs/kv_first_time_ui.h"
 #include "dialogs/kv_update_manager.h"
 

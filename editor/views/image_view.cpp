@@ -24,7 +24,7 @@ ImageView::ImageView(QImage* displayImage, QWidget* parent) : QWidget(parent) {
     viewLayout->addWidget(paintView, 0);
 }
 
-void ImageView::updateImageView(QRect& rect) { paintView->updateView(rect); }
+void ImageView::updateImageView(const QRect& rect) { paintView->updateView(rect); }
 
 // The quick brush belongs to the view the user holds it over: not copied.
 void ImageView::copyViewState(KvImage* source, int index) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <QWidget>
 
+#include "model/kv_marking.h"
+
 class KvImage;
 class QImage;
 class QVBoxLayout;
@@ -20,9 +22,9 @@ public:
 signals:
     // Declared for the main window's connections to the image model; the
     // view itself does not emit them.
-    void requestUpdate(QRect& rect);
-    void modeChange(QRect& rect, int mode);
+    void requestUpdate(const QRect& rect);
+    void modeChange(const QRect& rect, KvDisplayMode mode);
 
 public slots:
-    void updateImageView(QRect& rect);
+    void updateImageView(const QRect& rect);
 };

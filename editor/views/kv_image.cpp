@@ -1,13 +1,14 @@
 #include "views/kv_image.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
 
+#include "support/kv_settings.h"
 #include "views/view_rounding.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr int kSelectionRepaintMargin = 8;
 constexpr int kMinSelectionSide = 4;
 constexpr int kOutlineCross = 10;
 constexpr int kOutlinePad = 4;
+constexpr double kMaxOutlineDiameter = KvSettings::kBrushSizeMax * KvImage::kMaxZoom;
 // Slack for a scale that is a whole fraction but arrives a rounding error
 // away from it (e.g. 1/s = 2.0000000001 must still give 1/2).
 constexpr double kFitSlack = 1e-6;
@@ -35,15 +37,7 @@ const char* const kBackgroundPicker = ":/resources/bgcolor_picker.png";
 const char* const kQuickBrushKeep = ":/resources/quickbrush_green.png";
 const char* const kQuickBrushCut = ":/resources/quickbrush_red.png";
 
-bool isBrushTool(int tool) {
-    return tool == KvImage::kToolBrush || tool == KvImage::kToolDualColour ||
-           tool == KvImage::kToolForegroundRange || tool == KvImage::kToolBackgroundRange;
-}
-
-bool isColourBrush(int tool) {
-    return tool == KvImage::kToolDualColour || tool == KvImage::kToolForegroundRange ||
-           tool == KvImage::kToolBackgroundRange;
-}
+bool isBrushTool(KvTool tool) { return tool == KvTool::Brush || isColourBrush(tool); }
 
 QColor brushValueColour(int value) {
     switch (value) {
@@ -153,7 +147,10 @@ void KvImage::emitViewRect() {
 }
 
 QPixmap KvImage::brushOutline(int radius, double zoom, const QColor& colour) {
-    int diameter = int((2 * radius + 1) * zoom);
+    // In double and bounded by the largest brush at the largest zoom: any
+    // radius a caller hands in gives a cursor of sane size.
+    const double wanted = (2.0 * radius + 1.0) * zoom;
+    int diameter = std::isfinite(wanted) && wanted > 0 ? int(std::min(wanted, kMaxOutlineDiameter)) : 0;
     int side = diameter + kOutlinePad;
     if (diameter < kOutlineCross) {
         side = kOutlineCross;
@@ -179,37 +176,36 @@ QPixmap KvImage::brushOutline(int radius, double zoom, const QColor& colour) {
     return pixmap;
 }
 
-void KvImage::updateCursor(int forTool) {
+void KvImage::updateCursor(KvTool forTool) {
     unsetCursor();
     switch (forTool) {
-    case kToolBrush: {
+    case KvTool::Brush: {
         const QPixmap outline = brushOutline(brushRadius, zoom, brushValueColour(brushValue));
         setCursor(QCursor(outline, outline.width() / 2, outline.height() / 2));
         break;
     }
-    case kToolFill:
+    case KvTool::Fill:
         setCursor(pixmapCursor(kFillCursors[std::clamp(brushValue, 0, 2)], 20, kFillCursorHotX, kFillCursorHotY));
         break;
-    case kToolMarquee: setCursor(Qt::CrossCursor); break;
-    case kToolHand: setCursor(Qt::OpenHandCursor); break;
-    case kToolColourPick: setCursor(Qt::PointingHandCursor); break;
-    case kToolDualColour:
-    case kToolForegroundRange:
-    case kToolBackgroundRange: {
+    case KvTool::Marquee: setCursor(Qt::CrossCursor); break;
+    case KvTool::Hand: setCursor(Qt::OpenHandCursor); break;
+    case KvTool::ColourPick: setCursor(Qt::PointingHandCursor); break;
+    case KvTool::DualColour:
+    case KvTool::ForegroundRange:
+    case KvTool::BackgroundRange: {
         if (subMode == kPickForeground) {
             setCursor(pixmapCursor(kForegroundPicker, kPickerSide, kPickerHotX, kPickerHotY));
         } else if (subMode == kPickBackground) {
             setCursor(pixmapCursor(kBackgroundPicker, kPickerSide, kPickerHotX, kPickerHotY));
         } else {
-            const QColor colour = forTool == kToolDualColour        ? QColor(Qt::black)
-                                  : forTool == kToolForegroundRange ? QColor(Qt::green)
-                                                                    : QColor(Qt::red);
+            const QColor colour = forTool == KvTool::DualColour        ? QColor(Qt::black)
+                                  : forTool == KvTool::ForegroundRange ? QColor(Qt::green)
+                                                                       : QColor(Qt::red);
             const QPixmap outline = brushOutline(brushRadius, zoom, colour);
             setCursor(QCursor(outline, outline.width() / 2, outline.height() / 2));
         }
         break;
     }
-    default: break;
     }
 }
 
@@ -234,13 +230,13 @@ void KvImage::setQuickBrushCursor() {
 // The far corner maps to the far edge of its pixel, and one pixel more on
 // each side covers the rounding, so a zoomed-in picture repaints the whole
 // of its last changed pixels.
-void KvImage::updateView(QRect& rect) {
+void KvImage::updateView(const QRect& rect) {
     const QRect r = rect.normalized();
     const QPoint farEdge = pictureToWidget(r.bottomRight() + QPoint(1, 1)) - QPoint(1, 1);
     update(QRect(pictureToWidget(r.topLeft()), farEdge).normalized().adjusted(-1, -1, 1, 1));
 }
 
-void KvImage::updateOrigPositionWithOffset(QPoint& offset) {
+void KvImage::updateOrigPositionWithOffset(const QPoint& offset) {
     offsetX += roundHalfUp(offset.x() * zoom);
     offsetY += roundHalfUp(offset.y() * zoom);
     clampOffset();
@@ -251,17 +247,14 @@ void KvImage::setSelection(const QRect& widgetRect) {
     const QRect repaint = pictureToWidget(selection)
                               .normalized()
                               .united(widgetRect.normalized())
-                              .adjusted(-kSelectionRepaintMargin, -kSelectionRepaintMargin,
-                                        kSelectionRepaintMargin, kSelectionRepaintMargin);
+                              .adjusted(-kSelectionRepaintMargin, -kSelectionRepaintMargin, kSelectionRepaintMargin,
+                                        kSelectionRepaintMargin);
     const QRect picked =
         normalisedRect(widgetToPicture(widgetRect.topLeft()), widgetToPicture(widgetRect.bottomRight()))
             .intersected(pictureRect());
-    if (picked.width() >= kMinSelectionSide && picked.height() >= kMinSelectionSide)
-        selection = picked;
-    else
-        selection = QRect();
-    QRect sent = selection;
-    emit setRoi(sent);
+    if (picked.width() >= kMinSelectionSide && picked.height() >= kMinSelectionSide) selection = picked;
+    else selection = QRect();
+    emit setRoi(selection);
     update(repaint);
 }
 
@@ -269,18 +262,19 @@ void KvImage::clearSelection() {
     const QRect repaint = pictureToWidget(selection).normalized().adjusted(
         -kSelectionRepaintMargin, -kSelectionRepaintMargin, kSelectionRepaintMargin, kSelectionRepaintMargin);
     selection = QRect();
-    QRect none;
-    emit setRoi(none);
+    emit setRoi(QRect());
     update(repaint);
 }
 
 // One brush dab; with Shift held it joins the previous stroke's last point
 // by a straight segment.
 void KvImage::dab(const QPoint& p, bool joinLast) {
-    QPoint start = joinLast ? lastImagePos : p;
-    QPoint end = p;
-    emit drawAlphaLine(start, end, brushRadius, brushValue, tool);
+    stroke(KvStrokeStep::Begin, joinLast ? lastImagePos : p, p, brushRadius, brushValue, tool);
     lastImagePos = p;
+}
+
+void KvImage::stroke(KvStrokeStep step, const QPoint& from, const QPoint& to, int radius, int value, KvTool tool) {
+    emit drawAlphaLine(KvStrokeEvent{step, from, to, radius, value, tool});
 }
 
 void KvImage::mousePressEvent(QMouseEvent* event) {
@@ -289,26 +283,22 @@ void KvImage::mousePressEvent(QMouseEvent* event) {
     QPoint p = widgetToPicture(position);
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (quickBrush) {
-        QPoint end = p;
-        emit drawAlphaLine(p, end, quickRadius, quickValue, kToolBrush);
+        stroke(KvStrokeStep::Begin, p, p, quickRadius, quickValue, KvTool::Brush);
         lastImagePos = p;
     } else {
         switch (tool) {
-        case kToolBrush: dab(p, shift); break;
-        case kToolFill:
+        case KvTool::Brush: dab(p, shift); break;
+        case KvTool::Fill:
             if (pictureRect().contains(p)) emit drawAlphaFlood(p, brushValue);
             break;
-        case kToolMarquee: clearSelection(); break;
-        case kToolHand: emit panStarted(); break;
-        case kToolDualColour:
-        case kToolForegroundRange:
-        case kToolBackgroundRange:
-            if (subMode == kPaint)
-                dab(p, shift);
-            else if (subMode == kPickForeground)
-                emit pickFgColorAt(p);
-            else if (subMode == kPickBackground)
-                emit pickBgColorAt(p);
+        case KvTool::Marquee: clearSelection(); break;
+        case KvTool::Hand: emit panStarted(); break;
+        case KvTool::DualColour:
+        case KvTool::ForegroundRange:
+        case KvTool::BackgroundRange:
+            if (subMode == kPaint) dab(p, shift);
+            else if (subMode == kPickForeground) emit pickFgColorAt(p);
+            else if (subMode == kPickBackground) emit pickBgColorAt(p);
             break;
         default: break;
         }
@@ -332,26 +322,23 @@ void KvImage::mouseMoveEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     QPoint p = widgetToPicture(position);
     if (quickBrush) {
-        QPoint from = widgetToPicture(lastWidgetPos);
-        emit drawAlphaLine(from, p, quickRadius, quickValue, kToolBrush);
+        stroke(KvStrokeStep::Segment, widgetToPicture(lastWidgetPos), p, quickRadius, quickValue, KvTool::Brush);
         lastWidgetPos = position;
         lastImagePos = p;
         return;
     }
     switch (tool) {
-    case kToolHand:
+    case KvTool::Hand:
         panBy(position - lastWidgetPos);
         lastWidgetPos = position;
         break;
-    case kToolMarquee: setSelection(QRect(lastWidgetPos, position)); break;
-    case kToolBrush:
-    case kToolDualColour:
-    case kToolForegroundRange:
-    case kToolBackgroundRange:
-        if (subMode == kPaint) {
-            QPoint from = widgetToPicture(lastWidgetPos);
-            emit drawAlphaLine(from, p, brushRadius, brushValue, tool);
-        }
+    case KvTool::Marquee: setSelection(QRect(lastWidgetPos, position)); break;
+    case KvTool::Brush:
+    case KvTool::DualColour:
+    case KvTool::ForegroundRange:
+    case KvTool::BackgroundRange:
+        if (subMode == kPaint)
+            stroke(KvStrokeStep::Segment, widgetToPicture(lastWidgetPos), p, brushRadius, brushValue, tool);
         lastWidgetPos = position;
         lastImagePos = p;
         break;
@@ -366,16 +353,13 @@ void KvImage::setSubMode(int mode) {
 
 // The colour brushes step through painting and their colour picks on each
 // release; `sticky` keeps them painting after a stroke.
-void KvImage::finishColourBrush(const QPoint& p, int end) {
+void KvImage::finishColourBrush(const QPoint& p, KvStrokeStep end) {
     if (subMode == kPaint) {
-        QPoint a = p, b = p;
-        emit drawAlphaLine(a, b, end, brushValue, tool);
+        stroke(end, p, p, brushRadius, brushValue, tool);
         if (sticky) return;
-        if (tool == kToolDualColour || tool == kToolForegroundRange)
-            setSubMode(kPickForeground);
-        else
-            setSubMode(kPickBackground);
-    } else if (tool == kToolDualColour && subMode == kPickForeground) {
+        if (tool == KvTool::DualColour || tool == KvTool::ForegroundRange) setSubMode(kPickForeground);
+        else setSubMode(kPickBackground);
+    } else if (tool == KvTool::DualColour && subMode == kPickForeground) {
         setSubMode(kPickBackground);
     } else {
         setSubMode(kPaint);
@@ -386,15 +370,14 @@ void KvImage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint position = event->position().toPoint();
     const QPoint p = widgetToPicture(position);
-    const int end = autoCompute != 0 ? kStrokeEndCompute : kStrokeEnd;
+    const KvStrokeStep end = autoCompute != 0 ? KvStrokeStep::EndAndCompute : KvStrokeStep::End;
     if (quickBrush) {
-        QPoint a = p, b = p;
-        emit drawAlphaLine(a, b, kStrokeEndCompute, quickValue, kToolBrush);
-    } else if (tool == kToolHand) {
+        // The quick brush always asks for an automatic compute.
+        stroke(KvStrokeStep::EndAndCompute, p, p, quickRadius, quickValue, KvTool::Brush);
+    } else if (tool == KvTool::Hand) {
         emit panCompleted();
-    } else if (tool == kToolBrush) {
-        QPoint a = p, b = p;
-        emit drawAlphaLine(a, b, end, brushValue, kToolBrush);
+    } else if (tool == KvTool::Brush) {
+        stroke(end, p, p, brushRadius, brushValue, KvTool::Brush);
     } else if (isColourBrush(tool)) {
         finishColourBrush(p, end);
     }

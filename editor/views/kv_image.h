@@ -7,27 +7,17 @@
 #include <QPoint>
 #include <QRect>
 
+#include "model/kv_marking.h"
+
 class QMouseEvent;
 
 class KvImage : public QFrame {
     Q_OBJECT
 public:
-    // Tool codes.
-    static constexpr int kToolBrush = 1;
-    static constexpr int kToolFill = 2;
-    static constexpr int kToolMarquee = 3;
-    static constexpr int kToolHand = 4;
-    static constexpr int kToolColourPick = 5;
-    static constexpr int kToolDualColour = 6;
-    static constexpr int kToolForegroundRange = 7;
-    static constexpr int kToolBackgroundRange = 8;
     // Sub-modes of the colour brushes.
     static constexpr int kPaint = 0;
     static constexpr int kPickForeground = 1;
     static constexpr int kPickBackground = 2;
-    // Closing radii of the stroke protocol.
-    static constexpr int kStrokeEnd = -1;
-    static constexpr int kStrokeEndCompute = -2;
     static constexpr double kMaxZoom = 4.0;
 
     KvImage(QImage* displayImage, QWidget* parent = nullptr);
@@ -36,7 +26,7 @@ public:
     void setZoom(double z);
     QRect visibleImageRect() const;
     void clampOffset();
-    void updateCursor(int tool);
+    void updateCursor(KvTool tool);
     void setBrushRadius(int radius);
     void setQuickBrush(bool on);
     void setQuickBrushValue(int value);
@@ -50,7 +40,7 @@ public:
     static QPixmap brushOutline(int radius, double zoom, const QColor& colour);
 
     // The main window and ImageView write these directly.
-    int tool = kToolBrush;
+    KvTool tool = KvTool::Brush;
     int subMode = kPaint;
     int brushRadius = 0;
     int brushValue = 0;
@@ -70,19 +60,19 @@ public:
     int viewIndex = 0;
 
 signals:
-    void drawAlphaLine(QPoint& from, QPoint& to, int radius, int value, int tool);
-    void drawAlphaFlood(QPoint& seed, int value);
-    void setRoi(QRect& rect);
-    void pickFgColorAt(QPoint& p);
-    void pickBgColorAt(QPoint& p);
-    void viewRectChanged(QRect& rect, int index);
+    void drawAlphaLine(const KvStrokeEvent& stroke);
+    void drawAlphaFlood(const QPoint& seed, int value);
+    void setRoi(const QRect& rect);
+    void pickFgColorAt(const QPoint& p);
+    void pickBgColorAt(const QPoint& p);
+    void viewRectChanged(const QRect& rect, int index);
     void brushModeChanged(int subMode, int value);
     void panStarted();
     void panCompleted();
 
 public slots:
-    void updateView(QRect& rect);
-    void updateOrigPositionWithOffset(QPoint& offset);
+    void updateView(const QRect& rect);
+    void updateOrigPositionWithOffset(const QPoint& offset);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -97,7 +87,8 @@ private:
     void setSelection(const QRect& widgetRect);
     void clearSelection();
     void dab(const QPoint& p, bool joinLast);
-    void finishColourBrush(const QPoint& p, int end);
+    void stroke(KvStrokeStep step, const QPoint& from, const QPoint& to, int radius, int value, KvTool tool);
+    void finishColourBrush(const QPoint& p, KvStrokeStep end);
     void setSubMode(int mode);
     void panBy(const QPoint& widgetDelta);
     void emitViewRect();

@@ -73,14 +73,14 @@ QRect NavView::scaled(const QRect& r) const {
                  QPoint(int(r.right() * scale), int(r.bottom() * scale)));
 }
 
-void NavView::displayImageRect(QRect& rect, int) {
+void NavView::displayImageRect(const QRect& rect, int) {
     viewRect = scaled(rect);
     redraw();
 }
 
 // No selection draws nothing (scaling would turn it into a dot at the
 // corner).
-void NavView::setRoi(QRect& rect) {
+void NavView::setRoi(const QRect& rect) {
     selectionRect = rect.isValid() ? scaled(rect) : QRect();
     redraw();
 }

@@ -26,11 +26,11 @@ public:
     QPixmap* thumbnail = nullptr;
 
 signals:
-    void moveOrig(QPoint& step);
+    void moveOrig(const QPoint& step);
 
 public slots:
-    void displayImageRect(QRect& rect, int index);
-    void setRoi(QRect& rect);
+    void displayImageRect(const QRect& rect, int index);
+    void setRoi(const QRect& rect);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

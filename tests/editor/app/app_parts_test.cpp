@@ -7,10 +7,10 @@
 #include <QTest>
 
 #include "app/app_look.h"
-#include "app/argb_helpers.h"
+#include "support/argb_helpers.h"
 #include "app/kv_app.h"
-#include "app/kv_editor_window.h"
-#include "app/kv_style.h"
+#include "support/kv_editor_window.h"
+#include "support/kv_style.h"
 #include "editor/support/qt_test_registry.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "app/error_report.h"
-#include "app/kv_trace_log.h"
+#include "support/kv_trace_log.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"
 

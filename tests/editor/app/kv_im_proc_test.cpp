@@ -3,7 +3,7 @@
 // and map the engine's results.
 #include <QTest>
 
-#include "app/kv_im_proc.h"
+#include "binding/kv_im_proc.h"
 #include "editor/support/fake_engine.h"
 #include "editor/support/qt_test_registry.h"
 

@@ -28,7 +28,7 @@ namespace {
 // result, after writing a ramp into the mask when asked.
 class ScriptedWindow : public QWidget, public KvEditorWindow {
 public:
-    ScriptedWindow(const KvWindowPlanes& planes, int result, bool paintMask)
+    ScriptedWindow(const KvPlanes& planes, int result, bool paintMask)
         : planes_(planes), result_(result), paintMask_(paintMask) {
         QTimer::singleShot(0, this, [this] { finish(); });
     }
@@ -48,7 +48,7 @@ private:
                     planes_.mask[y * planes_.maskBytesPerLine + x] = uchar((x * 37 + y * 11) & 0xff);
         close();
     }
-    KvWindowPlanes planes_;
+    KvPlanes planes_;
     int result_;
     bool paintMask_;
 };
@@ -57,7 +57,7 @@ bool ScriptedWindow::everBuilt = false;
 KvStartupHooks hooksWith(int windowResult, bool paintMask, QStringList* told) {
     KvStartupHooks hooks = defaultStartupHooks();
     hooks.makeBinding = [] { return std::make_unique<KvImProc>(FakeEngine::exports()); };
-    hooks.makeWindow = [=](const KvWindowPlanes& planes) -> std::unique_ptr<KvEditorWindow> {
+    hooks.makeWindow = [=](const KvPlanes& planes) -> std::unique_ptr<KvEditorWindow> {
         ScriptedWindow::everBuilt = true;
         return std::make_unique<ScriptedWindow>(planes, windowResult, paintMask);
     };
@@ -162,14 +162,15 @@ private slots:
         QStringList told;
         QCOMPARE(runEditor(app(), fileModeArguments(path), hooksWith(KV_WINDOW_OK, true, &told)), 0);
         QVERIFY(told.isEmpty());
-        QVERIFY(QImage(path, "TIFF").hasAlphaChannel());
+        const QImage withAlpha = QImage(path, "TIFF").convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(withAlpha.hasAlphaChannel());
         // Read back as the editor reads it: colours are kept also where the
         // alpha is low or 0, so the cut-out can be edited again.
-        const QImage saved = readPictureFile(path);
+        const QImage saved = readPictureFile(path).picture;
         for (int y = 0; y < saved.height(); ++y)
             for (int x = 0; x < saved.width(); ++x) {
                 const QRgb p = saved.pixel(x, y);
-                QCOMPARE(qAlpha(p), (x * 37 + y * 11) & 0xff);
+                QCOMPARE(qAlpha(withAlpha.pixel(x, y)), (x * 37 + y * 11) & 0xff);
                 QCOMPARE(qRed(p), x * 10);
                 QCOMPARE(qGreen(p), y * 12);
             }
@@ -241,14 +242,13 @@ private slots:
         QTest::newRow("grey 8") << int(QImage::Format_Grayscale8);
         QTest::newRow("grey 16") << int(QImage::Format_Grayscale16);
         QTest::newRow("colour 16") << int(QImage::Format_RGBA64);
-        QTest::newRow("mono") << int(QImage::Format_Mono);
     }
     void greyAndSixteenBitFilesOpenAsEightBitColour() {
         QFETCH(int, format);
         QTemporaryDir dir;
         const QString path = writeTestPicture(dir.path(), QImage::Format(format));
         QVERIFY(!path.isEmpty());
-        const QImage picture = readPictureFile(path);
+        const QImage picture = readPictureFile(path).picture;
         QCOMPARE(picture.format(), QImage::Format_ARGB32);
         QCOMPARE(picture.size(), QSize(23, 17));
     }

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/kv_trace_log.h"
+#include "support/kv_trace_log.h"
 #include "editor/support/qt_test_registry.h"
 
 class TraceLogTest : public QObject {

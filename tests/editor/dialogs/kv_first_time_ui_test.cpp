@@ -1,9 +1,11 @@
 // The startup guide: the button states of every page, the link bands of the
 // last page, the don't-show-again box and deletion on close.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +68,31 @@ private slots:
             QCOMPARE(firstTimePage(page).size(), QSize(800, 551));
         QCOMPARE(firstTimePage(0).toImage(), firstTimePage(1).toImage());
         QVERIFY(firstTimePage(2).toImage() != firstTimePage(3).toImage());
+    }
+
+    // The editor's font is sized in pixels: the guide's text buttons take it
+    // one pixel larger, without a warning about a point size of 0.
+    void textButtonsTakeTheFontOneSizeLarger() {
+        const QFont before = QApplication::font();
+        QFont pixels = before;
+        pixels.setPixelSize(11);
+        QApplication::setFont(pixels);
+        QTest::failOnWarning(QRegularExpression("setPointSize"));
+        {
+            KVFirstTimeUI guide;
+            guide.setAttribute(Qt::WA_DeleteOnClose, false);
+            QCOMPARE(button(&guide, "Skip >>")->font().pixelSize(), 12);
+            QCOMPARE(button(&guide, "Close")->font().pixelSize(), 12);
+        }
+        QFont points = before;
+        points.setPointSize(9);
+        QApplication::setFont(points);
+        {
+            KVFirstTimeUI guide;
+            guide.setAttribute(Qt::WA_DeleteOnClose, false);
+            QCOMPARE(button(&guide, "Skip >>")->font().pointSize(), 10);
+        }
+        QApplication::setFont(before);
     }
 
     // The page reached after `nexts` Next and `prevs` Previous presses.

@@ -5,7 +5,9 @@
 #include <QSettings>
 #include <QTest>
 
-#include "app/kv_settings.h"
+#include "support/kv_settings.h"
+#include "editor/support/hang_guard.h"
+#include "editor/support/locked_store.h"
 #include "editor/support/qt_test_registry.h"
 #include "settings_store.h"
 
@@ -55,6 +57,57 @@ private slots:
         QVERIFY(KvSettings::stickyMode());
         QVERIFY(editorSettingsFileText().contains("brushSize=12\n"));
         QVERIFY(editorSettingsFileText().contains("ENABLE_STICKYMODE=1\n"));
+    }
+
+    // Stored numbers outside their control's range (a damaged or
+    // hand-edited file) are taken at the nearest end of the range.
+    void storedNumbersAreTakenInsideTheirRange_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("read");
+        const QString brush = KvSettings::kBrushSize.key;
+        const QString font = KvSettings::kUserFontSize.key;
+        QTest::newRow("brush 10") << brush << QVariant(10) << 10;
+        QTest::newRow("brush 10.0") << brush << QVariant(10.0) << 10;
+        QTest::newRow("brush 255") << brush << QVariant(255) << 255;
+        QTest::newRow("brush 256") << brush << QVariant(256) << 255;
+        QTest::newRow("brush 20000") << brush << QVariant(20000) << 255;
+        QTest::newRow("brush largest int") << brush << QVariant(2147483647) << 255;
+        QTest::newRow("brush smallest int") << brush << QVariant(-2147483647 - 1) << 1;
+        QTest::newRow("brush 0") << brush << QVariant(0) << 1;
+        QTest::newRow("brush not a number") << brush << QVariant("large") << 1;
+        QTest::newRow("font 14") << font << QVariant(14) << 14;
+        QTest::newRow("font 100000") << font << QVariant(100000) << 72;
+        QTest::newRow("font smallest int") << font << QVariant(-2147483647 - 1) << 1;
+    }
+    void storedNumbersAreTakenInsideTheirRange() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(int, read);
+        QSettings().setValue(key, stored);
+        QCOMPARE(key == KvSettings::kBrushSize.key ? KvSettings::brushSize() : KvSettings::userFontSize(), read);
+    }
+
+    // A lock that cannot be taken or broken gives the write up after a
+    // bounded wait; once it is gone, writes land again.
+    void writeGivesUpOnAStoreItCannotLock_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("lock left as a folder") << int(LockedStore::LeftAsFolder);
+        QTest::newRow("lock held by a live process") << int(LockedStore::HeldByLiveProcess);
+    }
+    void writeGivesUpOnAStoreItCannotLock() {
+        QFETCH(int, kind);
+        KvSettings::write(KvSettings::kBrushSize, 12);
+        {
+            LockedStore locked{LockedStore::Kind(kind)};
+            QVERIFY(locked.holds());
+            HangGuard guard("a settings write over a locked store", std::chrono::seconds(30));
+            KvSettings::write(KvSettings::kBrushSize, 40);
+            QVERIFY(!KvSettings::openForWriting(0));
+        }
+        QCOMPARE(KvSettings::brushSize(), 12);
+        KvSettings::write(KvSettings::kBrushSize, 40);
+        QCOMPARE(KvSettings::brushSize(), 40);
     }
 
     void backgroundThatIsNotAColourReadsBlack() {

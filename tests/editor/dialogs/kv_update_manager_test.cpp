@@ -10,7 +10,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "app/kv_progress_sink.h"
+#include "binding/kv_progress_sink.h"
 #include "dialogs/kv_update_manager.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A whole cut-out of the sample tiger photo as a user makes it (run inside
-# xvfb-run): the editor in file mode, a COMPUTE stroke along the tiger's left
-# edge from the top of the picture to its bottom, a CUT fill in the snow left
-# of it, COMPUTE MASK, OK. Then the TIFF's new alpha channel must be 255 on
-# the tiger's body (KEEP kept), 0 in the filled snow and soft along the edge.
+# A whole cut-out of the sample cat photo as a user makes it (run inside
+# xvfb-run): the editor in file mode, a COMPUTE stroke along the cat's right
+# edge (ear, cheek, whiskers) from the top of the picture to its bottom, a
+# CUT fill in the room right of it, COMPUTE MASK, OK. Then the TIFF's new
+# alpha channel must be 255 on the cat's face (KEEP kept), 0 in the filled
+# room and soft along the edge.
 #
 # The picture starts all KEEP, and a CUT fill turns the whole connected KEEP
 # area to CUT: the stroke comes first so that it fences off the snow.
@@ -11,8 +12,9 @@
 #   cut_out_sample.sh EDITOR PROBE SAMPLE_TIFF
 set -euo pipefail
 editor="$1" probe="$2" sample="$3"
-# The sample is 1001 x 648; marks below are in its pixels.
-picture_width=1001 picture_height=648
+source "$(dirname "$0")/steady_rect.sh"
+# The sample is 451 x 300; marks below are in its pixels.
+picture_width=451 picture_height=300
 
 work="$(mktemp -d)"
 export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive
@@ -52,14 +54,8 @@ xdotool key ctrl+0
 
 # Where the preview shows the picture (the Trimap view tints it all green at
 # start): the same answer twice in a row, so the first paint is complete.
-rect="" seen=""
-for _ in $(seq 1 40); do
-  seen="$("$probe" picture-rect 2>/dev/null || true)"
-  if [ -n "$seen" ] && [ "$seen" = "$rect" ]; then break; fi
-  rect="$seen"
-  sleep 0.25
-done
-[ -n "$rect" ] && [ "$seen" = "$rect" ] || fail "the preview shows no steady picture"
+rect="$(steady_picture_rect "$probe")"
+[ -n "$rect" ] || fail "the preview shows no steady picture"
 read -r left top shown_width shown_height <<<"$rect"
 echo "picture shown at $left,$top size ${shown_width}x$shown_height"
 skew=$(( shown_width * picture_height - shown_height * picture_width ))
@@ -76,9 +72,9 @@ key() { xdotool key "$1"; sleep 0.5; }
 key bracketright
 key bracketright
 # The COMPUTE brush (the tool at start, chosen again as a user would), and
-# a stroke along the tiger's left edge, top to bottom.
+# a stroke along the cat's right edge, top to bottom.
 key e
-edge=(345 2  335 80  307 200  305 300  312 400  330 530  348 610  355 646)
+edge=(396 1  380 38  362 75  358 115  352 155  346 195  362 238  390 272  393 299)
 xdotool mousemove $(at "${edge[0]}" "${edge[1]}") mousedown 1
 for (( i = 2; i < ${#edge[@]}; i += 2 )); do
   xdotool sleep 0.05 mousemove $(at "${edge[i]}" "${edge[i+1]}")
@@ -86,9 +82,9 @@ done
 xdotool sleep 0.1 mouseup 1
 sleep 0.5
 shot stroke
-# The CUT fill in the snow left of the stroke.
+# The CUT fill in the room right of the stroke.
 key t
-xdotool mousemove $(at 100 300) click 1
+xdotool mousemove $(at 430 150) click 1
 sleep 0.5
 shot fill
 # COMPUTE MASK, then OK once the compute is done (the window takes keys
@@ -109,10 +105,10 @@ pid=""
 
 # "min max soft" of the alpha over a box of the picture.
 alpha() { "$probe" alpha "$work/picture.tif" "$@"; }
-read -r lo hi _ <<<"$(alpha 560 250 140 150)"
-[ "$lo" -eq 255 ] && [ "$hi" -eq 255 ] || fail "the tiger's body is not all KEEP: alpha $lo..$hi"
-read -r lo hi _ <<<"$(alpha 20 220 180 160)"
-[ "$lo" -eq 0 ] && [ "$hi" -eq 0 ] || fail "the filled snow is not all CUT: alpha $lo..$hi"
-read -r lo hi soft <<<"$(alpha 250 40 150 560)"
+read -r lo hi _ <<<"$(alpha 120 60 180 180)"
+[ "$lo" -eq 255 ] && [ "$hi" -eq 255 ] || fail "the cat's face is not all KEEP: alpha $lo..$hi"
+read -r lo hi _ <<<"$(alpha 425 40 25 180)"
+[ "$lo" -eq 0 ] && [ "$hi" -eq 0 ] || fail "the filled room is not all CUT: alpha $lo..$hi"
+read -r lo hi soft <<<"$(alpha 330 0 90 300)"
 [ "$soft" -ge 200 ] || fail "too few soft values along the edge: $soft (alpha $lo..$hi)"
 echo "PASS: cut-out with soft edge ($soft soft pixels along it)"

@@ -8,8 +8,11 @@
 start_session() {
   work="$(mktemp -d)" session_pid=""
   trap 'if [ -n "$session_pid" ]; then kill "$session_pid" 2> /dev/null || true; fi; rm -rf "$work"' EXIT
-  export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive QT_QPA_PLATFORM=xcb
+  # A runtime folder as a desktop session has one (Qt warns without it).
+  export XDG_CONFIG_HOME="$work/config" TMP="$work" TMPDIR="$work" OMP_WAIT_POLICY=passive QT_QPA_PLATFORM=xcb \
+    XDG_RUNTIME_DIR="$work/runtime"
   mkdir -p "$XDG_CONFIG_HOME/MorvaneLabs"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
   { printf '[General]\nKV_SHOW_FIRST_TIME_UI=true\n'; printf '%s\n' "$@"; } \
     > "$XDG_CONFIG_HOME/MorvaneLabs/morvanevarnel4.conf"
 }

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/ipc/ckvipc.h"
-#include "editor/ipc/kv_ipc_params.h"
+#include "ipc/ckvipc.h"
+#include "ipc/kv_ipc_params.h"
 
 extern char** environ;
 

@@ -3,10 +3,16 @@
 # waits for its window, ends it with a key and checks the exit code and what
 # it left behind.
 #
-#   run_program.sh CASE EDITOR FAKE_FILTER ENGINE_WITHOUT_BBOX SAMPLE
-# CASE: file-ok, file-cancel, shared-ok, engine-missing-export
+#   run_program.sh CASE EDITOR FAKE_FILTER ENGINE_WITHOUT_BBOX SAMPLE TIFF_VARIANT [SCREEN_PROBE]
+# CASE: file-ok, file-cancel, shared-ok, engine-missing-export,
+# file-ok-kept-whole (OK on a 16-bit, three-page, turned TIFF with an alpha
+# and every kind of tag: the file comes back whole with the mask as alpha),
+# file-old-alpha-shown (a TIFF whose own alpha hides its left half is shown
+# whole in the Trimap view)
 set -euo pipefail
-case_name="$1" editor="$2" fake_filter="$3" engine_without_bbox="$4" sample="$5"
+case_name="$1" editor="$2" fake_filter="$3" engine_without_bbox="$4" sample="$5" tiff_variant="${6:-}"
+screen_probe="${7:-}"
+source "$(dirname "$0")/steady_rect.sh"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -52,6 +58,34 @@ case "$case_name" in
       [ "$code" -eq 255 ] || fail "Cancel ended with $code, not -1"
       [ "$before" = "$after" ] || fail "Cancel changed the file"
     fi
+    ;;
+  file-ok-kept-whole)
+    "$tiff_variant" make "$work/picture.tif"
+    cp "$work/picture.tif" "$work/before.tif"
+    "$editor" file "$work/picture.tif" & pid=$!
+    mark_compute_and_ok
+    set +e; wait "$pid"; code=$?; set -e
+    [ "$code" -eq 0 ] || fail "OK ended with $code"
+    "$tiff_variant" check "$work/before.tif" "$work/picture.tif" || fail "the file did not come back whole"
+    ;;
+  file-old-alpha-shown)
+    "$tiff_variant" make-holed "$work/picture.tif"
+    "$editor" file "$work/picture.tif" & pid=$!
+    wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$main_title" | head -1)"
+    xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 800
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool key ctrl+0
+    # The Trimap view tints the whole picture green at start; the same
+    # answer twice in a row once the paint is complete.
+    rect="$(steady_picture_rect "$screen_probe")"
+    xdotool key Escape
+    set +e; wait "$pid"; set -e
+    [ -n "$rect" ] || fail "the preview shows no steady picture"
+    read -r _ _ shown_width shown_height <<<"$rect"
+    # 400 x 300 shown whole; the opaque half alone would be 200 x 300.
+    skew=$(( shown_width * 300 - shown_height * 400 ))
+    (( ${skew#-} * 30 <= shown_width * 300 )) || fail "the picture is not shown whole: $rect"
     ;;
   shared-ok)
     "$fake_filter" "$editor" > "$work/outcome.txt" & pid=$!

@@ -20,8 +20,11 @@
 #include "app/app_look.h"
 #include "editor/support/fake_engine_window.h"
 #include "editor/support/qt_test_registry.h"
+#include "ui/adjust_panel.h"
 #include "ui/first_window_size.h"
+#include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
+#include "ui/view_bar.h"
 #include "views/kv_slider.h"
 
 namespace {
@@ -40,7 +43,7 @@ struct LayoutFixture : FakeEngineWindow {
     }
     void enterRefineStage() {
         QVERIFY(QMetaObject::invokeMethod(window.get(), "computeClicked"));
-        QVERIFY(window->refineStage);
+        QVERIFY(window->refineStage());
         settle();
     }
     static void settle() {
@@ -108,7 +111,7 @@ private slots:
     void brushTabCaptionsFit() {
         LayoutFixture f;
         MyMainWindow& w = f.shownAt(QSize(1280, 800));
-        for (QToolButton* tab : {w.primaryTabButton, w.colorRangeTabButton, w.transparencyTabButton}) {
+        for (QToolButton* tab : {w.brushPanel()->tab(0), w.brushPanel()->tab(1), w.brushPanel()->tab(2)}) {
             const int needed = tab->fontMetrics().horizontalAdvance(tab->text());
             QVERIFY2(tab->sizeHint().width() <= tab->width(),
                      qPrintable(QString("'%1' needs %2 px, the tab is %3 px wide")
@@ -129,23 +132,24 @@ private slots:
             QToolButton* button;
             QString caption;
         };
-        for (const Case& c : {Case{w.transparencyTabButton, "Transparenzpinselwerkzeuge"},
-                              Case{w.originalViewButton, "Originalbildansicht"},
-                              Case{w.originalView2Button, "Originalbildansicht"}}) {
+        for (const Case& c : {Case{w.brushPanel()->tab(2), "Transparenzpinselwerkzeuge"},
+                              Case{w.viewBar()->viewButton(0), "Originalbildansicht"},
+                              Case{w.viewBar()->secondViewButton(0), "Originalbildansicht"}}) {
             QVERIFY2(c.button->text().endsWith(QChar(0x2026)), qPrintable(c.button->text()));
             QVERIFY(c.button->fontMetrics().horizontalAdvance(c.button->text()) < c.button->width());
             QVERIFY2(c.button->toolTip().startsWith(c.caption + "\n"), qPrintable(c.button->toolTip()));
         }
-        QCOMPARE(w.primaryTabButton->text(), QString("Primary"));
-        QCOMPARE(w.primaryTabButton->toolTip(), QString("Basic brushes"));
+        QCOMPARE(w.brushPanel()->tab(0)->text(), QString("Primary"));
+        QCOMPARE(w.brushPanel()->tab(0)->toolTip(), QString("Basic brushes"));
     }
 
     void bottomAndViewButtonCaptionsFit() {
         LayoutFixture f;
         MyMainWindow& w = f.shownAt(QSize(1280, 800));
-        for (QToolButton* b : {w.okButton, w.cancelButton, w.menuButton, w.resetButton, w.computeButton,
-                               w.originalViewButton, w.trimapViewButton, w.maskViewButton, w.keepViewButton,
-                               w.cutViewButton})
+        std::vector<QToolButton*> buttons = {w.okButton(), w.cancelButton(), w.menuButton(), w.resetButton(),
+                                             w.computeButton()};
+        for (int id = 0; id < ViewBar::kViewButtons; ++id) buttons.push_back(w.viewBar()->viewButton(id));
+        for (QToolButton* b : buttons)
             QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(), qPrintable(b->text()));
     }
 
@@ -166,43 +170,44 @@ private slots:
         MyMainWindow& w = f.shownAt(size);
         if (refine) f.enterRefineStage();
         // The scroll bar, when there is one, sits beside the panels, not on them.
-        QScrollArea* area = w.panelScrollArea;
-        QVERIFY2(area->viewport()->width() >= w.panelFrame->width(),
+        QScrollArea* area = w.panelScrollArea();
+        QVERIFY2(area->viewport()->width() >= w.panelFrame()->width(),
                  qPrintable(QString("viewport %1 px for a %2 px column")
                                 .arg(area->viewport()->width())
-                                .arg(w.panelFrame->width())));
-        QCOMPARE(w.panelFrame->width(), 200);
+                                .arg(w.panelFrame()->width())));
+        QCOMPARE(w.panelFrame()->width(), 200);
         QVERIFY(!area->horizontalScrollBar()->isVisible());
         // The whole column can be scrolled into view.
-        QVERIFY(w.panelFrame->height() >= w.panelFrame->minimumSizeHint().height());
-        if (w.panelFrame->height() > area->viewport()->height())
+        QVERIFY(w.panelFrame()->height() >= w.panelFrame()->minimumSizeHint().height());
+        if (w.panelFrame()->height() > area->viewport()->height())
             QVERIFY(area->verticalScrollBar()->isVisible());
         // Each brush tab's page in turn.
-        for (QToolButton* tab : {w.colorRangeTabButton, w.transparencyTabButton, w.primaryTabButton}) {
+        for (QToolButton* tab : {w.brushPanel()->tab(1), w.brushPanel()->tab(2), w.brushPanel()->tab(0)}) {
             tab->click();
             f.settle();
-            checkNoOverlap(w.panelFrame, w.dualColorBrushPage);
+            checkNoOverlap(w.panelFrame(), w.brushPanel()->page(2));
         }
-        checkNoOverlap(w.sideFrame, w.panelScrollArea, w.toolRowFrame);
-        checkNoOverlap(w.bottomFrame, nullptr);
-        checkNoOverlap(w.viewBarFrame, nullptr);
+        checkNoOverlap(w.sideFrame(), w.panelScrollArea(), w.toolRowFrame());
+        checkNoOverlap(w.bottomFrame(), nullptr);
+        checkNoOverlap(w.viewBar(), nullptr);
     }
 
     void refineStageKeepsTheColumnSteady() {
         LayoutFixture f;
         MyMainWindow& w = f.shownAt(QSize(1280, 800));
-        const int side = w.sideFrame->width();
-        const int area = w.panelScrollArea->width();
-        const int slider = w.brushSizeSlider->width();
-        const int preview = w.viewFrame->width();
+        const int side = w.sideFrame()->width();
+        const int area = w.panelScrollArea()->width();
+        const int slider = w.brushPanel()->sizeSlider()->width();
+        const int preview = w.viewFrame()->width();
         f.enterRefineStage();
-        QCOMPARE(w.sideFrame->width(), side);
-        QCOMPARE(w.panelScrollArea->width(), area);
-        QCOMPARE(w.brushSizeSlider->width(), slider);
-        QCOMPARE(w.viewFrame->width(), preview);
-        for (KvSlider* s : {w.edgeHardnessSlider, w.maskStrengthSlider, w.edgeShiftSlider, w.recoverySlider,
-                            w.desaturationSlider})
-            QCOMPARE(s->width(), w.edgeHardnessSlider->width());
+        QCOMPARE(w.sideFrame()->width(), side);
+        QCOMPARE(w.panelScrollArea()->width(), area);
+        QCOMPARE(w.brushPanel()->sizeSlider()->width(), slider);
+        QCOMPARE(w.viewFrame()->width(), preview);
+        // The adjustment panel's five sliders line up.
+        const QList<KvSlider*> adjustments = w.adjustPanel()->findChildren<KvSlider*>();
+        QCOMPARE(adjustments.size(), 5);
+        for (KvSlider* s : adjustments) QCOMPARE(s->width(), adjustments.first()->width());
     }
 
     void firstWindowGeometryFillsMostOfTheScreen_data() {

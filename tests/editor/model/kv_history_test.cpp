@@ -98,6 +98,28 @@ private slots:
         }
     }
 
+    // Slots take memory only as states arrive; the ring still goes round
+    // its eight, and a cleared ring reuses what it has.
+    void slotsAreAllocatedWhenFirstUsed() {
+        KvHistory ring(6, 5);
+        QCOMPARE(ring.allocatedSlots(), 0);
+        QImage mask = snapshotMask(6, 5, 0);
+        const int expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8, 8};
+        for (int i = 0; i < 12; ++i) {
+            mask.fill(uint(i));
+            ring.push(mask);
+            QCOMPARE(ring.allocatedSlots(), expected[i]);
+        }
+        for (int back : {10, 9, 8, 7, 6, 5}) {
+            QVERIFY(ring.undo(mask));
+            QVERIFY(maskIs(mask, back));
+        }
+        QVERIFY(!ring.undo(mask));
+        ring.clear();
+        ring.push(mask);
+        QCOMPARE(ring.allocatedSlots(), 8);
+    }
+
     void refusedStepTouchesNothing() {
         KvHistory ring(4, 4);
         QImage mask = snapshotMask(4, 4, 9);

@@ -21,7 +21,7 @@ private slots:
         ModelFixture f(200, 150, realEngine());
         const QRgb before = f.display.pixel(50, 20);
         QPoint from(20, 20), to(80, 20);
-        f.model.drawAlphaLine(from, to, 3, 1, 1);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, from, to, 3, 1, KvTool::Brush});
         QCOMPARE(int(f.maskAt(50, 20)), 255);
         QCOMPARE(int(f.maskAt(50, 23)), 255);
         QCOMPARE(int(f.maskAt(50, 30)), 126);
@@ -29,7 +29,7 @@ private slots:
             for (int x = f.width; x < f.maskStep; ++x) QCOMPARE(int(f.maskAt(x, y)), 0xEE);
         // The trimap view shows the new KEEP mark.
         QVERIFY(f.display.pixel(50, 20) != before);
-        f.model.drawAlphaLine(to, to, -1, 1, 1);
+        f.model.drawAlphaLine({KvStrokeStep::End, to, to, 0, 1, KvTool::Brush});
         QCOMPARE(f.model.history->status(), 1);
         // Undo puts the shared bytes back.
         f.model.historyRequest(2);

@@ -2,10 +2,15 @@
 // call observed): the stroke protocol and its repaint rectangles, resets,
 // the compute results with their signals and messages, the Recovery slider,
 // trimap files, and the mask as it stands after a failed compute.
+#include <QBuffer>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include "editor/support/hang_guard.h"
 #include "editor/support/fake_engine.h"
 #include "editor/support/qt_test_registry.h"
 #include "editor/support/signal_log.h"
@@ -24,6 +29,7 @@ struct Seen {
     static inline int floodBox[4] = {};
     static inline bool scribble = false;
     static inline QByteArray trace;
+    static inline QByteArray phaseLine;  // what the engine traces as a compute phase starts
 
     static void reset() {
         showCalls = keepBlendCalls = desaturationCalls = recoverCalls = computeCalls = 0;
@@ -34,6 +40,7 @@ struct Seen {
         std::fill(std::begin(floodBox), std::end(floodBox), 0);
         scribble = false;
         trace.clear();
+        phaseLine = "computeAlphaKDTreePyramid start - 8";
     }
 };
 
@@ -75,8 +82,8 @@ std::unique_ptr<KvImProc> fakeEngine() {
         if (Seen::scribble) {
             for (int y = 0; y < rec->height; ++y)
                 for (int x = 0; x < rec->width; ++x) rec->trimap[y * rec->trimapStep + x] = uchar(x * 7 + y);
-            Seen::trace += "computeAlphaKDTreePyramid start - 8Out of System Memory !! \nPlease close unused "
-                           "applications or try smaller pictures.";
+            Seen::trace += Seen::phaseLine + "Out of System Memory !! \nPlease close unused "
+                                             "applications or try smaller pictures.";
         }
         return Seen::computeResult;
     };
@@ -105,7 +112,7 @@ private slots:
         KvImageData model(nullptr);
         QCOMPARE(model.roi, QRect());
         QCOMPARE(model.regionFlag, uchar(0));
-        QCOMPARE(model.viewMode, 1);
+        QCOMPARE(model.viewMode, KvDisplayMode::Trimap);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(model.backgroundColour), 3), QByteArray("ddd"));
         QCOMPARE(model.displayImage, nullptr);
         QVERIFY(!model.history);
@@ -125,7 +132,7 @@ private slots:
         QVERIFY(!model.parent());
         // Before set-up the edits have nothing to work on and do nothing.
         QPoint p(1, 1);
-        model.drawAlphaLine(p, p, 3, 1, 1);
+        model.drawAlphaLine({KvStrokeStep::Segment, p, p, 3, 1, KvTool::Brush});
         model.drawAlphaFlood(p, 1);
         model.setAlpha(1);
         model.historyRequest(2);
@@ -182,9 +189,7 @@ private slots:
 
     void setRoiOfNoneSelectsThePicture() {
         ModelFixture f(60, 40, fakeEngine());
-        QRect none;
-        f.model.setRoi(none);
-        QCOMPARE(none, corners(0, 0, 59, 39));
+        QCOMPARE(f.model.setRoi(QRect()), corners(0, 0, 59, 39));
         QCOMPARE(f.model.roi, corners(0, 0, 59, 39));
         QRect outside = corners(50, 30, 90, 90);
         f.model.setRoi(outside);
@@ -209,7 +214,7 @@ private slots:
         QFETCH(QRect, repainted);
         ModelFixture f(200, 150, fakeEngine());
         SignalLog updates(&f.model, &KvImageData::updateView);
-        f.model.drawAlphaLine(from, to, radius, 1, 1);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, from, to, radius, 1, KvTool::Brush});
         QCOMPARE(updates.count(), 1);
         QCOMPARE(updates.at(0).at(0).toRect(), repainted);
         QCOMPARE(f.model.lastBrush, 1);
@@ -221,9 +226,9 @@ private slots:
         QRect selection = corners(20, 20, 150, 120);
         f.model.setRoi(selection);
         QPoint a(50, 50), b(60, 40), c(140, 110), d(140, 110);
-        f.model.drawAlphaLine(a, b, 3, 0, 1);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, a, b, 3, 0, KvTool::Brush});
         QCOMPARE(f.model.pendingRegion, corners(37, 27, 73, 63));
-        f.model.drawAlphaLine(c, d, 3, 0, 1);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, c, d, 3, 0, KvTool::Brush});
         QCOMPARE(f.model.pendingRegion, corners(37, 27, 150, 120));
         // The plain brush is clipped to the selection: the engine sees its size
         // and the points relative to its corner.
@@ -249,7 +254,7 @@ private slots:
         QRect selection = corners(100, 80, 299, 199);
         f.model.setRoi(selection);
         QPoint a(150, 100), b(160, 110);
-        f.model.drawAlphaLine(a, b, 4, 1, tool);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, a, b, 4, 1, static_cast<KvTool>(tool)});
         const KVPSStructMsk2& rec = Seen::lastColourRecord;
         QCOMPARE(rec.width, 400);
         QCOMPARE(rec.height, 320);
@@ -265,8 +270,8 @@ private slots:
         ModelFixture f(200, 150, fakeEngine());
         QSignalSpy status(&f.model, &KvImageData::historyStatusChange);
         QPoint p(20, 20);
-        f.model.drawAlphaLine(p, p, 5, 1, 1);
-        f.model.drawAlphaLine(p, p, -1, 1, 1);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, p, p, 5, 1, KvTool::Brush});
+        f.model.drawAlphaLine({KvStrokeStep::End, p, p, 0, 1, KvTool::Brush});
         QCOMPARE(status.count(), 1);
         QCOMPARE(status.at(0).at(0).toInt(), 1);
         QCOMPARE(Seen::computeCalls, 0);
@@ -280,8 +285,8 @@ private slots:
         QRect selection = corners(10, 10, 180, 140);
         f.model.setRoi(selection);
         QPoint a(50, 60), b(55, 62);
-        f.model.drawAlphaLine(a, b, 2, 1, 7);
-        f.model.drawAlphaLine(b, b, -2, 1, 7);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, a, b, 2, 1, KvTool::ForegroundRange});
+        f.model.drawAlphaLine({KvStrokeStep::EndAndCompute, b, b, 0, 1, KvTool::ForegroundRange});
         QCOMPARE(Seen::computeCalls, 1);
         QCOMPARE(started.at(0).at(0).toInt(), 3);
         const KVPSStructMsk2& rec = Seen::lastComputeRecord;
@@ -301,8 +306,8 @@ private slots:
         f.model.setRoi(selection);
         SignalLog started(&f.model, &KvImageData::computeStarted);
         QPoint p(30, 30);
-        f.model.drawAlphaLine(p, p, 3, 1, 1);
-        f.model.drawAlphaLine(p, p, -2, 1, 1);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, p, p, 3, 1, KvTool::Brush});
+        f.model.drawAlphaLine({KvStrokeStep::EndAndCompute, p, p, 0, 1, KvTool::Brush});
         QCOMPARE(Seen::computeCalls, 1);
         QCOMPARE(started.at(0).at(0).toInt(), 0);
         QCOMPARE(f.model.roi, corners(0, 0, 199, 149));
@@ -385,6 +390,31 @@ private slots:
         QCOMPARE(status.count(), mode != 1 && engineResult == 1 ? 1 : 0);
     }
 
+    // Each phase line the engine writes before a failure text, exactly as it
+    // writes it (the high-resolution phases without a space before the dash).
+    void engineFailureTextWithoutPhaseLine_data() {
+        QTest::addColumn<QByteArray>("phaseLine");
+        QTest::newRow("hires, lower quality") << QByteArray("computeAlphaKDTreeHiRes start- 2");
+        QTest::newRow("original pyramid, lower quality") << QByteArray("computeAlphaOriginalPyramid start- 1");
+        QTest::newRow("hires") << QByteArray("computeAlphaKDTreeHiRes start - 4");
+        QTest::newRow("kd-tree pyramid") << QByteArray("computeAlphaKDTreePyramid start - 8");
+        QTest::newRow("kd-tree pyramid, large") << QByteArray("computeAlphaKDTreePyramid start - 7");
+        QTest::newRow("original pyramid") << QByteArray("computeAlphaOriginalPyramid start - 5");
+        QTest::newRow("two lines") << QByteArray("computeAlphaKDTreeHiRes start- 2computeAlphaKDTreeHiRes sucessful - 2"
+                                                 "computeAlphaOriginalPyramid start- 1");
+    }
+    void engineFailureTextWithoutPhaseLine() {
+        QFETCH(QByteArray, phaseLine);
+        ModelFixture f(60, 40, fakeEngine());
+        Seen::computeResult = -6;
+        Seen::scribble = true;
+        Seen::phaseLine = phaseLine;
+        QCOMPARE(f.model.compute(0), -1);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages.first(), QString("<h3>Cannot Compute</h3><p>Out of System Memory !! <br>Please close unused "
+                                             "applications or try smaller pictures."));
+    }
+
     void otherComputeModesDoNothing() {
         ModelFixture f(60, 40, fakeEngine());
         QSignalSpy started(&f.model, &KvImageData::computeStarted);
@@ -412,9 +442,25 @@ private slots:
         QCOMPARE(f.model.history->status(), 0);
         // Still working: a stroke and its end are taken as usual.
         QPoint p(30, 20);
-        f.model.drawAlphaLine(p, p, 2, 1, 1);
-        f.model.drawAlphaLine(p, p, -1, 1, 1);
+        f.model.drawAlphaLine({KvStrokeStep::Segment, p, p, 2, 1, KvTool::Brush});
+        f.model.drawAlphaLine({KvStrokeStep::End, p, p, 0, 1, KvTool::Brush});
         QCOMPARE(f.model.history->status(), 1);
+    }
+
+    // The colour plane shows the picture from the start; writing it, as a
+    // recovery does, never reaches the shared picture, and Recovery back to
+    // 0 shows the picture again.
+    void colourPlaneIsThePictureUntilWritten() {
+        ModelFixture f(60, 40, fakeEngine());
+        const QImage picture = f.model.sourceImage->copy();
+        QCOMPARE(*f.model.colourImage, picture);
+        f.model.colourImage->setPixel(5, 5, qRgb(1, 2, 3));
+        QCOMPARE(f.model.colourImage->pixel(5, 5), qRgb(1, 2, 3));
+        QCOMPARE(f.model.sourceImage->constBits(), f.picture.data());
+        QCOMPARE(*f.model.sourceImage, picture);
+        f.model.setFgBlend(30);
+        f.model.setFgBlend(0);
+        QCOMPARE(*f.model.colourImage, picture);
     }
 
     void recoveryTransitions() {
@@ -464,12 +510,12 @@ private slots:
         f.model.desaturation = desaturation;
         Seen::showCalls = 0;
         QRect all = f.model.pictureRect();
-        f.model.modeChange(all, KvImageData::kViewKeep);
+        f.model.modeChange(all, KvDisplayMode::Keep);
         QCOMPARE(Seen::showCalls, 1);
         QCOMPARE(Seen::keepBlendCalls, blends);
         QCOMPARE(Seen::desaturationCalls, desaturations);
         Seen::showCalls = 0;
-        f.model.modeChange(all, KvImageData::kViewOriginal);
+        f.model.modeChange(all, KvDisplayMode::Original);
         QCOMPARE(Seen::showCalls, 0);
     }
 
@@ -501,6 +547,13 @@ private slots:
         QTest::newRow("32-bit colour") << "argb" << false << "has 32 bits per pixel";
         QTest::newRow("not an image") << "text" << false << "cannot be read as an image";
         QTest::newRow("missing file") << "missing" << false << "cannot be read as an image";
+        // Refused before anything is read: a FIFO would block the window for good.
+        QTest::newRow("a FIFO") << "fifo" << false << "not a regular file";
+        QTest::newRow("a folder") << "folder" << false << "not a regular file";
+        // A text chunk that claims 2 GB in a file of a few hundred bytes: the
+        // decoder would allocate and clear all of it.
+        QTest::newRow("PNG chunk longer than the file") << "lying png" << false
+                                                        << "declares more bytes than the file holds";
     }
     void trimapFiles() {
         QFETCH(QString, kind);
@@ -530,11 +583,31 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("not a picture");
+        } else if (kind == "lying png") {
+            QImage grey(60, 40, QImage::Format_Grayscale8);
+            grey.fill(126);
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && grey.save(&buffer, "PNG"));
+            const QByteArray chunk = QByteArray("\x7e\x00\x00\x25tEXtdate:create", 19);
+            png.insert(png.size() - 12, chunk);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(png);
+        } else if (kind == "fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
         }
         ModelFixture f(60, 40, fakeEngine());
         const std::vector<uchar> before = f.maskBytes();
         QSignalSpy status(&f.model, &KvImageData::historyStatusChange);
-        QCOMPARE(f.model.loadTrimap(path), accepted);
+        bool loaded = false;
+        {
+            HangGuard guard("loading the trimap file " + kind.toStdString(), std::chrono::seconds(30));
+            loaded = f.model.loadTrimap(path);
+        }
+        QCOMPARE(loaded, accepted);
         if (accepted) {
             QCOMPARE(int(f.maskAt(5, 7)), 255);
             QCOMPARE(int(f.maskAt(25, 7)), 126);

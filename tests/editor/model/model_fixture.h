@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/kv_im_proc.h"
+#include "binding/kv_im_proc.h"
 #include "model/kv_image_data.h"
 
 struct ModelFixture {

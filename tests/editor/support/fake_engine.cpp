@@ -3,6 +3,7 @@
 int FakeEngine::computeResult = 1;
 int FakeEngine::recoverResult = 1;
 int FakeEngine::calls = 0;
+long long FakeEngine::renderedPixels = 0;
 KVPSStructMsk2 FakeEngine::lastRecord{};
 int FakeEngine::lastHiRes = -1;
 int FakeEngine::grownX = 0, FakeEngine::grownY = 0, FakeEngine::grownWidth = 0, FakeEngine::grownHeight = 0;
@@ -34,8 +35,9 @@ int fakeRecoverDuring(KVPSStructMsk2* rec) { return fakeRecoverCell(rec, false);
 int fakeMaskBBox(int, const void*, int, int, int, int*, int*, int*, int*, int*, int*, int, int, int) { return 1; }
 int fakeFloodFill(unsigned char*, int, int, int, int, int, unsigned char, unsigned char, char, int, int*) { return 1; }
 int fakeDrawLine(unsigned char*, int, int, int, int, int, int, int, unsigned int, char, unsigned char) { return 1; }
-int fakeShowImageAlpha(unsigned char*, int, int, int, int, int, const unsigned char*, int, unsigned char,
+int fakeShowImageAlpha(unsigned char*, int, int width, int height, int, int, const unsigned char*, int, unsigned char,
                        unsigned char, float, int, int, const unsigned char*, bool, float) {
+    FakeEngine::renderedPixels += (long long)width * height;
     return 1;
 }
 int fakeScaleAlpha(unsigned char*, int, int, int, unsigned char, unsigned char, float, int, int) { return 1; }
@@ -51,6 +53,7 @@ void FakeEngine::reset() {
     computeResult = 1;
     recoverResult = 1;
     calls = 0;
+    renderedPixels = 0;
     lastRecord = KVPSStructMsk2{};
     lastHiRes = -1;
     grownX = grownY = grownWidth = grownHeight = 0;

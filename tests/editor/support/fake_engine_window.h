@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/kv_im_proc.h"
+#include "binding/kv_im_proc.h"
 #include "editor/support/fake_engine.h"
 #include "ui/my_main_window.h"
 

@@ -14,7 +14,9 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -25,14 +27,21 @@
 #include <memory>
 #include <vector>
 
-#include "app/kv_im_proc.h"
+#include "binding/kv_im_proc.h"
+#include "support/kv_settings.h"
 #include "editor/support/fake_engine.h"
 #include "editor/support/fake_engine_window.h"
+#include "editor/support/hang_guard.h"
+#include "editor/support/locked_store.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"
 #include "editor/views/mouse.h"
 #include "model/kv_image_data.h"
+#include "ui/adjust_panel.h"
+#include "ui/fill_panel.h"
+#include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
+#include "ui/view_bar.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
@@ -65,7 +74,7 @@ int checkedCount(QButtonGroup* group) {
 // Turns the wheel over the middle of the preview (or at `at`, in window
 // coordinates) by `delta` eighths of a degree.
 bool turnWheel(MyMainWindow& w, int delta, QPoint at = QPoint(-1, -1)) {
-    if (at == QPoint(-1, -1)) at = w.viewFrame->mapTo(&w, w.viewFrame->rect().center());
+    if (at == QPoint(-1, -1)) at = w.viewFrame()->mapTo(&w, w.viewFrame()->rect().center());
     QWheelEvent e(at, w.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(&w, &e);
@@ -146,7 +155,7 @@ struct RealEngineWindow {
     }
     // Clicks the picture pixel p in the first view.
     void clickPicture(QPoint p) {
-        KvImage* view = window->views[0]->paintView;
+        KvImage* view = window->views()[0]->paintView;
         click(view, view->pictureToWidget(p));
     }
 };
@@ -158,7 +167,7 @@ QString pressOkAndReadTheMessage(MyMainWindow& w) {
         text = static_cast<QMessageBox*>(box)->text();
         box->close();
     });
-    w.okButton->click();
+    w.okButton()->click();
     disarmModalAnswer();
     return text;
 }
@@ -167,7 +176,7 @@ QString pressOkAndReadTheMessage(MyMainWindow& w) {
 uchar hostValue(uchar editorValue) { return editorValue == 1 ? 0 : editorValue == 0 ? 1 : editorValue; }
 
 bool pictureEqualsColourBuffer(const RealEngineWindow& f) {
-    const QImage& colour = *f.window->imageData->colourImage;
+    const QImage& colour = *f.window->imageData()->colourImage;
     for (int y = 0; y < RealEngineWindow::kH; ++y)
         if (memcmp(colour.constScanLine(y), &f.picture[size_t(y) * RealEngineWindow::kW * 4],
                    size_t(RealEngineWindow::kW) * 4) != 0)
@@ -190,8 +199,8 @@ int recordRender(unsigned char* view, int, int, int, int, int, const unsigned ch
 
 // Which view's display buffer a render wrote into, or -1.
 int viewOf(const MyMainWindow& w, const uchar* p) {
-    for (int i = 0; i < w.viewCount; ++i) {
-        const QImage* image = w.viewImages[i];
+    for (int i = 0; i < w.viewCount(); ++i) {
+        const QImage* image = w.viewImages()[i];
         if (image && p >= image->constBits() && p < image->constBits() + image->sizeInBytes()) return i;
     }
     return -1;
@@ -227,60 +236,67 @@ private slots:
     void initialToolViewAndHint() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        QCOMPARE(w.currentTool, 2);
-        QCOMPARE(w.toolKind, 1);
-        QCOMPARE(w.markValue, 2);
-        QCOMPARE(w.toolButtonGroup->checkedButton(), w.computeBrushButton);
-        QCOMPARE(w.previewButtonGroup->checkedButton(), w.trimapViewButton);
-        QCOMPARE(w.splitButtonGroup->checkedButton(), w.split1Button);
-        QCOMPARE(checkedCount(w.toolButtonGroup), 1);
-        QCOMPARE(checkedCount(w.previewButtonGroup), 1);
-        QCOMPARE(checkedCount(w.splitButtonGroup), 1);
-        QCOMPARE(checkedCount(w.preview2ButtonGroup), 0);
-        QCOMPARE(w.brushTabGroup->checkedButton(), w.primaryTabButton);
-        QCOMPARE(w.brushStack->currentIndex(), 0);
-        QCOMPARE(w.messageLabel->text(), QString("Brush over the area that you want to Compute. "));
-        QVERIFY(w.messageLabel->font().italic());
-        QCOMPARE(w.previewId, 1);
-        QCOMPARE(w.preview2Id, 2);
-        QCOMPARE(w.viewModes[0], 1);
-        QCOMPARE(w.viewModes[1], 5);
-        QCOMPARE(w.viewCount, 1);
-        QCOMPARE(w.zoomText, QString("Fit"));
-        QCOMPARE(w.zoomMenuButton->text(), QString("Fit"));
+        QCOMPARE(w.currentTool(), KvToolButton::ComputeBrush);
+        QCOMPARE(w.toolKind(), KvTool::Brush);
+        QCOMPARE(w.markValue(), 2);
+        QCOMPARE(w.toolButtonGroup()->checkedButton(), w.brushPanel()->brushButton(KvToolButton::ComputeBrush));
+        QCOMPARE(w.viewBar()->viewGroup()->checkedButton(), w.viewBar()->viewButton(1));
+        QCOMPARE(w.viewBar()->splitGroup()->checkedButton(), w.viewBar()->splitButton(0));
+        QCOMPARE(checkedCount(w.toolButtonGroup()), 1);
+        QCOMPARE(checkedCount(w.viewBar()->viewGroup()), 1);
+        QCOMPARE(checkedCount(w.viewBar()->splitGroup()), 1);
+        QCOMPARE(checkedCount(w.viewBar()->secondViewGroup()), 0);
+        QCOMPARE(w.brushPanel()->tabGroup()->checkedButton(), w.brushPanel()->tab(0));
+        QCOMPARE(w.brushPanel()->currentPage(), 0);
+        QCOMPARE(w.messageLabel()->text(), QString("Brush over the area that you want to Compute. "));
+        QVERIFY(w.messageLabel()->font().italic());
+        QCOMPARE(w.previewId(), 1);
+        QCOMPARE(w.preview2Id(), 2);
+        QCOMPARE(w.viewModes()[0], KvDisplayMode::Trimap);
+        QCOMPARE(w.viewModes()[1], KvDisplayMode::Mask);
+        QCOMPARE(w.viewCount(), 1);
+        QCOMPARE(w.zoomText(), QString("Fit"));
+        QCOMPARE(w.zoomMenuButton()->text(), QString("Fit"));
         QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
-        QCOMPARE(w.views[0]->paintView->brushValue, 2);
-        QCOMPARE(w.views[0]->paintView->zoom, w.views[0]->paintView->fitZoom());
-        QVERIFY(!w.undoButton->isEnabled());
-        QVERIFY(!w.redoButton->isEnabled());
-        QVERIFY(!w.magicBrushToggle->isChecked());
+        QCOMPARE(w.views()[0]->paintView->brushValue, 2);
+        QCOMPARE(w.views()[0]->paintView->zoom, w.views()[0]->paintView->fitZoom());
+        QVERIFY(!w.undoButton()->isEnabled());
+        QVERIFY(!w.redoButton()->isEnabled());
+        QVERIFY(!w.brushPanel()->magicBrushOn());
     }
 
     void hiddenAtStart() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
         const std::vector<std::pair<const char*, QWidget*>> hidden = {
-            {"progressBar", w.progressBar},
-            {"magicBrushPanel", w.magicBrushPanel},
-            {"adjustGroupBox", w.adjustGroupBox},
-            {"bgColorButton", w.bgColorButton},
-            {"originalView2Button", w.originalView2Button},
-            {"trimapView2Button", w.trimapView2Button},
-            {"maskView2Button", w.maskView2Button},
-            {"keepView2Button", w.keepView2Button},
-            {"cutView2Button", w.cutView2Button},
+            {"progressBar", w.progressBar()},
+            {"magicBrushPanel", w.brushPanel()->magicBrushRow()},
+            {"adjustGroupBox", w.adjustPanel()},
+            {"bgColorButton", w.viewBar()->backgroundButton()},
+            {"originalView2Button", w.viewBar()->secondViewButton(0)},
+            {"trimapView2Button", w.viewBar()->secondViewButton(1)},
+            {"maskView2Button", w.viewBar()->secondViewButton(2)},
+            {"keepView2Button", w.viewBar()->secondViewButton(3)},
+            {"cutView2Button", w.viewBar()->secondViewButton(4)},
         };
         for (const auto& [name, widget] : hidden) QVERIFY2(widget->isHidden(), name);
-        for (QWidget* shown : {static_cast<QWidget*>(w.okButton), static_cast<QWidget*>(w.computeButton),
-                               static_cast<QWidget*>(w.navView), static_cast<QWidget*>(w.fillGroupBox)})
+        for (QWidget* shown : {static_cast<QWidget*>(w.okButton()), static_cast<QWidget*>(w.computeButton()),
+                               static_cast<QWidget*>(w.navView()), static_cast<QWidget*>(w.fillPanel())})
             QVERIFY(shown->isVisible());
     }
 
     void resourcesAreThere() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        for (QToolButton* b : {w.keepBrushButton, w.computeBrushButton, w.keepFillButton, w.dualColorBrushButton,
-                               w.trimapViewButton, w.split4Button, w.primaryTabButton})
+        QAbstractButton* const keepFill = w.toolButtonGroup()->button(int(KvToolButton::KeepFill));
+        const BrushPanel& brushes = *w.brushPanel();
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::KeepBrush)),
+                                   static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::ComputeBrush)),
+                                   keepFill,
+                                   static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::DualColourBrush)),
+                                   static_cast<QAbstractButton*>(w.viewBar()->viewButton(1)),
+                                   static_cast<QAbstractButton*>(w.viewBar()->splitButton(2)),
+                                   static_cast<QAbstractButton*>(brushes.tab(0))})
             QVERIFY(!b->icon().isNull());
         // Every picture has its twin for screens of twice the density.
         const QStringList names = QDir(":/resources/images").entryList({"*.png"});
@@ -293,8 +309,8 @@ private slots:
             QVERIFY2(!one.isNull(), qPrintable(name));
             QCOMPARE(QImage(":/resources/images/" + twin).size(), one.size() * 2);
         }
-        QVERIFY(w.okButton->styleSheet().contains("button-ok.png"));
-        QVERIFY(w.split1Button->styleSheet().contains("1-panel-view-active.png"));
+        QVERIFY(w.okButton()->styleSheet().contains("button-ok.png"));
+        QVERIFY(w.viewBar()->splitButton(0)->styleSheet().contains("1-panel-view-active.png"));
     }
 
     void mainMenuOrder() {
@@ -306,12 +322,12 @@ private slots:
         expected << "--" << "Set Background Color ..." << "Save Trimap/Mask ..." << "Load Trimap/Mask ..." << "--"
                  << whatsThis->text() << "Users Guide..." << "Tutorials..." << "Tech Support..." << "Product Info..."
                  << "About..." << "Startup Guide...";
-        QCOMPARE(menuTexts(f.window->mainMenu), expected);
-        QCOMPARE(f.window->checkUpdateAct == nullptr, japanese);
-        QCOMPARE(f.window->menuButton->menu(), f.window->mainMenu);
-        QCOMPARE(menuTexts(f.window->resetMenu), QStringList({"Reset to KEEP", "Reset to CUT", "Reset to COMPUTE"}));
-        QCOMPARE(menuTexts(f.window->zoomMenu), QStringList({"400%", "300%", "200%", "100%", "Fit", "50%"}));
-        QCOMPARE(menuTexts(f.window->bgColorMenu),
+        QCOMPARE(menuTexts(f.window->mainMenu()), expected);
+        QCOMPARE(f.window->checkUpdateAct() == nullptr, japanese);
+        QCOMPARE(f.window->menuButton()->menu(), f.window->mainMenu());
+        QCOMPARE(menuTexts(f.window->resetMenu()), QStringList({"Reset to KEEP", "Reset to CUT", "Reset to COMPUTE"}));
+        QCOMPARE(menuTexts(f.window->zoomMenu()), QStringList({"400%", "300%", "200%", "100%", "Fit", "50%"}));
+        QCOMPARE(menuTexts(f.window->viewBar()->backgroundMenu()),
                  QStringList({"Use Checker background", "Choose Background Color..."}));
     }
 
@@ -363,26 +379,26 @@ private slots:
         const int n = reaches.section(' ', -1).toInt();
 
         if (what == "tool") {
-            if (n == 2) w.keepBrushButton->click();  // start from another tool
+            if (n == 2) w.brushPanel()->brushButton(KvToolButton::KeepBrush)->click();  // start from another tool
             QTest::keySequence(&w, keys);
-            QTRY_COMPARE(w.currentTool, n);
-            QCOMPARE(w.toolButtonGroup->checkedId(), n);
+            QTRY_COMPARE(int(w.currentTool()), n);
+            QCOMPARE(w.toolButtonGroup()->checkedId(), n);
         } else if (what == "view") {
-            if (n == 1) w.maskViewButton->click();
+            if (n == 1) w.viewBar()->viewButton(2)->click();
             QTest::keySequence(&w, keys);
             const int modes[] = {0, 1, 5, 3, 4};
-            QTRY_COMPARE(w.previewId, n);
-            QCOMPARE(w.viewModes[0], modes[n]);
+            QTRY_COMPARE(w.previewId(), n);
+            QCOMPARE(int(w.viewModes()[0]), modes[n]);
         } else if (what == "second view") {
-            w.split2Button->click();
+            w.viewBar()->splitButton(1)->click();
             QTest::keySequence(&w, keys);
             const int modes[] = {0, 1, 5, 3, 4};
-            QTRY_COMPARE(w.preview2Id, n);
-            QCOMPARE(w.viewModes[1], modes[n]);
+            QTRY_COMPARE(w.preview2Id(), n);
+            QCOMPARE(int(w.viewModes()[1]), modes[n]);
         } else if (what == "split") {
-            if (n == 1) w.split4Button->click();
+            if (n == 1) w.viewBar()->splitButton(2)->click();
             QTest::keySequence(&w, keys);
-            QTRY_COMPARE(w.viewCount, n);
+            QTRY_COMPARE(w.viewCount(), n);
         } else if (reaches == "undo" || reaches == "redo") {
             w.setEnableUndoReDo(3);
             QSignalSpy spy(&w, &MyMainWindow::requestUndoRedo);
@@ -404,12 +420,12 @@ private slots:
             QTRY_COMPARE(w.result(), int(KV_WINDOW_CANCELLED));
             QVERIFY(!w.isVisible());
         } else if (reaches == "main menu" || reaches == "background menu") {
-            if (reaches == "background menu") w.keepViewButton->click();  // the button shows with Keep
+            if (reaches == "background menu") w.viewBar()->viewButton(3)->click();  // the button shows with Keep
             QMenu* seen = nullptr;
             closeNextPopup(&seen);
             QTest::keySequence(&w, keys);
             QTRY_VERIFY(seen);
-            QCOMPARE(seen, reaches == "main menu" ? w.mainMenu : w.bgColorMenu);
+            QCOMPARE(seen, reaches == "main menu" ? w.mainMenu() : w.viewBar()->backgroundMenu());
         } else if (reaches.endsWith("dialog")) {
             QString seen;
             answerNextModal([&seen](QWidget* dialog) {
@@ -425,7 +441,7 @@ private slots:
                                                                 : "Load TriMap/Mask";
             QCOMPARE(seen, expected);
         } else if (reaches.startsWith("zoom")) {
-            KvImage* view = w.views[0]->paintView;
+            KvImage* view = w.views()[0]->paintView;
             const double fit = view->fitZoom();
             QVERIFY(fit < 0.5);
             if (reaches == "zoom fit" || reaches == "zoom out") QMetaObject::invokeMethod(&w, "zoom200");
@@ -437,15 +453,15 @@ private slots:
                                                             : 1.0;
             QVERIFY2(qAbs(view->zoom - expected) < 1e-6, qPrintable(QString::number(view->zoom)));
         } else if (reaches.endsWith("brush")) {
-            w.brushSizeSlider->setSliderValue(50);
+            w.brushPanel()->sizeSlider()->setSliderValue(50);
             QTest::keySequence(&w, keys);
-            QCOMPARE(int(w.brushSizeSlider->value), reaches == "smaller brush" ? 45 : 60);
+            QCOMPARE(int(w.brushPanel()->sizeSlider()->value), reaches == "smaller brush" ? 45 : 60);
         } else if (reaches == "clear selection") {
-            w.marqueeButton->click();
+            w.marqueeButton()->click();
             QRect some(10, 10, 100, 100);
-            w.views[0]->paintView->selection = some;
+            w.views()[0]->paintView->selection = some;
             QTest::keySequence(&w, keys);
-            QVERIFY(!w.views[0]->paintView->selection.isValid());
+            QVERIFY(!w.views()[0]->paintView->selection.isValid());
         } else {
             QFAIL("no check for this row");
         }
@@ -454,14 +470,14 @@ private slots:
     void brushKeyShowsItsPage() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        w.colorRangeTabButton->click();
-        QCOMPARE(w.brushStack->currentIndex(), 1);
+        w.brushPanel()->tab(1)->click();
+        QCOMPARE(w.brushPanel()->currentPage(), 1);
         QTest::keyClick(&w, Qt::Key_Q);
-        QCOMPARE(w.brushStack->currentIndex(), 0);
-        QCOMPARE(w.currentTool, 0);
+        QCOMPARE(w.brushPanel()->currentPage(), 0);
+        QCOMPARE(w.currentTool(), KvToolButton::KeepBrush);
         QTest::keyClick(&w, Qt::Key_Z);
-        QCOMPARE(w.brushStack->currentIndex(), 2);
-        QCOMPARE(w.currentTool, 8);
+        QCOMPARE(w.brushPanel()->currentPage(), 2);
+        QCOMPARE(w.currentTool(), KvToolButton::DualColourBrush);
     }
 
     void strayCloseKeepsTheWindow() {
@@ -501,9 +517,9 @@ private slots:
         QSignalSpy zoomed(&w, &MyMainWindow::zoomChanged);
         for (int d : deltas) QVERIFY(turnWheel(w, d));
         const double expected = std::pow(0.9, -notches);
-        QVERIFY(std::fabs(w.views[0]->paintView->zoom - expected) < 1e-9);
+        QVERIFY(std::fabs(w.views()[0]->paintView->zoom - expected) < 1e-9);
         QCOMPARE(zoomed.count() > 0, notches != 0);
-        if (notches != 0) QCOMPARE(w.zoomMenuButton->text(), QString::number(expected * 100, 'f', 0) + "%");
+        if (notches != 0) QCOMPARE(w.zoomMenuButton()->text(), QString::number(expected * 100, 'f', 0) + "%");
     }
 
     void zoomCommandsStep_data() {
@@ -529,8 +545,8 @@ private slots:
         MyMainWindow& w = *f.window;
         QVERIFY(QMetaObject::invokeMethod(&w, start.toLatin1().constData()));
         QVERIFY(QMetaObject::invokeMethod(&w, command.toLatin1().constData()));
-        QVERIFY(std::fabs(w.views[0]->paintView->zoom - zoom) < 1e-9);
-        QCOMPARE(w.zoomMenuButton->text(), label);
+        QVERIFY(std::fabs(w.views()[0]->paintView->zoom - zoom) < 1e-9);
+        QCOMPARE(w.zoomMenuButton()->text(), label);
     }
 
     void wheelOutsideThePreviewIsIgnored() {
@@ -538,7 +554,7 @@ private slots:
         MyMainWindow& w = *f.window;
         QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
         QVERIFY(!turnWheel(w, -120, QPoint(1, 1)));
-        QCOMPARE(w.views[0]->paintView->zoom, 1.0);
+        QCOMPARE(w.views()[0]->paintView->zoom, 1.0);
     }
 
     void edgeHardnessSetsLevelsAndFeather_data() {
@@ -563,11 +579,11 @@ private slots:
         WindowFixture f;
         MyMainWindow& w = *f.window;
         QVERIFY(QMetaObject::invokeMethod(&w, "setCompGain", Q_ARG(int, hardness)));
-        QCOMPARE(w.imageData->levelHi, hi);
-        QCOMPARE(w.imageData->levelLo, lo);
+        QCOMPARE(w.imageData()->levelHi, hi);
+        QCOMPARE(w.imageData()->levelLo, lo);
         QCOMPARE(int(f.engine->levelHi), hi);
         QCOMPARE(int(f.engine->levelLo), lo);
-        QVERIFY(std::fabs(w.imageData->feather - feather) < 1e-6f);
+        QVERIFY(std::fabs(w.imageData()->feather - feather) < 1e-6f);
     }
 
     void maskStrengthShiftsTheStoredLevels() {
@@ -575,41 +591,83 @@ private slots:
         MyMainWindow& w = *f.window;
         QVERIFY(QMetaObject::invokeMethod(&w, "setCompGain", Q_ARG(int, 0)));
         QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, 100)));
-        QCOMPARE(w.imageData->levelHi, 155);
-        QCOMPARE(w.imageData->levelLo, 0);
+        QCOMPARE(w.imageData()->levelHi, 155);
+        QCOMPARE(w.imageData()->levelLo, 0);
         // Edge Hardness shows its own levels, without the shift, until
         // Mask Strength moves again; the stored levels never hold the shift.
         QVERIFY(QMetaObject::invokeMethod(&w, "setCompGain", Q_ARG(int, 100)));
-        QCOMPARE(w.imageData->levelHi, 155);
-        QCOMPARE(w.imageData->levelLo, 50);
+        QCOMPARE(w.imageData()->levelHi, 155);
+        QCOMPARE(w.imageData()->levelLo, 50);
         QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, 30)));
-        QCOMPARE(w.imageData->levelHi, 125);
-        QCOMPARE(w.imageData->levelLo, 20);
+        QCOMPARE(w.imageData()->levelHi, 125);
+        QCOMPARE(w.imageData()->levelLo, 20);
         QCOMPARE(int(f.engine->levelHi), 155);
         QCOMPARE(int(f.engine->levelLo), 50);
         QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, -5)));
-        QCOMPARE(w.imageData->levelHi, 155);
-        QCOMPARE(w.imageData->levelLo, 50);
+        QCOMPARE(w.imageData()->levelHi, 155);
+        QCOMPARE(w.imageData()->levelLo, 50);
     }
 
     void progressBarHidesAtTheEndAndComesBack() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        QVERIFY(w.progressBar->isHidden());
+        QVERIFY(w.progressBar()->isHidden());
         w.updateProgress(0, 1000000);
-        QVERIFY(!w.progressBar->isHidden());
-        QCOMPARE(w.progressBar->maximum(), 1000000);
+        QVERIFY(!w.progressBar()->isHidden());
+        QCOMPARE(w.progressBar()->maximum(), 1000000);
         w.updateProgress(500000, 1000000);
-        QCOMPARE(w.progressBar->value(), 500000);
+        QCOMPARE(w.progressBar()->value(), 500000);
         // A final call repeating a smaller total still ends the run.
         w.updateProgress(100, 100);
-        QVERIFY(w.progressBar->isHidden());
+        QVERIFY(w.progressBar()->isHidden());
         w.updateProgress(3, 50);
-        QVERIFY(!w.progressBar->isHidden());
-        QCOMPARE(w.progressBar->maximum(), 50);
-        QCOMPARE(w.progressBar->value(), 3);
+        QVERIFY(!w.progressBar()->isHidden());
+        QCOMPARE(w.progressBar()->maximum(), 50);
+        QCOMPARE(w.progressBar()->value(), 3);
         w.updateProgress(50, 50);
-        QVERIFY(w.progressBar->isHidden());
+        QVERIFY(w.progressBar()->isHidden());
+    }
+
+    // The whole picture is rendered once when the window comes up; a wheel
+    // notch renders again only where a checkerboard follows the zoom.
+    void startRendersOnceAndTheWheelOnlyWhatTheZoomChanges() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
+        FakeEngine::renderedPixels = 0;
+        QVERIFY(turnWheel(w, 120));
+        QCOMPARE(FakeEngine::renderedPixels, 0LL);
+        w.viewBar()->viewButton(3)->click();
+        FakeEngine::renderedPixels = 0;
+        QVERIFY(turnWheel(w, 120));
+        QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
+    }
+
+    void progressLetsEventsThroughAtMostEvery40Ms() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        int delivered = 0;
+        QObject receiver;
+        auto post = [&] { QTimer::singleShot(0, &receiver, [&] { ++delivered; }); };
+        // The first report of a run lets pending events through.
+        post();
+        w.updateProgress(0, 1000000);
+        QCOMPARE(delivered, 1);
+        // Reports right after it only move the bar.
+        post();
+        for (int done = 1000; done <= 20000; done += 1000) w.updateProgress(done, 1000000);
+        QCOMPARE(w.progressBar()->value(), 20000);
+        QCOMPARE(delivered, 1);
+        // Once the interval has passed the next report lets them through.
+        QTest::qSleep(60);
+        w.updateProgress(30000, 1000000);
+        QCOMPARE(delivered, 2);
+        w.updateProgress(100, 100);
+        // A new run starts with events let through at once.
+        post();
+        w.updateProgress(0, 1000000);
+        QCOMPARE(delivered, 3);
+        w.updateProgress(100, 100);
     }
 
     void bracketKeysStepTheBrushSize_data() {
@@ -634,65 +692,65 @@ private slots:
         QFETCH(int, expected);
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        w.brushSizeSlider->setValue(size);
+        w.brushPanel()->sizeSlider()->setValue(size);
         QTest::keyClick(&w, Qt::Key(key));
-        QCOMPARE(int(w.brushSizeSlider->value), expected);
+        QCOMPARE(int(w.brushPanel()->sizeSlider()->value), expected);
     }
 
     void spacePanKeepsTheTool() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        w.cutBrushButton->click();
-        QCOMPARE(w.views[0]->paintView->brushValue, 0);
-        const int tool = w.toolButtonGroup->checkedId();
-        const int kind = w.toolKind;
+        w.brushPanel()->brushButton(KvToolButton::CutBrush)->click();
+        QCOMPARE(w.views()[0]->paintView->brushValue, 0);
+        const int tool = w.toolButtonGroup()->checkedId();
+        const KvTool kind = w.toolKind();
         QVERIFY(w.handleSpaceKey(true));
-        QCOMPARE(w.toolKind, int(KvImage::kToolHand));
-        QCOMPARE(w.views[0]->paintView->tool, int(KvImage::kToolHand));
+        QCOMPARE(w.toolKind(), KvTool::Hand);
+        QCOMPARE(w.views()[0]->paintView->tool, KvTool::Hand);
         QVERIFY(w.handleSpaceKey(false));
-        QCOMPARE(w.toolButtonGroup->checkedId(), tool);
-        QCOMPARE(w.toolKind, kind);
-        QCOMPARE(w.views[0]->paintView->tool, kind);
-        QCOMPARE(w.views[0]->paintView->brushValue, 0);
+        QCOMPARE(w.toolButtonGroup()->checkedId(), tool);
+        QCOMPARE(w.toolKind(), kind);
+        QCOMPARE(w.views()[0]->paintView->tool, kind);
+        QCOMPARE(w.views()[0]->paintView->brushValue, 0);
     }
 
     void refineStageIsEnteredOnce() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        QVERIFY(!w.refineStage);
+        QVERIFY(!w.refineStage());
         QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
         QVERIFY(f.engine->computed);
-        QVERIFY(w.refineStage);
-        QVERIFY(!w.magicBrushPanel->isHidden());
-        QVERIFY(!w.adjustGroupBox->isHidden());
-        QCOMPARE(w.previewButtonGroup->checkedId(), 2);  // the Mask view
-        const bool magicOn = w.magicBrushToggle->isChecked();
-        QVERIFY(w.progressBar->isHidden());
+        QVERIFY(w.refineStage());
+        QVERIFY(!w.brushPanel()->magicBrushRow()->isHidden());
+        QVERIFY(!w.adjustPanel()->isHidden());
+        QCOMPARE(w.viewBar()->viewGroup()->checkedId(), 2);  // the Mask view
+        const bool magicOn = w.brushPanel()->magicBrushOn();
+        QVERIFY(w.progressBar()->isHidden());
         // A second compute neither clicks the toggle again nor switches views.
-        w.originalViewButton->click();
+        w.viewBar()->viewButton(0)->click();
         QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
-        QCOMPARE(w.magicBrushToggle->isChecked(), magicOn);
-        QCOMPARE(w.previewButtonGroup->checkedId(), 0);
-        QVERIFY(w.refineStage);
+        QCOMPARE(w.brushPanel()->magicBrushOn(), magicOn);
+        QCOMPARE(w.viewBar()->viewGroup()->checkedId(), 0);
+        QVERIFY(w.refineStage());
     }
 
     void resetReturnsToTheMarkingStage() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
         QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
-        QVERIFY(w.refineStage);
-        const bool magicOn = w.magicBrushToggle->isChecked();
-        w.keepBrushButton->click();
+        QVERIFY(w.refineStage());
+        const bool magicOn = w.brushPanel()->magicBrushOn();
+        w.brushPanel()->brushButton(KvToolButton::KeepBrush)->click();
         QVERIFY(QMetaObject::invokeMethod(&w, "resetToCut"));
-        QVERIFY(!w.refineStage);
+        QVERIFY(!w.refineStage());
         QVERIFY(!f.engine->computed);
-        QVERIFY(w.adjustGroupBox->isHidden());
-        QVERIFY(w.magicBrushPanel->isHidden());
-        QCOMPARE(w.magicBrushToggle->isChecked(), !magicOn);
-        QVERIFY(!w.views[0]->paintView->autoCompute);
-        QVERIFY(w.computeBrushButton->isChecked());
-        QCOMPARE(w.views[0]->paintView->brushValue, 2);
-        QCOMPARE(w.currentTool, 0);  // the chosen tool is kept, only the views change
+        QVERIFY(w.adjustPanel()->isHidden());
+        QVERIFY(w.brushPanel()->magicBrushRow()->isHidden());
+        QCOMPARE(w.brushPanel()->magicBrushOn(), !magicOn);
+        QVERIFY(!w.views()[0]->paintView->autoCompute);
+        QVERIFY(w.brushPanel()->brushButton(KvToolButton::ComputeBrush)->isChecked());
+        QCOMPARE(w.views()[0]->paintView->brushValue, 2);
+        QCOMPARE(w.currentTool(), KvToolButton::KeepBrush);  // the chosen tool is kept, only the views change
         QCOMPARE(f.mask[0], uchar(1));
         QCOMPARE(f.mask[f.mask.size() - 1], uchar(1));
     }
@@ -717,14 +775,14 @@ private slots:
         QFETCH(QString, reaches);
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        w.toolButtonGroup->button(tool)->click();
-        QCOMPARE(w.currentTool, tool);
+        w.toolButtonGroup()->button(tool)->click();
+        QCOMPARE(int(w.currentTool()), tool);
         QStringList seen;
-        QObject::connect(&w, &MyMainWindow::fgColorPicked, [&seen](QRgb&) { seen << "fg"; });
-        QObject::connect(&w, &MyMainWindow::bgColorPicked, [&seen](QRgb&) { seen << "bg"; });
-        QObject::connect(&w, &MyMainWindow::anchorColorPicked, [&seen](QRgb&) { seen << "anchor"; });
+        QObject::connect(&w, &MyMainWindow::fgColorPicked, [&seen](QRgb) { seen << "fg"; });
+        QObject::connect(&w, &MyMainWindow::bgColorPicked, [&seen](QRgb) { seen << "bg"; });
+        QObject::connect(&w, &MyMainWindow::anchorColorPicked, [&seen](QRgb) { seen << "anchor"; });
         QPoint p(10, 10);
-        KvImage* view = w.views[0]->paintView;
+        KvImage* view = w.views()[0]->paintView;
         if (foreground) emit view->pickFgColorAt(p);
         else emit view->pickBgColorAt(p);
         QCOMPARE(seen.join(","), reaches);
@@ -735,9 +793,9 @@ private slots:
         MyMainWindow& w = *f.window;
         QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
         f.mask[7] = 1;  // a CUT pixel in the editor's values
-        uchar* colour = w.imageData->colourImage->bits();
+        uchar* colour = w.imageData()->colourImage->bits();
         colour[0] = 9;  // a recovered colour
-        w.okButton->click();
+        w.okButton()->click();
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), 0);
         QCOMPARE(f.mask[7], uchar(0));  // the host's value for CUT
@@ -746,18 +804,59 @@ private slots:
         QVERIFY(!w.colorsAdjusted());
     }
 
+    // A settings store another process keeps locked (or whose lock was left
+    // as a folder) neither hangs OK or Cancel nor changes their outcome.
+    void okAndCancelNeverWaitOnALockedStore_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("cancel, lock left as a folder") << int(LockedStore::LeftAsFolder) << false;
+        QTest::newRow("cancel, lock held by a live process") << int(LockedStore::HeldByLiveProcess) << false;
+        QTest::newRow("OK, lock left as a folder") << int(LockedStore::LeftAsFolder) << true;
+        QTest::newRow("OK, lock held by a live process") << int(LockedStore::HeldByLiveProcess) << true;
+    }
+    void okAndCancelNeverWaitOnALockedStore() {
+        QFETCH(int, kind);
+        QFETCH(bool, ok);
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        if (ok) QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        f.mask[7] = 1;  // a CUT pixel in the editor's values
+        LockedStore locked{LockedStore::Kind(kind)};
+        QVERIFY(locked.holds());
+        {
+            HangGuard guard(ok ? "OK over a locked settings store" : "Cancel over a locked settings store",
+                            std::chrono::seconds(30));
+            if (ok) w.okButton()->click();
+            else w.cancelButton()->click();
+        }
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), ok ? int(KV_WINDOW_OK) : int(KV_WINDOW_CANCELLED));
+        QCOMPARE(f.mask[7], ok ? uchar(0) : uchar(1));
+    }
+
+    // A brush size far outside the slider's range in the settings: the
+    // slider's largest size and its cursor, not a cursor of the stored size.
+    void storedBrushSizeBeyondTheSliderIsItsLargest() {
+        QSettings().setValue(KvSettings::kBrushSize.key, 20000);
+        FakeEngineWindow f(37, 23);
+        QSettings().remove(KvSettings::kBrushSize.key);
+        MyMainWindow& w = *f.window;
+        QCOMPARE(int(w.brushPanel()->brushSize()), KvSettings::kBrushSizeMax);
+        QCOMPARE(w.views()[0]->paintView->brushRadius, (KvSettings::kBrushSizeMax - 1) / 2);
+    }
+
     void splitIntoFourAndBack() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        w.split4Button->click();
-        QCOMPARE(w.viewCount, 4);
-        for (int i = 0; i < 4; ++i) QVERIFY(w.views[i] != nullptr);
-        QCOMPARE(w.viewModes[1], 5);   // the second view shows the Mask
-        QCOMPARE(w.renderedViews, 0);  // the render chain went round all four
-        w.split1Button->click();
-        QCOMPARE(w.viewCount, 1);
-        for (int i = 1; i < 4; ++i) QVERIFY(w.views[i] == nullptr);
-        QCOMPARE(w.activeView, 0);
+        w.viewBar()->splitButton(2)->click();
+        QCOMPARE(w.viewCount(), 4);
+        for (int i = 0; i < 4; ++i) QVERIFY(w.views()[i] != nullptr);
+        QCOMPARE(w.viewModes()[1], KvDisplayMode::Mask);   // the second view shows the Mask
+        QCOMPARE(w.renderedViews(), 0);  // the render chain went round all four
+        w.viewBar()->splitButton(0)->click();
+        QCOMPARE(w.viewCount(), 1);
+        for (int i = 1; i < 4; ++i) QVERIFY(w.views()[i] == nullptr);
+        QCOMPARE(w.activeView(), 0);
     }
 
     void okBeforeComputeOnlyReminds() {
@@ -775,9 +874,9 @@ private slots:
         QVERIFY(f.computeOnce());
         QVERIFY2(f.softInBand() > 0, "the compute left no soft edge");
         const std::vector<uchar> computed = f.mask;
-        uchar* colour = w.imageData->colourImage->bits();
+        uchar* colour = w.imageData()->colourImage->bits();
         colour[0] = 9;  // a colour the recovery could have changed
-        w.okButton->click();
+        w.okButton()->click();
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(KV_WINDOW_OK));
         // Levels 255/0, no feather, no shift: the computed values pass
@@ -789,6 +888,30 @@ private slots:
         QVERIFY(pictureEqualsColourBuffer(f));
     }
 
+    // Recovery back at 0 leaves no colour copy of the picture's size: a
+    // desaturation at OK then writes into the picture itself, with no full
+    // copy made at the last moment.
+    void okDesaturatesThePictureWhenTheColoursNeverChanged() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        f.markAcrossTheEdge();
+        QVERIFY(f.computeOnce());
+        w.imageData()->setFgBlend(30);
+        w.imageData()->setFgBlend(0);
+        const uchar* picture = w.imageData()->sourceImage->constBits();
+        QCOMPARE(w.imageData()->colourImage->constBits(), picture);
+        const std::vector<uchar> before = f.picture;
+        KvSlider* desaturation = nullptr;
+        for (KvSlider* s : w.adjustPanel()->findChildren<KvSlider*>())
+            if (s->code == "DST") desaturation = s;
+        QVERIFY(desaturation);
+        desaturation->slider->setValue(100);
+        w.okButton()->click();
+        QCOMPARE(w.result(), int(KV_WINDOW_OK));
+        QVERIFY2(f.picture != before, "the desaturation reached no pixel of the picture");
+        QCOMPARE(w.imageData()->colourImage->constBits(), picture);
+    }
+
     void okWhenScalingFailsClosesWithAFailure() {
         RealEngineWindow f;
         MyMainWindow& w = *f.window;
@@ -797,8 +920,8 @@ private slots:
         f.engine->kvScaleAlpha = [](unsigned char*, int, int, int, unsigned char, unsigned char, float, int, int) {
             return 0;
         };
-        w.imageData->colourImage->bits()[4] = 7;
-        w.okButton->click();
+        w.imageData()->colourImage->bits()[4] = 7;
+        w.okButton()->click();
         // Closed all the same, with the mask and colours handed back.
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
@@ -813,7 +936,7 @@ private slots:
         f.markAcrossTheEdge();
         QVERIFY(f.computeOnce());
         const std::vector<uchar> edited = f.mask;
-        w.cancelButton->click();
+        w.cancelButton()->click();
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(KV_WINDOW_CANCELLED));
         QVERIFY(f.mask == edited);  // still the editor's values: CUT is 1
@@ -830,6 +953,59 @@ private slots:
         QVERIFY(w.isVisible());
         QCOMPARE(w.result(), int(KV_WINDOW_FAILED));
         QVERIFY(f.mask == marks);
+    }
+
+    // A compute the engine refuses (all KEEP: no CUT marks): while its message
+    // box is up, the hint line no longer says "Computing ..." and the cursor
+    // is not busy.
+    void failedComputeClearsTheHintBeforeItsMessage() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        QString boxText, hintBehind = "unseen";
+        bool busyBehind = true;
+        answerNextModal([&](QWidget* box) {
+            boxText = static_cast<QMessageBox*>(box)->text();
+            hintBehind = w.messageLabel()->text();
+            busyBehind = w.testAttribute(Qt::WA_SetCursor) && w.cursor().shape() == Qt::BusyCursor;
+            box->close();
+        });
+        QVERIFY(!f.computeOnce());
+        disarmModalAnswer();
+        QVERIFY2(boxText.startsWith("<h3>Cannot Compute</h3>"), qPrintable(boxText));
+        QCOMPARE(hintBehind, QString());
+        QVERIFY(!busyBehind);
+        QCOMPARE(w.messageLabel()->text(), QString());
+    }
+
+    // A trimap file of another size: the message names the file and why.
+    void refusedTrimapFileSaysWhy() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("small.tiff");
+        QImage small(30, 40, QImage::Format_Grayscale8);
+        small.fill(126);
+        QVERIFY(small.save(path, "TIFF"));
+        QString boxText;
+        answerNextModal([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            if (!files) {
+                dialog->close();
+                return;
+            }
+            answerNextModal([&](QWidget* box) {
+                boxText = static_cast<QMessageBox*>(box)->text();
+                box->close();
+            });
+            files->selectFile(path);
+            static_cast<QDialog*>(files)->accept();  // public in the base class
+        });
+        QMetaObject::invokeMethod(&w, "doLoadAlpha");
+        disarmModalAnswer();
+        QCOMPARE(boxText, QString("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for "
+                                  "this image.<p>small.tiff: is 30 x 40 pixels, the picture is %1 x %2")
+                              .arg(kWidth)
+                              .arg(kHeight));
     }
 
     // The fill tools chosen with their keys, then a click on the picture in
@@ -853,8 +1029,8 @@ private slots:
         MyMainWindow& w = *f.window;
         if (fenced) f.fillColumns(RealEngineWindow::kBandFrom, RealEngineWindow::kBandTo, 126);
         QTest::keyClick(&w, Qt::Key(key));
-        QTRY_COMPARE(w.currentTool, tool);
-        QCOMPARE(w.views[0]->paintView->tool, int(KvImage::kToolFill));
+        QTRY_COMPARE(int(w.currentTool()), tool);
+        QCOMPARE(w.views()[0]->paintView->tool, KvTool::Fill);
         f.clickPicture(QPoint(RealEngineWindow::kW - 10, RealEngineWindow::kH / 2));
         for (int y = 0; y < RealEngineWindow::kH; ++y) {
             QCOMPARE(int(f.maskAt(RealEngineWindow::kW - 1, y)), filled);
@@ -862,7 +1038,7 @@ private slots:
             QCOMPARE(int(f.maskAt(0, y)), fenced ? 255 : filled);
             if (fenced) QCOMPARE(int(f.maskAt(RealEngineWindow::kBandFrom, y)), 126);
         }
-        QCOMPARE(w.undoButton->isEnabled(), true);
+        QCOMPARE(w.undoButton()->isEnabled(), true);
     }
 
     // One change renders every view once, each in its own mode, starting
@@ -889,23 +1065,23 @@ private slots:
         MyMainWindow& w = *f.window;
         f.engine->kvShowImageAlpha = recordRender;
         renders.clear();
-        (views == 2 ? w.split2Button : w.split4Button)->click();
+        (views == 2 ? w.viewBar()->splitButton(1) : w.viewBar()->splitButton(2))->click();
         // The split's own chain; the new views' first resize may start more.
         QCOMPARE(renderOrder(w).mid(0, afterSplit.size()), afterSplit);
-        QCOMPARE(w.renderedViews, 0);
+        QCOMPARE(w.renderedViews(), 0);
 
         QVERIFY(QMetaObject::invokeMethod(&w, "setActiveView", Q_ARG(int, 0)));
         renders.clear();
         QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, 10)));
         QCOMPARE(renderOrder(w), firstChange);
-        QCOMPARE(w.activeView, views - 1);
-        QCOMPARE(w.renderedViews, 0);
+        QCOMPARE(w.activeView(), views - 1);
+        QCOMPARE(w.renderedViews(), 0);
 
         renders.clear();
         QVERIFY(QMetaObject::invokeMethod(&w, "setCompShift", Q_ARG(int, 20)));
         QCOMPARE(renderOrder(w), secondChange);
-        QCOMPARE(w.activeView, views - 2);
-        QCOMPARE(w.renderedViews, 0);
+        QCOMPARE(w.activeView(), views - 2);
+        QCOMPARE(w.renderedViews(), 0);
     }
 };
 

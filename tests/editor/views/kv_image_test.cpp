@@ -1,5 +1,6 @@
 // The paint view: its zoom and offset arithmetic, and the signals its mouse
 // gestures send for each tool.
+#include <limits>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,15 +12,7 @@
 
 namespace {
 
-struct Line {
-    QPoint from, to;
-    int radius, value, tool;
-};
-
-Line lineAt(const SignalLog& spy, int i) {
-    const QList<QVariant>& a = spy.at(i);
-    return {a[0].toPoint(), a[1].toPoint(), a[2].toInt(), a[3].toInt(), a[4].toInt()};
-}
+KvStrokeEvent lineAt(const SignalLog& spy, int i) { return spy.at(i).at(0).value<KvStrokeEvent>(); }
 
 // A view of a picture of the given size, sized without being shown.
 struct View {
@@ -200,16 +193,16 @@ private slots:
     void strokeEnds_data() {
         QTest::addColumn<int>("autoCompute");
         QTest::addColumn<bool>("quick");
-        QTest::addColumn<int>("endRadius");
+        QTest::addColumn<KvStrokeStep>("endStep");
         QTest::addColumn<int>("value");
-        QTest::newRow("brush, no auto compute") << 0 << false << -1 << 1;
-        QTest::newRow("brush, auto compute") << 1 << false << -2 << 1;
-        QTest::newRow("quick brush always computes") << 0 << true << -2 << 0;
+        QTest::newRow("brush, no auto compute") << 0 << false << KvStrokeStep::End << 1;
+        QTest::newRow("brush, auto compute") << 1 << false << KvStrokeStep::EndAndCompute << 1;
+        QTest::newRow("quick brush always computes") << 0 << true << KvStrokeStep::EndAndCompute << 0;
     }
     void strokeEnds() {
         QFETCH(int, autoCompute);
         QFETCH(bool, quick);
-        QFETCH(int, endRadius);
+        QFETCH(KvStrokeStep, endStep);
         QFETCH(int, value);
         View v(QSize(400, 300), QSize(400, 300));
         v.image.brushValue = 1;
@@ -223,19 +216,21 @@ private slots:
         release(&v.image, QPoint(20, 15));
         QCOMPARE(lines.count(), 3);
         const int radius = quick ? v.image.quickRadius : 6;
-        const Line dab = lineAt(lines, 0);
+        const KvStrokeEvent dab = lineAt(lines, 0);
+        QCOMPARE(dab.step, KvStrokeStep::Begin);
         QCOMPARE(dab.from, QPoint(10, 10));
         QCOMPARE(dab.to, QPoint(10, 10));
         QCOMPARE(dab.radius, radius);
-        const Line segment = lineAt(lines, 1);
+        const KvStrokeEvent segment = lineAt(lines, 1);
+        QCOMPARE(segment.step, KvStrokeStep::Segment);
         QCOMPARE(segment.from, QPoint(10, 10));
         QCOMPARE(segment.to, QPoint(20, 15));
         QCOMPARE(segment.radius, radius);
-        const Line end = lineAt(lines, 2);
+        const KvStrokeEvent end = lineAt(lines, 2);
         QCOMPARE(end.from, QPoint(20, 15));
-        QCOMPARE(end.radius, endRadius);
+        QCOMPARE(end.step, endStep);
         QCOMPARE(end.value, value);
-        QCOMPARE(end.tool, 1);
+        QCOMPARE(end.tool, KvTool::Brush);
     }
 
     void shiftClickJoinsTheLastPoint() {
@@ -243,10 +238,10 @@ private slots:
         SignalLog lines(&v.image, &KvImage::drawAlphaLine);
         click(&v.image, QPoint(30, 40));
         press(&v.image, QPoint(90, 70), Qt::ShiftModifier);
-        const Line joined = lineAt(lines, 2);
+        const KvStrokeEvent joined = lineAt(lines, 2);
         QCOMPARE(joined.from, QPoint(30, 40));
         QCOMPARE(joined.to, QPoint(90, 70));
-        QVERIFY(joined.radius >= 0);
+        QVERIFY(joined.draws());
         release(&v.image, QPoint(90, 70));
         press(&v.image, QPoint(100, 100));
         QCOMPARE(lineAt(lines, 4).from, QPoint(100, 100));
@@ -264,7 +259,7 @@ private slots:
     void fillOnlyInsideThePicture() {
         // 100 x 80 picture centred in 300 x 200: it starts at (100, 60).
         View v(QSize(100, 80), QSize(300, 200));
-        v.image.tool = KvImage::kToolFill;
+        v.image.tool = KvTool::Fill;
         v.image.brushValue = 2;
         v.image.clampOffset();
         SignalLog floods(&v.image, &KvImage::drawAlphaFlood);
@@ -283,15 +278,15 @@ private slots:
         QTest::newRow("drag down right") << QPoint(10, 20) << QPoint(60, 80) << QRect(QPoint(10, 20), QPoint(60, 80));
         QTest::newRow("drag up left") << QPoint(60, 80) << QPoint(10, 20) << QRect(QPoint(10, 20), QPoint(60, 80));
         QTest::newRow("3 x 10 clears") << QPoint(10, 20) << QPoint(12, 29) << QRect();
-        QTest::newRow("clipped to the picture") << QPoint(350, 250) << QPoint(500, 400)
-                                                << QRect(QPoint(350, 250), QPoint(399, 299));
+        QTest::newRow("clipped to the picture")
+            << QPoint(350, 250) << QPoint(500, 400) << QRect(QPoint(350, 250), QPoint(399, 299));
     }
     void marquee() {
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
         QFETCH(QRect, sent);
         View v(QSize(400, 300), QSize(600, 450));
-        v.image.tool = KvImage::kToolMarquee;
+        v.image.tool = KvTool::Marquee;
         v.image.offsetX = v.image.offsetY = 0;
         SignalLog roi(&v.image, &KvImage::setRoi);
         press(&v.image, from);
@@ -306,7 +301,7 @@ private slots:
 
     void marqueePressClearsTheSelection() {
         View v(QSize(400, 300), QSize(400, 300));
-        v.image.tool = KvImage::kToolMarquee;
+        v.image.tool = KvTool::Marquee;
         v.image.selection = QRect(10, 10, 50, 50);
         SignalLog roi(&v.image, &KvImage::setRoi);
         press(&v.image, QPoint(200, 200));
@@ -317,7 +312,7 @@ private slots:
 
     void handPansByWholePicturePixels() {
         View v(QSize(1000, 800), QSize(200, 200));
-        v.image.tool = KvImage::kToolHand;
+        v.image.tool = KvTool::Hand;
         v.image.zoom = 2.0;
         v.image.offsetX = v.image.offsetY = -400;
         QSignalSpy started(&v.image, &KvImage::panStarted);
@@ -346,7 +341,7 @@ private slots:
         QFETCH(bool, sticky);
         QFETCH(QList<int>, modes);
         View v(QSize(400, 300), QSize(400, 300));
-        v.image.tool = tool;
+        v.image.tool = static_cast<KvTool>(tool);
         v.image.sticky = sticky;
         v.image.brushValue = 1;
         QSignalSpy changes(&v.image, &KvImage::brushModeChanged);
@@ -367,13 +362,13 @@ private slots:
         } else {
             QCOMPARE(fgPicks.count(), int(modes.mid(0, modes.size() - 1).count(1)));
             QCOMPARE(bgPicks.count(), int(modes.mid(0, modes.size() - 1).count(2)));
-            QCOMPARE(lineAt(lines, 1).tool, tool);
+            QCOMPARE(lineAt(lines, 1).tool, static_cast<KvTool>(tool));
         }
     }
 
     void colourPickSendsThePicturePoint() {
         View v(QSize(400, 300), QSize(400, 300));
-        v.image.tool = KvImage::kToolDualColour;
+        v.image.tool = KvTool::DualColour;
         v.image.subMode = KvImage::kPickBackground;
         SignalLog bgPicks(&v.image, &KvImage::pickBgColorAt);
         SignalLog lines(&v.image, &KvImage::drawAlphaLine);
@@ -394,6 +389,13 @@ private slots:
         QTest::newRow("radius 0 at 1: cross only") << 0 << 1.0 << 10 << false;
         QTest::newRow("radius 10 at 1") << 10 << 1.0 << 25 << true;
         QTest::newRow("radius 10 at 2") << 10 << 2.0 << 46 << true;
+        // The largest brush (255) at the largest zoom bounds the outline,
+        // whatever radius a damaged setting hands in.
+        QTest::newRow("largest brush at 4") << 127 << 4.0 << 1024 << true;
+        QTest::newRow("radius 20000 at 1") << 20000 << 1.0 << 1024 << true;
+        QTest::newRow("largest int at 4") << std::numeric_limits<int>::max() << 4.0 << 1024 << true;
+        QTest::newRow("smallest int at 1: cross only") << std::numeric_limits<int>::min() << 1.0 << 10 << false;
+        QTest::newRow("negative radius at 4: cross only") << -3 << 4.0 << 10 << false;
     }
     void brushOutline() {
         QFETCH(int, radius);
@@ -431,19 +433,19 @@ private slots:
 
     void cursorsFollowTheTool() {
         View v(QSize(400, 300), QSize(400, 300));
-        v.image.tool = KvImage::kToolFill;
-        v.image.updateCursor(KvImage::kToolFill);
+        v.image.tool = KvTool::Fill;
+        v.image.updateCursor(KvTool::Fill);
         QCOMPARE(v.image.cursor().hotSpot(), QPoint(9, 19));
         QCOMPARE(v.image.cursor().pixmap().size(), QSize(20, 20));
-        v.image.updateCursor(KvImage::kToolHand);
+        v.image.updateCursor(KvTool::Hand);
         QCOMPARE(v.image.cursor().shape(), Qt::OpenHandCursor);
-        v.image.tool = KvImage::kToolDualColour;
+        v.image.tool = KvTool::DualColour;
         v.image.subMode = KvImage::kPickForeground;
-        v.image.updateCursor(KvImage::kToolDualColour);
+        v.image.updateCursor(KvTool::DualColour);
         QCOMPARE(v.image.cursor().hotSpot(), QPoint(2, 19));
         v.image.setQuickBrushValue(0);
         QCOMPARE(v.image.cursor().hotSpot(), QPoint(2, 20));
-        v.image.tool = KvImage::kToolBrush;
+        v.image.tool = KvTool::Brush;
         v.image.setBrushRadius(20);
         QCOMPARE(v.image.cursor().pixmap().size(), QSize(45, 45));
     }

@@ -107,7 +107,7 @@ private slots:
         source->zoom = 2.0;
         source->offsetX = -30;
         source->offsetY = -40;
-        source->tool = KvImage::kToolForegroundRange;
+        source->tool = KvTool::ForegroundRange;
         source->brushValue = 1;
         source->setBrushRadius(9);
         source->selection = QRect(5, 6, 70, 80);
@@ -118,7 +118,7 @@ private slots:
         KvImage* copy = second.paintView;
         QCOMPARE(copy->zoom, 2.0);
         QCOMPARE(QPoint(copy->offsetX, copy->offsetY), QPoint(-30, -40));
-        QCOMPARE(copy->tool, int(KvImage::kToolForegroundRange));
+        QCOMPARE(copy->tool, KvTool::ForegroundRange);
         QCOMPARE(copy->brushValue, 1);
         QCOMPARE(copy->brushRadius, 9);
         QCOMPARE(copy->selection, QRect(5, 6, 70, 80));

@@ -1,0 +1,5 @@
+#include "app/image_allocation.h"
+
+#include <QImageReader>
+
+void raiseImageAllocationLimit() { QImageReader::setAllocationLimit(kImageAllocationLimitMB); }
