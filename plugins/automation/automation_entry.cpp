@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/host/basic_suite.h"
+#include "platform/host/host_codes.h"
+#include "platform/host/plugin_info.h"
 #include "plugins/automation/automation_globals.h"
 #include "plugins/common/suites/basic_suite_ref.h"
 #include "plugins/common/trace/host_error_text.h"
@@ -75,12 +77,42 @@ kvhost::HostStatus Startup() {
     return IsHostValid() ? RegisterWithPrefs() : kvhost::kSPSuiteNotFoundError;
 }
 
+// The end of listening: the notifier registered at start-up is removed.
+// The entry does not dispatch the shutdown selector here: the host drops a
+// persistent plug-in's notifiers itself when it quits.
+kvhost::HostStatus Shutdown() {
+    TraceText("KAutoVarnel Shutdown", "Begin");
+    kvhost::HostStatus status = 0;
+    try {
+        if (gVarnelData.listenedID != 0) {
+            PlainControlSuiteHolder control;
+            status = control->RemoveNotify(gPluginRef, gVarnelData.listenedID);
+            gVarnelData.listenedID = 0;
+        }
+    } catch (RaisedHostStatus raised) {
+        status = kvhost::HostStatus(raised);
+    } catch (...) {
+        status = kvhost::kSPBadParameterError;
+    }
+    TraceText("KAutoVarnel Shutdown end error - ", FormatHostError(status));
+    return status;
+}
+
 bool sameText(const char* a, const char* b) {
     if (sSPBasic && sSPBasic->IsEqual) return sSPBasic->IsEqual(a, b) != 0;
     return a && b && std::strcmp(a, b) == 0;
 }
 
 }  // namespace
+
+// Read by the host before it loads the plug-in: hidden, no menu item, kept
+// loaded from start-up on.
+extern "C" __attribute__((visibility("default"))) const kvhost::AutomationPluginInfo kvAutomationPluginInfo{
+    int32_t(sizeof(kvhost::AutomationPluginInfo)), "Hidden", "**Hidden**", AutomationPluginID,
+    kvhost::fourCC("MvVA"), kvhost::fourCC("MvVA"), 1};
+
+// Reached by the tests alone (and by a host that chose to call it).
+extern "C" __attribute__((visibility("default"))) kvhost::HostStatus KVAutomationShutdown() { return Shutdown(); }
 
 extern "C" __attribute__((visibility("default"))) kvhost::HostStatus AutoPluginMain(const char* caller,
                                                                                   const char* selector,

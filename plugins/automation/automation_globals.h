@@ -21,6 +21,7 @@ extern VarnelAutomateData gVarnelData;
 extern void* gPluginRef;
 
 constexpr const char* FilterPluginID = "d1445b02-3c40-11d4-97dc-24b0d0202940";
+constexpr const char* AutomationPluginID = "921D74C0-B67C-4426-A9A3-713808776552";
 constexpr const char* kHistoryName = "Morvane Varnel 4";
 
 // The suites with the versions the host must offer.

@@ -1,3 +1,4 @@
+#include "plugins/filter/record_checks.h"
 #include "plugins/filter/automation_handshake.h"
 
 #include <cstring>
@@ -163,7 +164,7 @@ bool WaitForAutoLayer(kvhost::FilterRecord* record, int16_t selector) {
         wait = true;
         kvhost::DescriptorParameters* parameters = record->descriptorParameters;
         if (!parameters) return false;
-        if (!parameters->readDescriptorProcs) {
+        if (!CanReadDescriptors(parameters->readDescriptorProcs)) {
             TraceText("KA-WaitForAutoLayer()", "readProcs == NULL");
             return false;
         }

@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "editor/ipc/kv_ipc_params.h"
+#include "ipc/kv_ipc_params.h"
 #include "platform/os/message_sink.h"
 #include "plugins/common/trace/plugin_trace.h"
 #include "plugins/filter/editor_location.h"
@@ -15,12 +15,11 @@
 #include "plugins/filter/filter_rects.h"
 #include "plugins/filter/filter_selectors.h"
 #include "plugins/filter/pixel_transfer.h"
+#include "plugins/filter/wait_face.h"
 
 namespace {
 
 constexpr int32_t kPollMilliseconds = 150;
-constexpr const char* kWaitCaption = "Morvane Varnel";
-constexpr uint8_t kOpaque = 255;
 constexpr const char* kEditorVanished = "Error: the editor ended without an answer. The layer is unchanged.";
 // A message or a status failure leaves the run through this code.
 constexpr int kFailureExit = 1;
@@ -41,6 +40,52 @@ int32_t editorAnswered(void* context) {
     throw kFailureExit;
 }
 
+// A segment's lock, tried once (never waited for) and released at the end of
+// the scope. The editor has ended by now: a lock still held by another is one
+// it left held inside a write, and what it guards is not read.
+template <class T>
+class SegmentLock {
+public:
+    SegmentLock(CKVIPC<T>& segment, const char* label) : segment_(segment), label_(label) {
+        const int result = segment_.tryLock();
+        held_ = result == 0;
+        if (!held_) TraceInt(label_, result);
+    }
+    ~SegmentLock() {
+        if (!held_) return;
+        const int result = segment_.unlock();
+        if (result != 0) TraceInt(label_, result);
+    }
+    SegmentLock(const SegmentLock&) = delete;
+    SegmentLock& operator=(const SegmentLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    CKVIPC<T>& segment_;
+    const char* label_;
+    bool held_ = false;
+};
+
+// The edited mask into the layer and, when the editor changed them, the
+// colours: only from segments this side holds.
+void writeBack(KvIpcByteSegment& mask, KvIpcByteSegment& argb, const KvIpcParams& record, int maskPlane,
+               const kvhost::HostRect32& rect, int32_t maskBytesPerLine, int32_t argbBytesPerLine) {
+    const SegmentLock<unsigned char> maskLock(mask, "KA-doStart(), mask segment lock");
+    if (!maskLock.held() || !putMaskPlane(maskPlane, rect, mask.getData(), maskBytesPerLine))
+        fail("Error: cannot update mask.");
+    if (record.colorChanged == 0) return;
+    const SegmentLock<unsigned char> argbLock(argb, "KA-doStart(), image segment lock");
+    if (!argbLock.held() || !saveAOutPlane(rect, argb.getData(), argbBytesPerLine, 4, mask.getData(), maskBytesPerLine))
+        fail("Error: saveAOutPlane R failure.");
+}
+
+// The record's filter parameters into the host's block; a record still held
+// by another leaves the block as it was before the run.
+void takeFilterParams(KvIpcParamSegment& params) {
+    const SegmentLock<KvIpcParams> lock(params, "KA-doStart(), param segment lock");
+    if (lock.held()) kvIpcLoadFilterParams(params, gParameters);
+}
+
 // The editor's error text, read within its field and always ended.
 std::string editorMessage(const KvIpcParams& record) {
     return std::string(record.message, strnlen(record.message, sizeof record.message));
@@ -59,10 +104,15 @@ void runForReal() {
 
     const bool hasLayerMask = gFilterRecord->inLayerMasks > 0;
     const int maskPlane = gFilterRecord->inLayerPlanes + (hasLayerMask ? gFilterRecord->inTransparencyMask : 0);
-    const kvhost::HostRect32 rect = GetFilterRect();
+    IsSixteenBitMode();  // a mode this filter cannot take ends the run before any work
+    const kvhost::HostRect32 rect = GetFilterRectInImage();
+    const int64_t pixels = PixelsOf(rect);
+    if (pixels == 0) fail("Error: the filter area is empty.");
+    // The same bound as at prepare: a host may start without preparing, and
+    // every row and segment size below must fit its 32-bit field.
+    if (TooLargeForTheHost(pixels)) fail("The layer is too large for this filter.");
     const int32_t width = rect.right - rect.left;
     const int32_t height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0) fail("Error: the filter area is empty.");
 
     KvIpcParamSegment params(kKvIpcParamSegment, 1);
     KvIpcParams* record = params.getData();
@@ -79,11 +129,9 @@ void runForReal() {
 
     if (!getMaskPlane(maskPlane, rect, mask.getData(), maskBytesPerLine)) fail("Error: cannot get mask layer.");
     record->hasLayerMask = hasLayerMask ? 1 : 0;
-    uint8_t* picture = argb.getData();
-    std::memset(picture, kOpaque, size_t(height) * size_t(argbBytesPerLine));
-    if (!getAInPlane(0, rect, picture + 2, argbBytesPerLine, 4)) fail("Error: getAInPlane R failure.");
-    if (!getAInPlane(1, rect, picture + 1, argbBytesPerLine, 4)) fail("Error: getAInPlane G failure.");
-    if (!getAInPlane(2, rect, picture + 0, argbBytesPerLine, 4)) fail("Error: getAInPlane B failure.");
+    // The three colour planes come in one request, each pixel written once;
+    // a refused request is reported as the first plane's.
+    if (!getArgbPixels(rect, argb.getData(), argbBytesPerLine)) fail("Error: getAInPlane R failure.");
 
     const EditorLocation editorAt = FindEditor();
     TraceText("KA-Create IPC", "begin");
@@ -98,7 +146,7 @@ void runForReal() {
 
     WaitState wait{record, &editor};
     const kvhost::ModalWaitEnd waitEnd =
-        kvos::runModalWait(gFilterRecord->platformData, kWaitCaption, editorAnswered, &wait, kPollMilliseconds);
+        kvos::runModalWait(gFilterRecord->platformData, WaitDialogFace(), editorAnswered, &wait, kPollMilliseconds);
     gPersistentData->showDialogDefault = 0;
     editor.terminate();
 
@@ -122,22 +170,8 @@ void runForReal() {
         throw kFailureExit;
     }
 
-    mask.tryLock();
-    argb.tryLock();
-    if (!putMaskPlane(maskPlane, rect, mask.getData(), maskBytesPerLine)) {
-        mask.unlock();
-        fail("Error: cannot update mask.");
-    }
-    if (record->colorChanged != 0 &&
-        !saveAOutPlane(rect, picture, argbBytesPerLine, 4, mask.getData(), maskBytesPerLine)) {
-        argb.unlock();
-        fail("Error: saveAOutPlane R failure.");
-    }
-    mask.unlock();
-    argb.unlock();
-    params.tryLock();
-    kvIpcLoadFilterParams(params, gParameters);
-    params.unlock();
+    writeBack(mask, argb, *record, maskPlane, rect, maskBytesPerLine, argbBytesPerLine);
+    takeFilterParams(params);
     SetAllRectsEmpty();
     gFilterRecord->advanceState(gFilterRecord);
     TraceText("KA-DoStart()", "end");

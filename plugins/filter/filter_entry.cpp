@@ -8,6 +8,7 @@
 #include "plugins/filter/filter_globals.h"
 #include "plugins/filter/filter_handles.h"
 #include "plugins/filter/filter_selectors.h"
+#include "plugins/filter/record_checks.h"
 
 #define KV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -28,6 +29,13 @@ void dispatch(int16_t selector, void* block) {
     }
 }
 
+// Every selector but about keeps its blocks in the host's handles; start
+// asks the host for pixels. A record without those callbacks is broken.
+bool lacksCallbacks(int16_t selector) {
+    if (!HasHandleProcs(gFilterRecord)) return true;
+    return selector == kvhost::filterSelectorStart && !gFilterRecord->advanceState;
+}
+
 void run(int16_t selector, void* block, intptr_t* dataSlot, int16_t* result) {
     TraceText("KA-PluginMain()", "begin");
     gFilterRecord = static_cast<kvhost::FilterRecord*>(block);
@@ -35,6 +43,10 @@ void run(int16_t selector, void* block, intptr_t* dataSlot, int16_t* result) {
     gResult = result;
     if (selector == kvhost::filterSelectorAbout) {
         sSPBasic = block ? static_cast<kvhost::AboutRecord*>(block)->sSPBasic : nullptr;
+    } else if (lacksCallbacks(selector)) {
+        TraceText("KA-PluginMain()", "record without the host's callbacks");
+        *result = kvhost::filterBadParameters;
+        return;
     } else {
         sSPBasic = gFilterRecord->sSPBasic;
         if (gFilterRecord->bigDocumentData) gFilterRecord->bigDocumentData->PluginUsing32BitCoordinates = 1;

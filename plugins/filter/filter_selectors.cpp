@@ -8,6 +8,7 @@
 #include "plugins/filter/filter_globals.h"
 #include "plugins/filter/filter_handles.h"
 #include "plugins/filter/filter_rects.h"
+#include "plugins/filter/record_checks.h"
 
 namespace {
 
@@ -15,10 +16,11 @@ constexpr const char* kAboutTitle = "Morvane Varnel 4";
 constexpr const char* kAboutText =
     "Morvane Varnel 4\n\nVersion 4.0 Release 1 (07/15/2014)\nCopyright Morvane Labs.\nAll rights reserved.\n\n"
     "Morvane Varnel - quick and easy masking.";
+// The caption of the about box's address button; choosing it opens the page.
+constexpr const char* kMakerAddress = "www.morvanelabs.com";
+constexpr const char* kMakerPage = "http://www.morvanelabs.com";
 constexpr uint32_t kKeyAmount = kvhost::fourCC("Amnt");
 constexpr uint32_t kKeyDisplay = kvhost::fourCC("disP");
-// The host's 32-bit memory fields: larger figures are refused, not wrapped.
-constexpr int64_t kMaxSpaceField = INT32_MAX;
 
 void createMissingHandlesAndInitialise() {
     if (!gFilterRecord->parameters) CreateParametersHandle();
@@ -34,7 +36,10 @@ void createMissingHandlesAndInitialise() {
 
 void DoAbout(void* aboutRecord) {
     auto* about = static_cast<kvhost::AboutRecord*>(aboutRecord);
-    kvos::showMessageBox(about ? about->platformData : nullptr, kAboutText, kAboutTitle, kvhost::kMessageInfo);
+    const kvhost::HostPlatform* host = about ? about->platformData : nullptr;
+    if (kvos::showMessageBoxWithAddress(host, kAboutText, kAboutTitle, kvhost::kMessageInfo, kMakerAddress) ==
+        kvhost::kAnswerWebAddress)
+        kvos::openWebAddress(host, kMakerPage);
 }
 
 void DoParameters() {
@@ -49,11 +54,10 @@ void DoPrepare() {
         LockHandles();
     else
         createMissingHandlesAndInitialise();
-    const kvhost::HostRect32 rect = GetFilterRect();
-    const int64_t pixels = int64_t(rect.right - rect.left) * int64_t(rect.bottom - rect.top);
+    const int64_t pixels = PixelsOf(GetFilterRect());
     // Five bytes a pixel must fit the host's 32-bit field; a layer that large
     // is refused here rather than sized with a wrapped figure.
-    if (pixels < 0 || 5 * pixels > kMaxSpaceField) {
+    if (TooLargeForTheHost(pixels)) {
         TraceText("KA-DoPrepare()", "image too large");
         kvos::showMessageBox(gFilterRecord->platformData, "The layer is too large for this filter.",
                              "Cannot Proceed", kvhost::kMessageWarning);
@@ -92,7 +96,7 @@ int16_t ReadScriptParameters(bool* showDialog) {
     if (!showDialog) return kvhost::errMissingParameter;
     *showDialog = gPersistentData && gPersistentData->showDialogDefault != 0;
     kvhost::DescriptorParameters* parameters = gFilterRecord->descriptorParameters;
-    if (!parameters || !parameters->readDescriptorProcs || !parameters->descriptor) return 0;
+    if (!parameters || !CanReadDescriptors(parameters->readDescriptorProcs) || !parameters->descriptor) return 0;
     kvhost::ReadDescriptorProcs* procs = parameters->readDescriptorProcs;
     const uint32_t keys[] = {kKeyAmount, kKeyDisplay, 0};
     int16_t status = 0;

@@ -15,19 +15,6 @@ constexpr uint8_t kUnchangedAbove = 250;
 
 }  // namespace
 
-uint8_t maskByteFrom8(uint8_t v) {
-    return v == 255 ? 255 : uint8_t(v & 0xFE);
-}
-
-uint8_t maskByteFrom16(uint16_t v) {
-    const unsigned w = v >> 7;
-    return w >= 255 ? 255 : uint8_t(w & 0xFE);
-}
-
-uint8_t colourByteFrom16(uint16_t v) {
-    return uint8_t(std::min<unsigned>(v >> 7, 255));
-}
-
 uint16_t hostMaskFromByte(uint8_t m, bool sixteenBit) {
     const float k = sixteenBit ? kMaskScale16 : kMaskScale8;
     const float full = sixteenBit ? kFull16 : kFull8;
@@ -40,9 +27,4 @@ float colourWeight(uint8_t t) {
     if (t < kWeightSteps) return float(t) / float(kWeightSteps);
     if (t > 255 - kWeightSteps) return float(255 - t) / float(kWeightSteps);
     return 1.0f;
-}
-
-uint16_t blendColour(uint8_t segmentByte, uint16_t layerSample, float weight, bool sixteenBit) {
-    const float edited = sixteenBit ? float(segmentByte) * 128.0f : float(segmentByte);
-    return uint16_t(edited * weight + float(layerSample) * (1.0f - weight));
 }

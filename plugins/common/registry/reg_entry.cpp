@@ -82,7 +82,7 @@ CRegEntry& CRegEntry::SetString(const char* text) {
     std::memcpy(buffer, value, length);
     buffer[length] = '\0';
     convertable_ = true;
-    if (Writable()) owner_->hKey->setText(*name_, std::string_view(buffer, length));
+    if (Writable()) regWritten(owner_->hKey->setText(*name_, std::string_view(buffer, length)), *name_);
     CloseAfterWrite();
     stored_ = true;
     return *this;
@@ -93,7 +93,7 @@ CRegEntry& CRegEntry::SetDWORD(uint32_t value) {
     dword_ = value;
     convertable_ = true;
     // The settings file keeps numbers as their decimal text, as the editor writes them.
-    if (Writable()) owner_->hKey->setText(*name_, std::to_string(value));
+    if (Writable()) regWritten(owner_->hKey->setText(*name_, std::to_string(value)), *name_);
     CloseAfterWrite();
     stored_ = true;
     return *this;
@@ -178,7 +178,8 @@ void CRegEntry::SetBytes(const unsigned char* data, size_t length) {
     if (!REG_REQUIRE(length) || !data) return;
     type_ = REG_BINARY;
     if (Writable())
-        owner_->hKey->setBytes(*name_, std::string_view(reinterpret_cast<const char*>(data), length));
+        regWritten(owner_->hKey->setBytes(*name_, std::string_view(reinterpret_cast<const char*>(data), length)),
+                   *name_);
     CloseAfterWrite();
     stored_ = true;
     bytes_.assign(data, data + length);

@@ -22,7 +22,7 @@ void CRegEntry::SetStringList(const char* list, size_t length, bool internal) {
             }
         }
     }
-    if (Writable()) owner_->hKey->setList(*name_, vMultiString);
+    if (Writable()) regWritten(owner_->hKey->setList(*name_, vMultiString), *name_);
     CloseAfterWrite();
     stored_ = true;
 }

@@ -6,3 +6,8 @@ bool regRequire(bool holds, const char* expression) {
     if (!holds) TraceText("KA- CRegistry precondition failed", expression);
     return holds;
 }
+
+bool regWritten(bool written, const std::string& name) {
+    if (!written) TraceText("KA- CRegistry write skipped", name.c_str());
+    return written;
+}

@@ -1,5 +1,7 @@
 #include "plugins/common/trace/plugin_trace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -24,12 +26,32 @@ std::optional<std::string> tracePath() {
     return *documents + "/" + kTraceFileName;
 }
 
-// Opens the file in mode, writes the formatted text and closes it; a file
-// that cannot be opened loses the line and nothing else happens.
-void writeTrace(const char* mode, const char* format, ...) {
+enum class TraceOpen { Append, Empty };
+
+// The trace file, opened only when it is a regular file or absent: never
+// through a link (whose target would be emptied or written), never waiting
+// on a pipe. Null when it cannot be opened so.
+FILE* openTraceFile(const std::string& path, TraceOpen how) {
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (how == TraceOpen::Append ? O_APPEND : 0);
+    const int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    // Emptied only once it is known to be a regular file.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (how == TraceOpen::Empty && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, how == TraceOpen::Append ? "a" : "w");
+    if (!file) close(fd);
+    return file;
+}
+
+// Opens the file, writes the formatted text and closes it; a file that
+// cannot be opened loses the line and nothing else happens.
+void writeTrace(const char* format, ...) {
     auto path = tracePath();
     if (!path) return;
-    FILE* file = std::fopen(path->c_str(), mode);
+    FILE* file = openTraceFile(*path, TraceOpen::Append);
     if (!file) return;
     va_list args;
     va_start(args, format);
@@ -67,7 +89,7 @@ unsigned processorArchitecture() {
 void TraceNewSession(const char* title) {
     auto path = tracePath();
     if (!path) return;
-    FILE* file = std::fopen(path->c_str(), "w");
+    FILE* file = openTraceFile(*path, TraceOpen::Empty);
     if (!file) return;
     utsname system{};
     uname(&system);
@@ -93,19 +115,19 @@ void TraceNewSession(const char* title) {
 }
 
 void TraceInt(const char* text, int value) {
-    writeTrace("a+", "%s - %d\n", orEmpty(text), value);
+    writeTrace("%s - %d\n", orEmpty(text), value);
 }
 
 void TraceText(const char* text, const char* value) {
-    writeTrace("a+", "%s - %s\n", orEmpty(text), orEmpty(value));
+    writeTrace("%s - %s\n", orEmpty(text), orEmpty(value));
 }
 
 void TraceDouble(const char* text, double value) {
-    writeTrace("a+", "%s - %e\n", orEmpty(text), value);
+    writeTrace("%s - %e\n", orEmpty(text), value);
 }
 
 void TracePointer(const char* text, const void* value) {
-    writeTrace("a+", "%s - %p\n", orEmpty(text), value);
+    writeTrace("%s - %p\n", orEmpty(text), value);
 }
 
 bool IsWow64() {

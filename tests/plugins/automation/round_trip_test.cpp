@@ -3,10 +3,13 @@
 // and the filter is replayed inside one history state.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/host/host_codes.h"
+#include "platform/host/plugin_info.h"
 #include "tests/plugins/support/scratch_folder.h"
 #include "tools/hostsim/host.h"
 
@@ -54,6 +57,44 @@ TEST_F(AutomationRoundTripTest, StartUpRegistersAndRecordsThatItListens) {
     EXPECT_NE(settings.find("AUTO_PLUGIN_EXISTS=1"), std::string::npos);
     EXPECT_NE(settings.find("AUTO_PLUGIN_LISTENING_ID=d1445b02-3c40-11d4-97dc-24b0d0202940"), std::string::npos);
     EXPECT_NE(settings.find("AUTO_PLUGIN_HOST_PID=" + std::to_string(getpid())), std::string::npos);
+}
+
+// What the host reads before loading: the plug-in's identifier and that it
+// is kept loaded from start-up on.
+TEST_F(AutomationRoundTripTest, ExportsItsIdentifierAndPersistence) {
+    void* library = dlopen(scratch.file("plugin/MorvaneVarnelAutomation.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    const auto* info =
+        static_cast<const kvhost::AutomationPluginInfo*>(dlsym(library, kvhost::kAutomationPluginInfoName));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->size, int32_t(sizeof(kvhost::AutomationPluginInfo)));
+    EXPECT_STREQ(info->pluginID, "921D74C0-B67C-4426-A9A3-713808776552");
+    EXPECT_EQ(info->persistent, 1);
+    EXPECT_STREQ(info->name, "Hidden");
+    EXPECT_STREQ(info->category, "**Hidden**");
+    EXPECT_EQ(info->terminologyClass, kvhost::fourCC("MvVA"));
+    EXPECT_EQ(info->terminologyEvent, kvhost::fourCC("MvVA"));
+    dlclose(library);
+}
+
+// The shutdown selector reaches nothing; Shutdown itself removes the
+// notifier registered at start-up, once.
+TEST_F(AutomationRoundTripTest, ShutdownRemovesTheNotifierOnce) {
+    startHost("");
+    ASSERT_EQ(host->notifiers.size(), 1u);
+    EXPECT_EQ(host->callAutomation("Shutdown"), 0);
+    EXPECT_EQ(host->notifiers.size(), 1u);
+    void* library = dlopen(scratch.file("plugin/MorvaneVarnelAutomation.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto shutdown = reinterpret_cast<kvhost::HostStatus (*)()>(dlsym(library, "KVAutomationShutdown"));
+    ASSERT_NE(shutdown, nullptr);
+    EXPECT_EQ(shutdown(), 0);
+    EXPECT_TRUE(host->notifiers.empty());
+    host->notifiers.push_back({nullptr, host->filterEvent(), nullptr, nullptr});  // not the plug-in's
+    EXPECT_EQ(shutdown(), 0);
+    EXPECT_EQ(host->notifiers.size(), 1u);
+    host->notifiers.clear();
+    dlclose(library);
 }
 
 TEST_F(AutomationRoundTripTest, AHostWithoutTheReferenceSuiteThreeGetsSuiteNotFound) {

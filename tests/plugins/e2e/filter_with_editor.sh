@@ -48,7 +48,7 @@ sleep 0.5
 case "$key" in
   # OK needs a computed mask.
   ok) bash "$(dirname "$0")/../../editor/e2e/mark_compute_and_ok.sh" "$wid" ;;
-  trimap) load_trimap "$wid" "$matte_dir/tiger-trimap.tiff"; compute_and_ok "$wid" ;;
+  trimap) load_trimap "$wid" "$matte_dir/sample-trimap.tiff"; compute_and_ok "$wid" ;;
   *) xdotool windowfocus --sync "$wid" key "$key" ;;
 esac
 wait_for_exit 50
@@ -59,8 +59,8 @@ if [ "$case_name" = sample-session ]; then
   # Two layers and the new layer's mask, each a page of the photo's size.
   pages="$(identify -format '%wx%h %[channels]\n' "$work/after.tif")"
   echo "$pages"
-  [ "$(grep -c '^1001x648 srgba' <<< "$pages")" -eq 2 ] || fail "not two RGBA layer pages: $pages"
-  [ "$(grep -c '^1001x648 gray' <<< "$pages")" -eq 1 ] || fail "not one mask page: $pages"
+  [ "$(grep -c '^451x300 srgba' <<< "$pages")" -eq 2 ] || fail "not two RGBA layer pages: $pages"
+  [ "$(grep -c '^451x300 gray' <<< "$pages")" -eq 1 ] || fail "not one mask page: $pages"
   largest="$("$mask_check" largest-difference "$work/after.tif" mask "$matte_dir/kvcut-alpha.png")"
   echo "largest difference of the new layer's mask from kvcut's matte: $largest"
   [ "$largest" -le 1 ] || fail "the layer mask differs from kvcut's matte by $largest levels"

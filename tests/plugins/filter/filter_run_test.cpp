@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/host/plugin_info.h"
+#include "tests/plugins/filter/peer/peer_pattern.h"
 #include "tests/plugins/support/scratch_folder.h"
 #include "tools/hostsim/host.h"
 
@@ -32,6 +33,8 @@ protected:
         setenv("KV_PEER_MODE", "ok", 1);
         unsetenv("KV_PEER_MASK");
         unsetenv("KV_PEER_RED");
+        unsetenv("KV_PEER_PATTERN");
+        unsetenv("KV_PEER_HOLD");
     }
     void TearDown() override {
         host.reset();
@@ -96,6 +99,41 @@ TEST_F(FilterRunTest, TransparencyGoesOutAsMaskBytesAndComesBackUnchanged) {
     EXPECT_FALSE(segmentsLeft());
 }
 
+// While the editor has the layer the host shows the wait with its caption,
+// its two lines and its 48 x 48 picture.
+TEST_F(FilterRunTest, TheWaitShowsItsCaptionLinesAndPicture) {
+    useLayer(8, {0, 255});
+    ASSERT_EQ(host->runFilterFromMenu(), 0);
+    ASSERT_EQ(host->waits.size(), 1u);
+    const hostsim::CapturedWait& wait = host->waits[0];
+    EXPECT_EQ(wait.caption, "Morvane Varnel");
+    EXPECT_EQ(wait.lines[0], "You are usingMorvane Varnel plug-in.");
+    EXPECT_EQ(wait.lines[1], "To return Photoshop, go to Morvane Varnel and click \"O.K.\" or \"Cancel\"");
+    EXPECT_EQ(wait.pictureWidth, 48);
+    EXPECT_EQ(wait.pictureHeight, 48);
+    ASSERT_EQ(wait.picture.size(), 48u * 48u * 3u);
+    EXPECT_NE(wait.picture.front(), wait.picture[size_t(24 * 48 + 24) * 3]) << "a picture, not a flat square";
+}
+
+// The about box carries the maker's web address on a button of its own;
+// choosing that button opens the page, OK does not.
+TEST_F(FilterRunTest, AboutBoxOffersTheMakersAddress) {
+    for (int32_t answer : {kvhost::kAnswerOk, kvhost::kAnswerWebAddress}) {
+        host->messages.clear();
+        host->openedAddresses.clear();
+        host->messageAnswer = answer;
+        ASSERT_EQ(host->showFilterAbout(), 0);
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_EQ(host->messages[0].title, "Morvane Varnel 4");
+        EXPECT_EQ(host->messages[0].text.rfind("Morvane Varnel 4\n\nVersion 4.0 Release 1 (07/15/2014)", 0), 0u);
+        EXPECT_EQ(host->messages[0].addressButton, "www.morvanelabs.com");
+        if (answer == kvhost::kAnswerWebAddress)
+            EXPECT_EQ(host->openedAddresses, std::vector<std::string>{"http://www.morvanelabs.com"});
+        else
+            EXPECT_TRUE(host->openedAddresses.empty());
+    }
+}
+
 TEST_F(FilterRunTest, EditedMaskBytesReachTheLayerAtBothDepths) {
     struct Case {
         int mask;
@@ -129,6 +167,52 @@ TEST_F(FilterRunTest, ChangedColoursBlendInTheSoftBandOnly) {
     EXPECT_EQ(host->document().layers[0].red[0], 100);
 }
 
+// The colour write-back over a layer of 7 x 40 pixels: mask rows padded to
+// the segment's alignment, the rectangle written in bands of 40 / 16 = 2
+// rows, mask and colours different at every pixel. With t the mask byte:
+// t below 5 or above 250 keeps the layer's sample; else w = t / 32 below 32,
+// (255 - t) / 32 above 223, 1 between, and the sample becomes
+// trunc(seg w + in (1 - w)) in single precision, seg the editor's byte
+// (times 128 on a 16-bit layer).
+TEST_F(FilterRunTest, ColourWriteBackPixelByPixelOverSeveralBands) {
+    const int w = 7, h = 40;
+    setenv("KV_PEER_PATTERN", "1", 1);
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE(testing::Message() << depth << "-bit layer");
+        hostsim::Document d = hostsim::newDocument(w, h, depth);
+        d.layers.push_back(hostsim::solidLayer(d, "Layer 1", 0, 0, 0));
+        hostsim::Layer& layer = d.layers[0];
+        hostsim::Plane* planes[3] = {&layer.red, &layer.green, &layer.blue};
+        auto layerSample = [depth](int c, int x, int y) {
+            const int v = (x * 11 + y * 5 + c * 60) % 256;
+            return uint16_t(depth == 8 ? v : v * 120 + 7);
+        };
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) (*planes[c])[size_t(y) * w + x] = layerSample(c, x, y);
+        d.target = 0;
+        host->setDocument(d);
+        ASSERT_EQ(host->runFilterFromMenu(), 0);
+        const hostsim::Layer& out = host->document().layers[0];
+        const hostsim::Plane* outPlanes[3] = {&out.red, &out.green, &out.blue};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int t = peerpattern::mask(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t in = layerSample(c, x, y);
+                    uint16_t expected = in;
+                    if (t >= 5 && t <= 250) {
+                        const float weight = t < 32 ? float(t) / 32.0f : t > 223 ? float(255 - t) / 32.0f : 1.0f;
+                        const float seg = float(peerpattern::colour(c, x, y)) * (depth == 16 ? 128.0f : 1.0f);
+                        expected = uint16_t(seg * weight + float(in) * (1.0f - weight));
+                    }
+                    ASSERT_EQ((*outPlanes[c])[size_t(y) * w + x], expected)
+                        << "pixel " << x << "," << y << " channel " << c << " mask " << t;
+                }
+            }
+    }
+}
+
 TEST_F(FilterRunTest, EditorsThatDoNotAnswerOkLeaveTheLayerAndNoSegments) {
     struct Case {
         const char* mode;
@@ -153,6 +237,37 @@ TEST_F(FilterRunTest, EditorsThatDoNotAnswerOkLeaveTheLayerAndNoSegments) {
         }
         host->messages.clear();
         EXPECT_FALSE(segmentsLeft()) << c.mode;
+    }
+}
+
+// An editor that answered OK but left a segment's lock held: what that lock
+// guards is not read into the layer; the run ends with the write-back's own
+// message. The record's lock held leaves the parameter block alone but the
+// mask still comes back.
+TEST_F(FilterRunTest, ASegmentLeftLockedIsNotReadBack) {
+    struct Case {
+        const char* hold;
+        int16_t result;
+        const char* message;  // none when null
+        int transparency;  // not checked when negative
+    };
+    for (const Case c : {Case{"mask", kvhost::userCanceledErr, "Error: cannot update mask.", 255},
+                         Case{"image", kvhost::userCanceledErr, "Error: saveAOutPlane R failure.", -1},
+                         Case{"param", kvhost::noErr, nullptr, 0}}) {
+        setenv("KV_PEER_HOLD", c.hold, 1);
+        setenv("KV_PEER_MASK", "1", 1);
+        setenv("KV_PEER_RED", "200", 1);
+        useLayer(8, {255, 255});
+        EXPECT_EQ(host->runFilterFromMenu(), c.result) << c.hold;
+        if (c.transparency >= 0) {
+            EXPECT_EQ(host->document().layers[0].transparency[0], c.transparency) << c.hold;
+        }
+        ASSERT_EQ(host->messages.size(), c.message ? 1u : 0u) << c.hold;
+        if (c.message) {
+            EXPECT_EQ(host->messages[0].text, c.message) << c.hold;
+        }
+        host->messages.clear();
+        EXPECT_FALSE(segmentsLeft()) << c.hold;
     }
 }
 

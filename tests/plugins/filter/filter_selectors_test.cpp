@@ -5,7 +5,10 @@
 #include <dlfcn.h>
 
 #include "platform/host/filter_record.h"
+#include "plugins/filter/filter_globals.h"
+#include "plugins/filter/filter_selectors.h"
 #include "plugins/filter/pixel_values.h"
+#include "tools/hostsim/descriptors.h"
 #include "tests/plugins/support/scratch_folder.h"
 #include "tools/hostsim/host_handles.h"
 
@@ -126,6 +129,56 @@ TEST(PixelValues, ColourWeightsRampNearBothEnds) {
         EXPECT_FLOAT_EQ(colourWeight(c.t), c.w) << int(c.t);
     EXPECT_EQ(blendColour(200, 100, 0.5f, false), 150);
     EXPECT_EQ(blendColour(200, 10000, 0.5f, true), 17800);
+}
+
+// The display flag of a run: the persistent default without a played
+// descriptor (or without a way to read it); with one, whether the host plays
+// it with its dialog. A read descriptor is consumed and its handle disposed.
+TEST(ReadScriptParameters, DisplayFlagTable) {
+    struct Case {
+        const char* what;
+        bool parameters, descriptor;
+        int16_t playInfo;
+        int32_t showDialogDefault;
+        bool expected;
+    } cases[] = {
+        {"no descriptor parameters, default off", false, false, 0, 0, false},
+        {"no descriptor parameters, default on", false, false, 0, 1, true},
+        {"no descriptor: the default", true, false, kvhost::plugInDialogDisplay, 0, false},
+        {"played with its dialog", true, true, kvhost::plugInDialogDisplay, 0, true},
+        {"played without its dialog", true, true, kvhost::plugInDialogDontDisplay, 1, false},
+        {"played silently", true, true, kvhost::plugInDialogSilent, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvhost::FilterRecord record{};
+        record.handleProcs = hostsim::handleProcs();
+        FilterPersistentData persistent{c.showDialogDefault, 0};
+        kvhost::DescriptorParameters parameters{};
+        const int handlesBefore = hostsim::liveHandleCount();
+        if (c.parameters) {
+            parameters.playInfo = c.playInfo;
+            parameters.readDescriptorProcs = hostsim::readDescriptorProcs();
+            if (c.descriptor) {
+                kvhost::ActionDescriptorData d;
+                hostsim::DescValue& v = d.put(kvhost::fourCC("disP")).value;
+                v.type = kvhost::kTypeBoolean;
+                v.boolean = true;
+                parameters.descriptor = hostsim::descriptorToHandle(d);
+            }
+            record.descriptorParameters = &parameters;
+        }
+        gFilterRecord = &record;
+        gPersistentData = &persistent;
+        bool flag = !c.expected;
+        EXPECT_EQ(ReadScriptParameters(&flag), 0);
+        EXPECT_EQ(flag, c.expected);
+        EXPECT_EQ(parameters.descriptor, nullptr);
+        EXPECT_EQ(hostsim::liveHandleCount(), handlesBefore);
+        EXPECT_EQ(ReadScriptParameters(nullptr), kvhost::errMissingParameter);
+        gFilterRecord = nullptr;
+        gPersistentData = nullptr;
+    }
 }
 
 }  // namespace

@@ -12,31 +12,12 @@
 #include <functional>
 
 #include "plugins/common/registry/registry.h"
+#include "tests/plugins/support/as_editor.h"
 #include "tests/plugins/support/scratch_folder.h"
 
 namespace {
 
 constexpr const char* kKey = "Software\\MorvaneLabs\\morvanevarnel4";
-
-// Runs body in a child process as the editor would: its organisation and
-// application name, a default-constructed QSettings. True when body did.
-bool asEditor(const std::function<bool(QSettings&)>& body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        QCoreApplication::setOrganizationName("MorvaneLabs");
-        QCoreApplication::setApplicationName("morvanevarnel4");
-        bool ok;
-        {
-            QSettings settings;
-            ok = body(settings);
-            settings.sync();
-            ok = ok && settings.status() == QSettings::NoError;
-        }
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 class EditorSettingsTest : public ::testing::Test {
 protected:

@@ -3,6 +3,9 @@
 //   KV_PEER_MODE    ok | cancel | error | crash | hang
 //   KV_PEER_MASK    with ok: every mask byte becomes this value (else kept)
 //   KV_PEER_RED     with ok: every picture red byte becomes this, colours changed
+//   KV_PEER_PATTERN with ok: mask and colours of every pixel from peer_pattern.h,
+//                   colours changed
+//   KV_PEER_HOLD    with ok: mask | image | param: that segment's lock is left held
 // It writes what it saw to peer-seen.txt in its working folder.
 #include <unistd.h>
 
@@ -11,7 +14,8 @@
 #include <fstream>
 #include <string>
 
-#include "editor/ipc/kv_ipc_params.h"
+#include "ipc/kv_ipc_params.h"
+#include "peer_pattern.h"
 
 int main() {
     const char* modeText = std::getenv("KV_PEER_MODE");
@@ -22,8 +26,8 @@ int main() {
     KvIpcParams& record = *params.getData();
     {
         std::ofstream seen("peer-seen.txt");
-        seen << record.width << " " << record.height << " " << record.maskBytesPerLine << " "
-             << record.argbBytesPerLine << " " << record.hasLayerMask << " " << int(record.showDialog);
+        seen << record.width << " " << record.height << " " << record.maskBytesPerLine << " " << record.argbBytesPerLine
+             << " " << record.hasLayerMask << " " << int(record.showDialog);
         for (int i = 0; i < record.width; ++i) seen << " " << int(mask.getData()[i]);
         for (int i = 0; i < record.width * 4; ++i) seen << " " << int(argb.getData()[i]);
         seen << "\n";
@@ -49,6 +53,21 @@ int main() {
             for (int x = 0; x < record.width; ++x)
                 argb.getData()[size_t(y) * record.argbBytesPerLine + size_t(x) * 4 + 2] = uint8_t(std::atoi(red));
         record.colorChanged = 1;
+    }
+    if (std::getenv("KV_PEER_PATTERN")) {
+        for (int y = 0; y < record.height; ++y)
+            for (int x = 0; x < record.width; ++x) {
+                mask.getData()[size_t(y) * record.maskBytesPerLine + x] = peerpattern::mask(x, y);
+                uint8_t* px = argb.getData() + size_t(y) * record.argbBytesPerLine + size_t(x) * 4;
+                for (int c = 0; c < 3; ++c) px[2 - c] = peerpattern::colour(c, x, y);
+            }
+        record.colorChanged = 1;
+    }
+    if (const char* hold = std::getenv("KV_PEER_HOLD")) {
+        const std::string segment = hold;
+        if (segment == "mask") mask.tryLock();
+        if (segment == "image") argb.tryLock();
+        if (segment == "param") params.tryLock();
     }
     kvIpcWriteStatus(record, KVIPC_STATUS_OK);
     return 0;

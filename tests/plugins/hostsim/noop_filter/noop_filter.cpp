@@ -106,7 +106,7 @@ void start(FilterRecord* record, int16_t* result) {
     if (wishes.warn) kvos::showMessageBox(record->platformData, "Careful.", "Cannot Proceed", kMessageWarning);
     if (wishes.wait) {
         gPolls = 0;
-        gWaitEnd = kvos::runModalWait(record->platformData, "Waiting", pollThreeTimes, nullptr, 1);
+        gWaitEnd = kvos::runModalWait(record->platformData, {"Waiting", {"", ""}, nullptr, 0, 0}, pollThreeTimes, nullptr, 1);
     }
     if (wishes.invert)
         invertRed(record);
