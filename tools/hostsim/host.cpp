@@ -94,14 +94,37 @@ struct HostCallbacks {
         return &suite;
     }
 
+    static CapturedWait capture(const kvhost::ModalWaitFace* face) {
+        CapturedWait wait;
+        if (!face) return wait;
+        wait.caption = face->caption ? face->caption : "";
+        for (int i = 0; i < 2; ++i) wait.lines[i] = face->lines[i] ? face->lines[i] : "";
+        if (face->picture && face->pictureWidth > 0 && face->pictureHeight > 0) {
+            wait.pictureWidth = face->pictureWidth;
+            wait.pictureHeight = face->pictureHeight;
+            wait.picture.assign(face->picture, face->picture + size_t(face->pictureWidth) * face->pictureHeight * 3);
+        }
+        return wait;
+    }
     static int32_t messageBox(void* hostData, const char* text, const char* title, int32_t icon) {
         auto* host = static_cast<Host*>(hostData);
         host->messages.push_back({text ? text : "", title ? title : "", icon});
         return host->messageAnswer;
     }
-    static int32_t modalWait(void* hostData, const char*, kvhost::ModalPollProc poll, void* context,
-                             int32_t periodMs) {
+    static int32_t messageBoxWithAddress(void* hostData, const char* text, const char* title, int32_t icon,
+                                         const char* address) {
         auto* host = static_cast<Host*>(hostData);
+        host->messages.push_back({text ? text : "", title ? title : "", icon, address ? address : ""});
+        return host->messageAnswer;
+    }
+    static int32_t openWebAddress(void* hostData, const char* address) {
+        static_cast<Host*>(hostData)->openedAddresses.push_back(address ? address : "");
+        return 0;
+    }
+    static int32_t modalWait(void* hostData, const kvhost::ModalWaitFace* face, kvhost::ModalPollProc poll,
+                             void* context, int32_t periodMs) {
+        auto* host = static_cast<Host*>(hostData);
+        host->waits.push_back(capture(face));
         WaitAnswer answer;
         if (!host->waitAnswers.empty()) {
             answer = host->waitAnswers.front();
@@ -131,6 +154,8 @@ Host::Host() {
     platform_.hostData = this;
     platform_.messageBox = HostCallbacks::messageBox;
     platform_.modalWait = HostCallbacks::modalWait;
+    platform_.messageBoxWithAddress = HostCallbacks::messageBoxWithAddress;
+    platform_.openWebAddress = HostCallbacks::openWebAddress;
     setDocument(newDocument(0, 0, 8));
 }
 

@@ -25,6 +25,16 @@ struct CapturedMessage {
     std::string text;
     std::string title;
     int32_t icon = 0;
+    std::string addressButton;  // caption of the web-address button, if the box had one
+};
+
+// What a modal wait showed.
+struct CapturedWait {
+    std::string caption;
+    std::string lines[2];
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+    std::vector<uint8_t> picture;  // B, G, R bytes, rows packed
 };
 
 // How the next modal wait ends: by its own poll, or by Enter or Esc after
@@ -90,12 +100,19 @@ public:
 
     // --- user answers ---
     std::vector<CapturedMessage> messages;
-    int32_t messageAnswer = 1;
+    int32_t messageAnswer = 1;              // kvhost::MessageAnswer
+    std::vector<std::string> openedAddresses;
     std::deque<WaitAnswer> waitAnswers;
+    std::vector<CapturedWait> waits;        // every modal wait, in order
     int waitPolls = 0;                      // polls of the last wait
     std::function<void(int poll)> onWaitPoll;
     bool realTimeWaits = true;              // sleep the period between polls
     bool askParametersEveryRun = false;
+    // A broken or hostile host: changes the filter record of each run once it
+    // is built (null callbacks, rectangles beyond the document, ...), and may
+    // start the filter without preparing it.
+    std::function<void(kvhost::FilterRecord&)> tamperFilterRecord;
+    bool skipPrepare = false;
 
     struct Notifier {
         void* plugInRef;

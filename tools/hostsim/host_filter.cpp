@@ -200,13 +200,15 @@ kvhost::HostStatus Host::runFilter(const kvhost::ActionDescriptorData* descripto
     run.descriptorParameters.readDescriptorProcs = readDescriptorProcs();
     run.descriptorParameters.descriptor = descriptor ? descriptorToHandle(*descriptor) : nullptr;
 
+    if (tamperFilterRecord) tamperFilterRecord(r);
+
     FilterRun* outer = run_;
     run_ = &run;
     int16_t status = 0;
     r.parameters = filter_.parameters;
     if (!filter_.parameters || askParametersEveryRun) status = callFilter(kvhost::filterSelectorParameters, &r);
     filter_.parameters = r.parameters;
-    if (status == 0) status = callFilter(kvhost::filterSelectorPrepare, &r);
+    if (status == 0 && !skipPrepare) status = callFilter(kvhost::filterSelectorPrepare, &r);
     if (status == 0) status = callFilter(kvhost::filterSelectorStart, &r);
     for (int calls = 0; status == 0 && calls < kMaxContinueCalls; ++calls) {
         const Request request = requestOf(run);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "progress_line.h"
 #include "quiet_stderr.h"
 #include "trimap_marks.h"
+#include "wait_policy.h"
 
 namespace {
 
@@ -41,14 +43,30 @@ struct Inputs {
     cv::Mat picture, trimap;
 };
 
+// The image reader refuses a header that declares more pixels than it reads
+// before it decodes anything, by throwing; that and a decode that runs out of
+// memory are the file's fault, said in plain words.
+cv::Mat readImage(const std::string& path, int flags, std::string& reason) {
+    try {
+        return cv::imread(path, flags);
+    } catch (const cv::Exception&) {
+        reason = "its header declares a picture larger than kvcut reads, or the file is damaged";
+    } catch (const std::bad_alloc&) {
+        reason = "there is not enough memory to decode it";
+    }
+    return cv::Mat();
+}
+
 int readInputs(const Options& o, Inputs& in) {
+    std::string pictureReason, trimapReason;
     {
         QuietStderr quiet(!o.verbose);
-        in.picture = cv::imread(o.picture, cv::IMREAD_COLOR);
-        in.trimap = cv::imread(o.trimap, cv::IMREAD_GRAYSCALE);
+        in.picture = readImage(o.picture, cv::IMREAD_COLOR, pictureReason);
+        if (!in.picture.empty()) in.trimap = readImage(o.trimap, cv::IMREAD_GRAYSCALE, trimapReason);
     }
-    if (in.picture.empty()) return fail(kExitBadInput, "cannot read the picture " + o.picture);
-    if (in.trimap.empty()) return fail(kExitBadInput, "cannot read the trimap " + o.trimap);
+    auto because = [](const std::string& reason) { return reason.empty() ? std::string() : ": " + reason; };
+    if (in.picture.empty()) return fail(kExitBadInput, "cannot read the picture " + o.picture + because(pictureReason));
+    if (in.trimap.empty()) return fail(kExitBadInput, "cannot read the trimap " + o.trimap + because(trimapReason));
     const std::string pictureSize = std::to_string(in.picture.cols) + "x" + std::to_string(in.picture.rows);
     if (in.picture.cols < kSmallestSide || in.picture.rows < kSmallestSide)
         return fail(kExitBadInput, "the picture is " + pictureSize + " pixels: it must be at least " +
@@ -116,14 +134,18 @@ cv::Mat cutoutWithAlpha(const cv::Mat& bgra, const cv::Mat& alpha) {
     return cutout;
 }
 
-bool encodePng(const cv::Mat& image, std::vector<unsigned char>& bytes, bool verbose) {
+// Both pictures at once: the matte encodes while the larger cut-out does.
+// The image library's own PNG settings are kept: they are its fastest
+// (zlib's level 1 with run-length matching and one row filter); an explicit
+// level switches to its slower general settings.
+bool encodeBothPng(const cv::Mat& alpha, const cv::Mat& cutout, std::vector<OutputFile>& outputs, bool verbose) {
     QuietStderr quiet(!verbose);
-    return cv::imencode(".png", image, bytes);
+    auto matte = std::async(std::launch::async, [&] { return cv::imencode(".png", alpha, outputs[0].bytes); });
+    const bool cutoutEncoded = cv::imencode(".png", cutout, outputs[1].bytes);
+    return matte.get() && cutoutEncoded;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int cutOut(int argc, char** argv) {
     Options o;
     std::string usageError;
     if (!parseOptions(argc, argv, o, usageError)) {
@@ -148,7 +170,8 @@ int main(int argc, char** argv) {
     p.backup = p.mask.clone();
 
     // Progress only where a person watches, unless asked: a log gets the result line alone.
-    ProgressLine line(o.progress || isatty(STDERR_FILENO));
+    const bool terminal = isatty(STDERR_FILENO);
+    ProgressLine line(o.progress || terminal, terminal);
     KVPSStructMsk2 rec = wholePictureRecord(p, line);
     const auto t0 = std::chrono::steady_clock::now();
     const int result = runEngine(o, rec, line);
@@ -163,11 +186,26 @@ int main(int argc, char** argv) {
     const cv::Mat alpha = alphaFromMask(p.mask);
     const cv::Mat cutout = cutoutWithAlpha(o.recover ? p.colour : p.bgra, alpha);
     std::vector<OutputFile> outputs{{o.outPrefix + "-alpha.png", {}}, {o.outPrefix + "-cutout.png", {}}};
-    if (!encodePng(alpha, outputs[0].bytes, o.verbose) || !encodePng(cutout, outputs[1].bytes, o.verbose))
+    if (!encodeBothPng(alpha, cutout, outputs, o.verbose))
         return fail(kExitNotWritten, "cannot encode the outputs as PNG");
     std::string writeError;
     if (!writeAllOrNothing(outputs, writeError)) return fail(kExitNotWritten, writeError);
     std::printf("%dx%d computed in %.2f s: %s, %s\n", p.bgra.cols, p.bgra.rows, seconds, outputs[0].path.c_str(),
                 outputs[1].path.c_str());
     return kExitWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rerunWithSleepingWorkers(argv);
+    // A picture the reader accepts can still be too large for the working
+    // copies this run makes.
+    try {
+        return cutOut(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail(kExitComputeFailed, "there is not enough memory for this picture");
+    } catch (const cv::Exception& e) {
+        return fail(kExitComputeFailed, "the image library failed: " + std::string(e.what()));
+    }
 }

@@ -51,14 +51,18 @@ Options:
   --recover   recover the subject's true colours at soft edges (hair, fur),
               so the cut-out carries no background colour there;
               scripts/run always adds it
-  --progress  show the progress line even when stderr is not a terminal
+  --progress  show the progress even when stderr is not a terminal (a file
+              or a pipe then gets one whole line per step)
   --verbose   on failure also print the engine's trace and the image
               libraries' warnings
   --help      this text
 
 Exit status: 0 written; 1 a picture or trimap that cannot be used;
 2 a usage fault; 3 the compute failed; 4 an output could not be written.
-Nothing is written unless both files can be.
+Nothing is written unless both files can be; earlier files of the same
+names then stay as they were.
+The engine's workers sleep between parallel loops (OMP_WAIT_POLICY=passive)
+unless OMP_WAIT_POLICY is set.
 )";
 }
 

@@ -1,5 +1,7 @@
 // Writes the outputs whole or not at all: each goes to a temporary name in
-// its own folder first and is renamed only when every one was written.
+// its own folder first and is renamed only when every one was written. When
+// nothing is written, every output's place holds what it held before (an
+// earlier result stays).
 #pragma once
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@ struct OutputFile {
 };
 
 // On failure returns false with `error` naming the file that failed; no
-// temporary file is left behind.
+// temporary file is left behind and earlier files are as they were.
 bool writeAllOrNothing(const std::vector<OutputFile>& files, std::string& error);
 
 }  // namespace kvcut

@@ -14,9 +14,13 @@ void ProgressLine::show(int percent) {
     // Never backwards: a stage that restarts its own count stays inside its share.
     if (!shown_ || percent <= percent_) return;
     percent_ = percent;
-    std::fprintf(stderr, "\r%3d%%", percent);
+    if (terminal_) {
+        std::fprintf(stderr, "\r%3d%%", percent);
+        open_ = true;
+    } else {
+        std::fprintf(stderr, "%3d%%\n", percent);
+    }
     std::fflush(stderr);
-    open_ = true;
 }
 
 int ProgressLine::report(int done, int total, void* user) {

@@ -1,12 +1,14 @@
 // One progress line over the whole job: the compute and the colour recovery
 // each fill their share of it, so it never starts again and ends at 100 %.
+// On a terminal the line is redrawn in place; a file or a pipe gets each step
+// as a whole line of its own, which a reader line by line sees at once.
 #pragma once
 
 namespace kvcut {
 
 class ProgressLine {
 public:
-    explicit ProgressLine(bool shown) : shown_(shown) {}
+    ProgressLine(bool shown, bool terminal) : shown_(shown), terminal_(terminal) {}
 
     // The next engine call reports into [start, start + share) of the line.
     void beginStage(double start, double share);
@@ -20,6 +22,7 @@ private:
     void show(int percent);
 
     bool shown_;
+    bool terminal_;
     double start_ = 0, share_ = 1;
     int percent_ = -1;
     bool open_ = false;
