@@ -15,7 +15,7 @@
 #include "support/peak_memory.h"
 #include "synth/synthetic_composite.h"
 #include "tests/support/mask_record.h"
-#include "platform/test_seams.h"
+#include "platform/os/test_seams.h"
 
 namespace {
 

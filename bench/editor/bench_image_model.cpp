@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/kv_im_proc.h"
+#include "binding/kv_im_proc.h"
 #include "model/kv_image_data.h"
 #include "views/kv_image.h"
 
@@ -50,7 +50,7 @@ struct Editor {
         view.show();
         for (int i = 0; i < 10 && !view.windowHandle()->isExposed(); ++i) QApplication::processEvents();
         QObject::connect(&model, &KvImageData::updateView, &view,
-                         [this](QRect& r) { view.repaint(view.pictureToWidget(r).normalized()); });
+                         [this](const QRect& r) { view.repaint(view.pictureToWidget(r).normalized()); });
     }
     ~Editor() { setKvImProc(nullptr); }
 };
@@ -62,7 +62,7 @@ void BM_StrokeSegment(benchmark::State& state) {
     for (auto _ : state) {
         QPoint from(200 + (step % 60) * 25, 300 + (step / 60 % 10) * 50);
         QPoint to = from + QPoint(12, 5);
-        editor.model.drawAlphaLine(from, to, kBrushRadius, 1, 1);
+        editor.model.drawAlphaLine({KvStrokeStep::Segment, from, to, kBrushRadius, 1, KvTool::Brush});
         ++step;
     }
 }
@@ -94,7 +94,7 @@ void BM_RenderOnlyAtFit(benchmark::State& state) {
 }
 void BM_CopyOnlyAtFit(benchmark::State& state) {
     Editor editor;
-    editor.model.viewMode = 0;
+    editor.model.viewMode = KvDisplayMode::Original;
     for (auto _ : state) editor.model.renderView(editor.model.pictureRect());
 }
 }  // namespace

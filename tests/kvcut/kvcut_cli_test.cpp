@@ -11,6 +11,8 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    ProgramRun run(const std::vector<std::string>& args) {
+    ProgramRun run(const std::vector<std::string>& args) { return runWith(args, environ); }
+
+    // With the environment given as NAME=value texts.
+    ProgramRun runWithEnvironment(const std::vector<std::string>& args, std::vector<std::string> environment) {
+        std::vector<char*> raw;
+        for (std::string& e : environment) raw.push_back(e.data());
+        raw.push_back(nullptr);
+        return runWith(args, raw.data());
+    }
+
+    ProgramRun runWith(const std::vector<std::string>& args, char** environment) {
         std::vector<std::string> argv{KVCUT_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
@@ -58,7 +70,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         ProgramRun r;
-        const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+        const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environment);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) return r;
         int wstatus = 0;
@@ -173,13 +185,17 @@ const TrimapCase kUnusableTrimaps[] = {
      {"the trimap has 2 COMPUTE (grey) pixels"}},
 };
 
+// The trimap is checked before any mode's compute starts: every unusable
+// trimap in one mode, and one of them in every mode.
 TEST_F(KvcutCli, UnusableTrimapIsRefusedInPlainWordsInEveryModeAndNothingIsWritten) {
     writeScene(40, 30);
     for (const TrimapCase& c : kUnusableTrimaps) {
         cv::Mat trimap(30, 40, CV_8U, cv::Scalar(128));
         c.paint(trimap);
         writeTrimap(trimap);
+        const bool everyMode = &c == &kUnusableTrimaps[1];
         for (const auto& mode : kEveryMode) {
+            if (!everyMode && !mode.empty()) continue;
             SCOPED_TRACE(std::string(c.name) + (mode.empty() ? "" : " " + mode[0]));
             const ProgramRun r = cut(mode);
             EXPECT_EQ(r.status, 1);
@@ -226,7 +242,7 @@ TEST_F(KvcutCli, InputsThatCannotBeUsedAreNamed) {
 // Wide enough that every mode computes at the picture's own scale quickly.
 constexpr int kSceneWidth = 520, kSceneHeight = 24;
 
-TEST_F(KvcutCli, EveryModeWritesBothFilesAndOneProgressLineEndingAtHundred) {
+TEST_F(KvcutCli, EveryModeWritesBothFilesAndProgressLinesEndingAtHundred) {
     writeScene(kSceneWidth, kSceneHeight);
     for (const auto& mode : kEveryMode) {
         SCOPED_TRACE(mode.empty() ? "hi-res" : mode[0]);
@@ -243,7 +259,14 @@ TEST_F(KvcutCli, EveryModeWritesBothFilesAndOneProgressLineEndingAtHundred) {
         ASSERT_FALSE(shown.empty()) << r.err;
         EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << r.err;
         EXPECT_EQ(shown.back(), 100);
-        EXPECT_EQ(r.err.find("\n"), r.err.size() - 1) << "one line: " << r.err;
+        // A file gets each step as a whole line of its own.
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+        std::istringstream lines(r.err);
+        size_t lineCount = 0;
+        for (std::string line; std::getline(lines, line); ++lineCount)
+            EXPECT_TRUE(std::regex_match(line, std::regex(R"( *\d+%)"))) << line;
+        EXPECT_EQ(lineCount, shown.size());
+        EXPECT_EQ(r.err.back(), '\n');
 
         const cv::Mat alpha = cv::imread(alphaPath(), cv::IMREAD_UNCHANGED);
         const cv::Mat cutout = cv::imread(cutoutPath(), cv::IMREAD_UNCHANGED);
@@ -282,5 +305,169 @@ TEST_F(KvcutCli, AnOutputThatCannotBeWrittenIsNamedAndNothingIsLeft) {
         << r.err;
     EXPECT_TRUE(written().empty());
 }
+
+// Files whose header declares 100000 x 100000 pixels and little else.
+void appendBigEndian(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+}
+
+uint32_t crc32Of(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendPngChunk(std::string& out, const char* type, const std::string& data) {
+    appendBigEndian(out, uint32_t(data.size()));
+    const std::string typed = std::string(type) + data;
+    out += typed;
+    appendBigEndian(out, crc32Of(typed));
+}
+
+std::string hugePng() {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    appendBigEndian(header, 100000);
+    appendBigEndian(header, 100000);
+    header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, deflate, no interlace
+    appendPngChunk(png, "IHDR", header);
+    appendPngChunk(png, "IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    appendPngChunk(png, "IEND", "");
+    return png;
+}
+
+std::string hugeTiff() {
+    std::string tiff("II*\0\x08\0\0\0", 8);
+    auto u16 = [&](uint16_t v) { tiff += char(v & 0xFF), tiff += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)), u16(uint16_t(v >> 16)); };
+    const uint32_t tags[][3] = {{256, 4, 100000}, {257, 4, 100000}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                                {273, 4, 8},      {277, 3, 1},      {278, 4, 100000}, {279, 4, 1}};
+    u16(uint16_t(std::size(tags)));
+    for (const auto& t : tags) {
+        u16(uint16_t(t[0]));
+        u16(uint16_t(t[1]));
+        u32(1);
+        if (t[1] == 3) u16(uint16_t(t[2])), u16(0);
+        else u32(t[2]);
+    }
+    u32(0);
+    return tiff;
+}
+
+struct HugeInput {
+    const char* name;
+    bool asTrimap;
+    std::string (*bytes)();
+    const char* fileName;
+};
+
+void PrintTo(const HugeInput& input, std::ostream* out) {
+    *out << input.name;
+}
+
+class KvcutHugeInput : public KvcutCli, public ::testing::WithParamInterface<HugeInput> {};
+
+TEST_P(KvcutHugeInput, AHeaderDeclaringAHugePictureIsRefusedNamingTheFile) {
+    writeScene(40, 30);
+    const std::string huge = (dir_ / GetParam().fileName).string();
+    std::ofstream(huge, std::ios::binary) << GetParam().bytes();
+    const ProgramRun r = GetParam().asTrimap ? run({picturePath(), huge, prefix()}) : run({huge, trimapPath(), prefix()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string expected = std::string("cannot read the ") + (GetParam().asTrimap ? "trimap " : "picture ") + huge + ": ";
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    expectPlainWords(r.err);
+    EXPECT_EQ(written(), std::vector<std::string>{GetParam().fileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, KvcutHugeInput,
+                         ::testing::Values(HugeInput{"PngPicture", false, hugePng, "huge.png"},
+                                           HugeInput{"TiffPicture", false, hugeTiff, "huge.tif"},
+                                           HugeInput{"PngTrimap", true, hugePng, "huge.png"},
+                                           HugeInput{"TiffTrimap", true, hugeTiff, "huge.tif"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BlockedOutput {
+    const char* name;
+    bool alphaIsAFolder;  // else the cut-out's place is the folder
+};
+
+void PrintTo(const BlockedOutput& blocked, std::ostream* out) {
+    *out << blocked.name;
+}
+
+class KvcutEarlierResult : public KvcutCli, public ::testing::WithParamInterface<BlockedOutput> {};
+
+TEST_P(KvcutEarlierResult, StaysAsItWasWhenThisRunWritesNothing) {
+    writeScene(kSceneWidth, kSceneHeight);
+    const std::string folder = GetParam().alphaIsAFolder ? alphaPath() : cutoutPath();
+    const std::string earlier = GetParam().alphaIsAFolder ? cutoutPath() : alphaPath();
+    fs::create_directory(folder);
+    std::ofstream(earlier, std::ios::binary) << "an earlier result";
+    const ProgramRun r = cut({"--quick"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + folder), std::string::npos) << r.err;
+    EXPECT_EQ(readText(earlier), "an earlier result");
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(written().size(), 2u) << "no temporary or kept copy is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, KvcutEarlierResult,
+                         ::testing::Values(BlockedOutput{"CutoutIsAFolder", false},
+                                           BlockedOutput{"AlphaIsAFolder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KvcutCli, ASecondRunReplacesBothEarlierFilesAndLeavesNoCopies) {
+    writeScene(kSceneWidth, kSceneHeight);
+    std::ofstream(alphaPath(), std::ios::binary) << "an earlier alpha";
+    std::ofstream(cutoutPath(), std::ios::binary) << "an earlier cut-out";
+    const ProgramRun r = cut({"--quick"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cv::imread(alphaPath(), cv::IMREAD_UNCHANGED).size(), cv::Size(kSceneWidth, kSceneHeight));
+    EXPECT_EQ(cv::imread(cutoutPath(), cv::IMREAD_UNCHANGED).channels(), 4);
+    EXPECT_EQ(written().size(), 2u);
+}
+
+// The runtime prints the wait policy and spin count it took at its load
+// (OMP_DISPLAY_ENV); the last print is the one of the run that computed.
+struct Policy {
+    const char* name;
+    const char* userSetting;  // null: unset
+    const char* shownPolicy;
+    bool workersSpin;
+};
+
+void PrintTo(const Policy& policy, std::ostream* out) {
+    *out << policy.name;
+}
+
+class KvcutWaitPolicy : public KvcutCli, public ::testing::WithParamInterface<Policy> {};
+
+TEST_P(KvcutWaitPolicy, WorkersSleepUnlessTheUserChoseOtherwise) {
+    writeScene(kSceneWidth, kSceneHeight);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("OMP_", 0) != 0 && std::string(*e).rfind("GOMP_", 0) != 0) environment.push_back(*e);
+    environment.push_back("OMP_DISPLAY_ENV=verbose");
+    if (GetParam().userSetting) environment.push_back(std::string("OMP_WAIT_POLICY=") + GetParam().userSetting);
+    const ProgramRun r = runWithEnvironment({picturePath(), trimapPath(), prefix(), "--quick"}, environment);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t last = r.err.rfind("OMP_WAIT_POLICY = '");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(last, 19 + strlen(GetParam().shownPolicy)),
+              std::string("OMP_WAIT_POLICY = '") + GetParam().shownPolicy)
+        << r.err;
+    const size_t spin = r.err.rfind("GOMP_SPINCOUNT = '");
+    ASSERT_NE(spin, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(spin, 20, "GOMP_SPINCOUNT = '0'") != 0, GetParam().workersSpin) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, KvcutWaitPolicy,
+                         ::testing::Values(Policy{"Unset", nullptr, "PASSIVE", false},
+                                           Policy{"UserPassive", "passive", "PASSIVE", false},
+                                           Policy{"UserActive", "active", "ACTIVE", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
