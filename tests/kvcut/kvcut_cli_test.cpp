@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 extern char** environ;
 
@@ -275,6 +276,51 @@ TEST_F(KvcutCli, EveryModeWritesBothFilesAndProgressLinesEndingAtHundred) {
         EXPECT_EQ(alpha.at<uint8_t>(0, 0), 255);
         EXPECT_EQ(alpha.at<uint8_t>(0, kSceneWidth - 1), 0);
         EXPECT_EQ(written().size(), 2u);
+        fs::remove(alphaPath());
+        fs::remove(cutoutPath());
+    }
+}
+
+// Tall enough that each file is deflated in several strips; textured so that
+// every row differs. The cut-out is the picture with the matte as its alpha
+// (without --recover, its colours are the picture's own), KEEP is opaque and
+// CUT clear.
+TEST_F(KvcutCli, TheFilesDecodeToExactlyTheMatteAndThePictureWithIt) {
+    constexpr int kWidth = 301, kHeight = 200;
+    cv::Mat picture(kHeight, kWidth, CV_8UC3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool subject = x < kWidth / 2;
+            const int grain = (x * 37 + y * 101) % 23;
+            picture.at<cv::Vec3b>(y, x) = subject ? cv::Vec3b(uint8_t(30 + grain), uint8_t(40 + grain), 120)
+                                                  : cv::Vec3b(200, uint8_t(190 - grain), uint8_t(180 - grain));
+        }
+    cv::Mat trimap(kHeight, kWidth, CV_8U, cv::Scalar(128));
+    trimap(cv::Rect(0, 0, kWidth / 3, kHeight)).setTo(255);
+    trimap(cv::Rect(kWidth - kWidth / 3, 0, kWidth / 3, kHeight)).setTo(0);
+    writePicture(picture);
+    writeTrimap(trimap);
+    for (const auto& mode : kEveryMode) {
+        const bool recover = !mode.empty() && mode[0] == "--recover";
+        SCOPED_TRACE(mode.empty() ? "hi-res" : mode[0]);
+        const ProgramRun r = cut(mode);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const cv::Mat alpha = cv::imread(alphaPath(), cv::IMREAD_UNCHANGED);
+        const cv::Mat cutout = cv::imread(cutoutPath(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(alpha.size(), picture.size());
+        ASSERT_EQ(alpha.type(), CV_8UC1);
+        ASSERT_EQ(cutout.size(), picture.size());
+        ASSERT_EQ(cutout.type(), CV_8UC4);
+        cv::Mat cutoutAlpha, cutoutColour;
+        cv::extractChannel(cutout, cutoutAlpha, 3);
+        cv::cvtColor(cutout, cutoutColour, cv::COLOR_BGRA2BGR);
+        EXPECT_EQ(cv::norm(cutoutAlpha, alpha, cv::NORM_INF), 0.0);
+        if (!recover) {
+            EXPECT_EQ(cv::norm(cutoutColour, picture, cv::NORM_INF), 0.0);
+        }
+        const cv::Mat keep = trimap == 255, cut = trimap == 0;
+        EXPECT_EQ(cv::countNonZero((alpha != 255) & keep), 0);
+        EXPECT_EQ(cv::countNonZero((alpha != 0) & cut), 0);
         fs::remove(alphaPath());
         fs::remove(cutoutPath());
     }

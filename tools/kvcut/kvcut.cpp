@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "kvivarnel.h"
 #include "options.h"
 #include "output_files.h"
+#include "png_writer.h"
 #include "progress_line.h"
 #include "quiet_stderr.h"
 #include "trimap_marks.h"
@@ -115,34 +115,36 @@ int runEngine(const Options& o, KVPSStructMsk2& rec, ProgressLine& line) {
     return result;
 }
 
-// Marks read as full or no alpha; computed bytes are the alpha itself.
-cv::Mat alphaFromMask(const cv::Mat& mask) {
-    cv::Mat alpha(mask.size(), CV_8U);
-    for (int i = 0; i < int(mask.total()); ++i) {
-        const uint8_t v = mask.data[i];
-        alpha.data[i] = v == 255 ? 255 : (v & 1) ? 0 : v;
+// Marks read as full or no alpha; computed bytes are the alpha itself. The
+// mask has no use after the compute, so it becomes the matte in place rather
+// than in a fresh full-size buffer.
+const cv::Mat& maskToAlpha(cv::Mat& mask) {
+    uint8_t* v = mask.data;
+    const size_t count = mask.total();
+    for (size_t i = 0; i < count; ++i) v[i] = v[i] == 255 ? 255 : (v[i] & 1) ? 0 : v[i];
+    return mask;
+}
+
+// The cut-out is the picture itself with the matte as its fourth channel:
+// put in place, it needs no full-size copy.
+const cv::Mat& cutoutWithAlpha(cv::Mat& bgra, const cv::Mat& alpha) {
+    const int alphaIntoFourth[] = {0, 3};
+    cv::mixChannels(&alpha, 1, &bgra, 1, alphaIntoFourth, 1);
+    return bgra;
+}
+
+// The image library's PNG settings were already its fastest (zlib's level 1
+// with run-length matching and the Sub filter): no other level or strategy
+// wrote both files clearly faster, and level 0 was slower for its four times
+// larger files. So each picture is deflated in strips on every processor,
+// with those same settings.
+bool encodeBothPng(const cv::Mat& alpha, const cv::Mat& cutout, std::vector<OutputFile>& outputs) {
+    for (size_t i = 0; i < 2; ++i) {
+        const cv::Mat& picture = i == 0 ? alpha : cutout;
+        if (!encodePng(picture, pngStripCount(picture.rows, picture.total() * picture.elemSize()), outputs[i].bytes))
+            return false;
     }
-    return alpha;
-}
-
-cv::Mat cutoutWithAlpha(const cv::Mat& bgra, const cv::Mat& alpha) {
-    std::vector<cv::Mat> channels;
-    cv::split(bgra, channels);
-    channels[3] = alpha;
-    cv::Mat cutout;
-    cv::merge(channels, cutout);
-    return cutout;
-}
-
-// Both pictures at once: the matte encodes while the larger cut-out does.
-// The image library's own PNG settings are kept: they are its fastest
-// (zlib's level 1 with run-length matching and one row filter); an explicit
-// level switches to its slower general settings.
-bool encodeBothPng(const cv::Mat& alpha, const cv::Mat& cutout, std::vector<OutputFile>& outputs, bool verbose) {
-    QuietStderr quiet(!verbose);
-    auto matte = std::async(std::launch::async, [&] { return cv::imencode(".png", alpha, outputs[0].bytes); });
-    const bool cutoutEncoded = cv::imencode(".png", cutout, outputs[1].bytes);
-    return matte.get() && cutoutEncoded;
+    return true;
 }
 
 int cutOut(int argc, char** argv) {
@@ -183,10 +185,10 @@ int cutOut(int argc, char** argv) {
     }
     line.finish();
 
-    const cv::Mat alpha = alphaFromMask(p.mask);
-    const cv::Mat cutout = cutoutWithAlpha(o.recover ? p.colour : p.bgra, alpha);
+    const cv::Mat& alpha = maskToAlpha(p.mask);
+    const cv::Mat& cutout = cutoutWithAlpha(o.recover ? p.colour : p.bgra, alpha);
     std::vector<OutputFile> outputs{{o.outPrefix + "-alpha.png", {}}, {o.outPrefix + "-cutout.png", {}}};
-    if (!encodeBothPng(alpha, cutout, outputs, o.verbose))
+    if (!encodeBothPng(alpha, cutout, outputs))
         return fail(kExitNotWritten, "cannot encode the outputs as PNG");
     std::string writeError;
     if (!writeAllOrNothing(outputs, writeError)) return fail(kExitNotWritten, writeError);
