@@ -123,7 +123,7 @@ int KCFMatt::buildWindowEntries(IMG<uchar, 1>& mask, const uchar* const* planes,
                     const ptrdiff_t offset = ptrdiff_t(y - 1 + r) * planeStep + (x - 1 + c);
                     for (int kk = 0; kk < 3; ++kk) v[kk][i] = planes[kk][offset] / 255.0;
                 }
-            windowAffinity(v, epsilon, a);
+            windowAffinity(v, epsilon, a, NinthScaling::Divide);
             windowAt[size_t(y) * size_t(w) + size_t(x)] = int32_t(k);
             int64_t slot = k * kEntriesPerWindow;
             float* low = lower.data() + k * kLowerPerWindow;

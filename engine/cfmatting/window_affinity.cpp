@@ -20,7 +20,8 @@ void invert3x3(const double m[3][3], double inverse[3][3]) {
     inverse[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * d;
 }
 
-void windowAffinity(const double v[3][kWindowPixels], double epsilon, double a[kWindowPixels][kWindowPixels]) {
+void windowAffinity(const double v[3][kWindowPixels], double epsilon, double a[kWindowPixels][kWindowPixels],
+                    NinthScaling scaling) {
     double mu[3];
     for (int k = 0; k < 3; ++k) {
         double s = 0.0;
@@ -45,9 +46,16 @@ void windowAffinity(const double v[3][kWindowPixels], double epsilon, double a[k
     double t[kWindowPixels][3];
     for (int i = 0; i < kWindowPixels; ++i)
         for (int l = 0; l < 3; ++l) t[i][l] = x[0][i] * inv[0][l] + x[1][i] * inv[1][l] + x[2][i] * inv[2][l];
+    if (scaling == NinthScaling::Divide) {
+        for (int i = 0; i < kWindowPixels; ++i)
+            for (int j = 0; j < kWindowPixels; ++j) {
+                const double g = t[i][0] * x[0][j] + t[i][1] * x[1][j] + t[i][2] * x[2][j];
+                a[i][j] = (1.0 + g) / 9.0;
+            }
+        return;
+    }
+    constexpr double kNearestNinth = 1.0 / 9.0;
     for (int i = 0; i < kWindowPixels; ++i)
-        for (int j = 0; j < kWindowPixels; ++j) {
-            const double g = t[i][0] * x[0][j] + t[i][1] * x[1][j] + t[i][2] * x[2][j];
-            a[i][j] = (1.0 + g) / 9.0;
-        }
+        for (int j = 0; j < kWindowPixels; ++j)
+            a[i][j] = (1.0 + t[i][0] * x[0][j] + t[i][1] * x[1][j] + t[i][2] * x[2][j]) * kNearestNinth;
 }

@@ -71,7 +71,7 @@ int KCFMatt::buildLaplacian_8u_C3(GIMG<uchar>& windowMask, const uchar* rgb, int
     int32_t pixel[kWindowPixels];
     forEachCentre(windowMask, w, h, [&](int x, int y) {
         gatherWindow_8u_C3(rgb + ptrdiff_t(y - 1) * rgbStep + 3 * (x - 1), rgbStep - 9, &colours[0][0]);
-        windowAffinity(colours, epsilon, affinity);
+        windowAffinity(colours, epsilon, affinity, NinthScaling::TimesNearestNinth);
         windowIndices(x, y, w, pixel);
         sink.add(pixel, affinity);
     });
@@ -93,7 +93,7 @@ int KCFMatt::buildLaplacian_32f(GIMG<uchar>& windowMask, IMG<float, 1>* const pl
             const int gap = planes[c]->step / int(sizeof(float)) - 3;
             gatherWindow_32f(planes[c]->roiRow(y - 1) + (x - 1), gap, colours[c]);
         }
-        windowAffinity(colours, epsilon, affinity);
+        windowAffinity(colours, epsilon, affinity, NinthScaling::TimesNearestNinth);
         windowIndices(x, y, w, pixel);
         sink.add(pixel, affinity);
     });

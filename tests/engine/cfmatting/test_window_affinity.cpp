@@ -98,6 +98,42 @@ TEST(WindowAffinity, SingularCovarianceCountsAsFlat) {
         for (int j = 0; j < kWindowPixels; ++j) EXPECT_EQ(a[i][j], 1.0 / 9.0);
 }
 
+// Only the middle channel varies: (9, 6, 6, 0, 6, 6, 9, 6, 6) / 16, that is
+// u / 16 about its mean 6/16 with u = (3, 0, 0, -6, 0, 0, 3, 0, 0); the other
+// two are flat, and epsilon is 9/128, so epsilon/9 = 1/128. The covariance is
+// diagonal: 1/128 for the flat channels and 378/(9 * 256) - 36/256 + 1/128 =
+// 1/32 for the middle one, with inverse 128, 32 and 128. Hence
+// g(i, j) = (u_i / 16) * 32 * (u_j / 16) = u_i u_j / 8, every step exact in
+// double, and the flat channels add exact zeros, so summing 1 first or last
+// gives the same 1 + g: 17/8, -5/4, 1 or, for pixel 3 with itself, 11/2.
+// 11/2 divided by 9 is one step above 11/2 times the double nearest to 1/9.
+TEST(WindowAffinity, FinalScalingDividesByNineOrMultipliesByTheNearestNinth) {
+    const double u[kWindowPixels] = {3, 0, 0, -6, 0, 0, 3, 0, 0};
+    Window v;
+    for (int i = 0; i < kWindowPixels; ++i) {
+        v[0][i] = 0.5;
+        v[1][i] = (6.0 + u[i]) / 16.0;
+        v[2][i] = 0.25;
+    }
+    constexpr double kNearestNinth = 1.0 / 9.0;
+    ASSERT_NE(5.5 / 9.0, 5.5 * kNearestNinth);
+    const struct {
+        NinthScaling scaling;
+        bool divides;
+    } cases[] = {{NinthScaling::Divide, true}, {NinthScaling::TimesNearestNinth, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.divides ? "divide by 9" : "times the nearest 1/9");
+        Affinity a;
+        windowAffinity(v, 9.0 / 128.0, a, c.scaling);
+        for (int i = 0; i < kWindowPixels; ++i)
+            for (int j = 0; j < kWindowPixels; ++j) {
+                const double onePlusG = 1.0 + u[i] * u[j] / 8.0;
+                EXPECT_EQ(a[i][j], c.divides ? onePlusG / 9.0 : onePlusG * kNearestNinth) << i << "," << j;
+            }
+        EXPECT_EQ(a[3][3], c.divides ? 5.5 / 9.0 : 5.5 * kNearestNinth);
+    }
+}
+
 TEST(Invert3x3, ProductWithTheMatrixIsTheIdentity) {
     const double m[3][3] = {{4.0, 1.0, -2.0}, {1.0, 3.0, 0.5}, {-2.0, 0.5, 5.0}};
     double inv[3][3];
