@@ -1,7 +1,8 @@
-// The image model on the real engine with a 12-megapixel picture: one brush
-// segment of radius 25 from the view's signal to the repainted rectangle,
-// and the re-render plus repaint of everything a 1920 x 1080 view shows, at
-// 100 % and at the fit zoom.
+// The image model on the real engine with a 12- and a 48-megapixel picture:
+// one brush segment of radius 25 from the view's signal to the repainted
+// rectangle; the re-render plus repaint of everything a 1920 x 1080 view
+// shows, at 100 % and at the fit zoom; one wheel notch at the fit zoom; the
+// undo of one stroke.
 #include <QApplication>
 #include <QImage>
 #include <QWindow>
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 constexpr int kBrushRadius = 25;
@@ -24,27 +23,26 @@ constexpr int kBrushRadius = 25;
 // A picture, a trimap with KEEP, CUT and COMPUTE areas, the model over them
 // and a shown view whose repaints follow the model's updateView.
 struct Editor {
-    std::vector<uchar> picture = std::vector<uchar>(size_t(kWidth) * kHeight * 4);
-    std::vector<uchar> mask = std::vector<uchar>(size_t(kWidth) * kHeight);
-    QImage display{kWidth, kHeight, QImage::Format_ARGB32};
-    KvImProc engine;
-    KvImageData model{nullptr};
-    KvImage view{&display};
-
-    Editor() {
-        for (int y = 0; y < kHeight; ++y) {
-            uchar* p = &picture[size_t(y) * kWidth * 4];
-            uchar* m = &mask[size_t(y) * kWidth];
-            for (int x = 0; x < kWidth; ++x) {
+    explicit Editor(int megapixels)
+        : width(megapixels == 48 ? 8000 : 4000),
+          height(megapixels == 48 ? 6000 : 3000),
+          picture(size_t(width) * height * 4),
+          mask(size_t(width) * height),
+          display(width, height, QImage::Format_ARGB32),
+          view(&display) {
+        for (int y = 0; y < height; ++y) {
+            uchar* p = &picture[size_t(y) * width * 4];
+            uchar* m = &mask[size_t(y) * width];
+            for (int x = 0; x < width; ++x) {
                 p[4 * x] = uchar(x / 16);
                 p[4 * x + 1] = uchar(y / 12);
                 p[4 * x + 2] = uchar((x + y) / 28);
                 p[4 * x + 3] = 255;
-                m[x] = x < kWidth / 3 ? 255 : x > 2 * kWidth / 3 ? 0 : 126;
+                m[x] = x < width / 3 ? 255 : x > 2 * width / 3 ? 0 : 126;
             }
         }
         setKvImProc(&engine);
-        model.setupImages(kWidth, kHeight, picture.data(), kWidth * 4, mask.data(), kWidth, &display);
+        model.setupImages(width, height, picture.data(), width * 4, mask.data(), width, &display);
         model.showMessage = [](const QString&) {};
         view.resize(kViewWidth, kViewHeight);
         view.show();
@@ -53,10 +51,21 @@ struct Editor {
                          [this](const QRect& r) { view.repaint(view.pictureToWidget(r).normalized()); });
     }
     ~Editor() { setKvImProc(nullptr); }
+
+    int width;
+    int height;
+    std::vector<uchar> picture;
+    std::vector<uchar> mask;
+    QImage display;
+    KvImProc engine;
+    KvImageData model{nullptr};
+    KvImage view;
 };
 
+int megapixels(const benchmark::State& state) { return int(state.range(0)); }
+
 void BM_StrokeSegment(benchmark::State& state) {
-    Editor editor;
+    Editor editor(megapixels(state));
     editor.view.setZoom(1.0);
     int step = 0;
     for (auto _ : state) {
@@ -68,7 +77,7 @@ void BM_StrokeSegment(benchmark::State& state) {
 }
 
 void repaintVisible(benchmark::State& state, bool atFit) {
-    Editor editor;
+    Editor editor(megapixels(state));
     editor.view.setZoom(atFit ? editor.view.fitZoom() : 1.0);
     for (auto _ : state) {
         QRect visible = editor.view.visibleImageRect();
@@ -80,23 +89,58 @@ void repaintVisible(benchmark::State& state, bool atFit) {
 void BM_RepaintVisibleAt100(benchmark::State& state) { repaintVisible(state, false); }
 void BM_RepaintVisibleAtFit(benchmark::State& state) { repaintVisible(state, true); }
 
+// A wheel notch at the fit zoom as the window makes it: the views' zoom,
+// then the model's (the Keep view with its checkerboard renders again).
+void BM_WheelNotchAtFit(benchmark::State& state) {
+    Editor editor(megapixels(state));
+    editor.model.viewMode = KvDisplayMode::Keep;
+    const double fit = editor.view.fitZoom();
+    bool in = true;
+    for (auto _ : state) {
+        const double z = in ? fit / 0.9 : fit;
+        editor.view.setZoom(z);
+        editor.model.onZoomChanged(float(editor.view.zoom));
+        in = !in;
+    }
+}
+
+// Undo and redo of one brush stroke at the fit zoom.
+void BM_UndoStroke(benchmark::State& state) {
+    Editor editor(megapixels(state));
+    editor.view.setZoom(editor.view.fitZoom());
+    editor.model.historyRequest(KvImageData::kHistoryPush);
+    editor.model.drawAlphaLine({KvStrokeStep::Begin, {400, 400}, {900, 600}, kBrushRadius, 1, KvTool::Brush});
+    editor.model.drawAlphaLine({KvStrokeStep::End, {900, 600}, {900, 600}, kBrushRadius, 1, KvTool::Brush});
+    bool undo = true;
+    for (auto _ : state) {
+        editor.model.historyRequest(undo ? KvImageData::kHistoryUndo : KvImageData::kHistoryRedo);
+        undo = !undo;
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 }  // namespace
 
-BENCHMARK(BM_StrokeSegment)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RepaintVisibleAt100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RepaintVisibleAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrokeSegment)->Apply(sizes);
+BENCHMARK(BM_RepaintVisibleAt100)->Apply(sizes);
+BENCHMARK(BM_RepaintVisibleAtFit)->Apply(sizes);
+BENCHMARK(BM_WheelNotchAtFit)->Apply(sizes);
+BENCHMARK(BM_UndoStroke)->Apply(sizes);
 
 namespace {
 void BM_RenderOnlyAtFit(benchmark::State& state) {
-    Editor editor;
+    Editor editor(megapixels(state));
     editor.view.setZoom(editor.view.fitZoom());
     for (auto _ : state) editor.model.renderView(editor.view.visibleImageRect());
 }
 void BM_CopyOnlyAtFit(benchmark::State& state) {
-    Editor editor;
+    Editor editor(megapixels(state));
     editor.model.viewMode = KvDisplayMode::Original;
     for (auto _ : state) editor.model.renderView(editor.model.pictureRect());
 }
 }  // namespace
-BENCHMARK(BM_RenderOnlyAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyOnlyAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderOnlyAtFit)->Apply(sizes);
+BENCHMARK(BM_CopyOnlyAtFit)->Apply(sizes);

@@ -1,5 +1,6 @@
-// Repaint of the paint view: a 1920 x 1080 view of a 12-megapixel picture,
-// whole, at the fit zoom and at 100 %, and one brush-sized update at 100 %.
+// Repaint of the paint view: a 1920 x 1080 view of a 12- and a 48-megapixel
+// picture, whole, at the fit zoom and at 100 %, and one brush-sized update
+// at 100 %.
 #include <QApplication>
 #include <QImage>
 #include <QRandomGenerator>
@@ -11,19 +12,18 @@
 
 namespace {
 
-constexpr int kPictureWidth = 4000;
-constexpr int kPictureHeight = 3000;
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 
 // Smooth gradients with noise, like a photo: no flat areas a scaler could
 // skip.
-QImage photoLikePicture() {
-    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_ARGB32);
+QImage photoLikePicture(int megapixels) {
+    const QSize size = megapixels == 48 ? QSize(8000, 6000) : QSize(4000, 3000);
+    QImage picture(size, QImage::Format_ARGB32);
     QRandomGenerator random(7);
-    for (int y = 0; y < kPictureHeight; ++y) {
+    for (int y = 0; y < size.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < kPictureWidth; ++x) {
+        for (int x = 0; x < size.width(); ++x) {
             const int noise = int(random.bounded(24u));
             row[x] = qRgba((x / 16 + noise) & 255, (y / 12 + noise) & 255, ((x + y) / 28) & 255, 255);
         }
@@ -31,9 +31,10 @@ QImage photoLikePicture() {
     return picture;
 }
 
-const QImage& picture() {
-    static const QImage image = photoLikePicture();
-    return image;
+const QImage& picture(int megapixels) {
+    static const QImage twelve = photoLikePicture(12);
+    static const QImage fortyEight = photoLikePicture(48);
+    return megapixels == 48 ? fortyEight : twelve;
 }
 
 // A repaint paints only once the window is exposed.
@@ -44,7 +45,7 @@ void showExposed(QWidget& view) {
 }
 
 void repaintWholeView(benchmark::State& state, bool atFit) {
-    QImage display = picture();
+    QImage display = picture(int(state.range(0)));
     KvImage view(&display);
     view.resize(kViewWidth, kViewHeight);
     showExposed(view);
@@ -60,7 +61,7 @@ void BM_RepaintAtFit(benchmark::State& state) { repaintWholeView(state, true); }
 void BM_RepaintAt100(benchmark::State& state) { repaintWholeView(state, false); }
 
 void BM_RepaintBrushBoxAt100(benchmark::State& state) {
-    QImage display = picture();
+    QImage display = picture(int(state.range(0)));
     KvImage view(&display);
     view.resize(kViewWidth, kViewHeight);
     showExposed(view);
@@ -71,6 +72,6 @@ void BM_RepaintBrushBoxAt100(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RepaintAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RepaintAt100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RepaintBrushBoxAt100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RepaintAtFit)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintAt100)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintBrushBoxAt100)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMicrosecond)->UseRealTime();

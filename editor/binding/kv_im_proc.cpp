@@ -104,13 +104,13 @@ void setRegion(KVPSStructMsk2& rec, const QRect& region) {
     rec.roiHeight = region.bottom() - region.top() + 1;
 }
 
-void setPlanes(KVPSStructMsk2& rec, QImage& picture, QImage& trimap, QImage& colour) {
+void setPlanes(KVPSStructMsk2& rec, QImage& picture, QImage& trimap, QImage* colour) {
     rec.image = picture.bits();
     rec.imageStep = static_cast<int32_t>(picture.bytesPerLine());
     rec.trimap = trimap.bits();
     rec.trimapStep = static_cast<int32_t>(trimap.bytesPerLine());
-    rec.colour = colour.bits();
-    rec.colourStep = static_cast<int32_t>(colour.bytesPerLine());
+    rec.colour = colour ? colour->bits() : nullptr;
+    rec.colourStep = colour ? static_cast<int32_t>(colour->bytesPerLine()) : 0;
     rec.width = picture.width();
     rec.height = picture.height();
 }
@@ -160,7 +160,7 @@ void KvImProc::bind(const KvEngineExports& exports) {
     static_cast<KvEngineExports&>(*this) = exports;
 }
 
-int KvImProc::keepCutToAlpha(QRect& rect, QImage& picture, QImage& trimap, QImage& colour, QImage& marks,
+int KvImProc::keepCutToAlpha(QRect& rect, QImage& picture, QImage& trimap, QImage* colour, QImage& marks,
                              KvProgressSink* window, bool region, unsigned char recoverColours, int mergeMode) {
     if (isEmptyRect(rect)) return KVPROC_OK;
     KVPSStructMsk2 rec{};
@@ -185,7 +185,7 @@ int KvImProc::recoverForeground(QRect& rect, QImage& picture, QImage& trimap, QI
                                 bool region, bool duringCompute) {
     if (isEmptyRect(rect)) return KVPROC_OK;
     KVPSStructMsk2 rec{};
-    setPlanes(rec, picture, trimap, colour);
+    setPlanes(rec, picture, trimap, &colour);
     setRegion(rec, engineRegion(rect, trimap));
     rec.regionMode = region ? 4 : 0;
     rec.recoverFg = 1;

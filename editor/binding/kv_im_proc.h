@@ -47,7 +47,9 @@ public:
     // The compute. rect is in, and on success the region the engine
     // computed (it may have grown it). picture and colour are 32-bit ARGB
     // images of one size, trimap and marks 8-bit images of that size.
-    int keepCutToAlpha(QRect& rect, QImage& picture, QImage& trimap, QImage& colour, QImage& marks,
+    // colour may be null where the compute writes no colours: the high
+    // quality compute without colour recovery.
+    int keepCutToAlpha(QRect& rect, QImage& picture, QImage& trimap, QImage* colour, QImage& marks,
                        KvProgressSink* window, bool region, unsigned char recoverColours, int mergeMode);
     // The colour recovery into colour. rect is in only.
     int recoverForeground(QRect& rect, QImage& picture, QImage& trimap, QImage& colour, KvProgressSink* window,

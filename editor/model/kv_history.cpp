@@ -1,6 +1,7 @@
 #include "model/kv_history.h"
 
 #include <QImage>
+#include <QRect>
 #include <algorithm>
 #include <cstring>
 
@@ -65,11 +66,23 @@ void KvHistory::saveCurrent(const QImage& mask) {
         std::memcpy(slot.get() + size_t(y) * size_t(stride_), mask.constScanLine(y), bytes);
 }
 
-void KvHistory::restoreCurrent(QImage& mask) const {
+// Rows that already match are left alone, and the box of the bytes that
+// differed is kept: the views then render only what the step changed.
+void KvHistory::restoreCurrent(QImage& mask) {
+    restored_ = QRect();
     if (current_ < kFirstSlot || current_ > kLastSlot) return;
     const int rows = std::min(height_, mask.height());
     const size_t bytes = size_t(std::min<qsizetype>(width_, mask.bytesPerLine()));
     const unsigned char* slot = slots_[current_].get();
     if (!slot) return;
-    for (int y = 0; y < rows; ++y) std::memcpy(mask.scanLine(y), slot + size_t(y) * size_t(stride_), bytes);
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* from = slot + size_t(y) * size_t(stride_);
+        unsigned char* to = mask.scanLine(y);
+        if (std::memcmp(to, from, bytes) == 0) continue;
+        size_t first = 0, last = bytes - 1;
+        while (to[first] == from[first]) ++first;
+        while (to[last] == from[last]) --last;
+        restored_ |= QRect(int(first), y, int(last - first + 1), 1);
+        std::memcpy(to, from, bytes);
+    }
 }

@@ -3,6 +3,7 @@
 // snapshot, so the user reaches the current state and at most six earlier
 // ones.
 #pragma once
+#include <QRect>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -24,6 +25,9 @@ public:
     void push(const QImage& mask);
     bool undo(QImage& mask);
     bool redo(QImage& mask);
+    // The box of mask bytes the last undo or redo changed; empty when the
+    // step changed none.
+    QRect lastRestored() const { return restored_; }
     int status() const;
     // Forgets every state; the buffers keep their bytes.
     void clear();
@@ -40,7 +44,7 @@ private:
     int next(int i) const { return i + 1 > kLastSlot ? kFirstSlot : i + 1; }
     int previous(int i) const { return i - 1 < kFirstSlot ? kLastSlot : i - 1; }
     void saveCurrent(const QImage& mask);
-    void restoreCurrent(QImage& mask) const;
+    void restoreCurrent(QImage& mask);
 
     int width_;
     int height_;
@@ -49,4 +53,5 @@ private:
     int oldest_ = 0;
     int current_ = 0;
     int newest_ = 0;
+    QRect restored_;
 };

@@ -88,17 +88,21 @@ int KvImageData::computeRecovery() {
 // The marks backup holds the whole mask: the engine grows the region and
 // restores the marks over all of it, and a failed compute puts the mask back
 // exactly as it was.
+// The high-quality compute without colour recovery writes no colours: the
+// colour plane then stays a view of the picture, saving a full copy of it.
 int KvImageData::computeAlpha(int mode) {
-    ownColourPlane();
+    KvImProc& engine = boundEngine();
+    const bool writesColours = recovery > 0 || engine.highQuality == 0;
+    if (writesColours) ownColourPlane();
     emit computeStarted(mode);
     const bool region = regionFlag != 0;
     if (!roi.isValid()) regionFlag = 0;
     QRect rect = workingRect();
     copyRect(*maskImage, *marksImage, pictureRect());
-    KvImProc& engine = boundEngine();
     const QByteArray traceBefore = traceText(engine);
-    const int result = engine.keepCutToAlpha(rect, *sourceImage, *maskImage, *colourImage, *marksImage, mainWindow,
-                                             region, recovery > 0 ? 1 : 0, lastBrush);
+    const int result =
+        engine.keepCutToAlpha(rect, *sourceImage, *maskImage, writesColours ? colourImage : nullptr, *marksImage,
+                              mainWindow, region, recovery > 0 ? 1 : 0, lastBrush);
     if (result != KVPROC_OK) copyRect(*marksImage, *maskImage, pictureRect());
     switch (result) {
     case KVPROC_OK:

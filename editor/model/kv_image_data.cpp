@@ -18,12 +18,6 @@ namespace {
 
 const char* const kMessageIcon = ":/resources/myApp_icon.png";
 
-// History requests.
-constexpr int kHistoryClear = 0;
-constexpr int kHistoryPush = 1;
-constexpr int kHistoryUndo = 2;
-constexpr int kHistoryRedo = 3;
-
 QList<QRgb> greyTable() {
     QList<QRgb> table(256);
     for (int i = 0; i < 256; ++i) table[i] = qRgba(i, i, i, 255);
@@ -118,7 +112,7 @@ QRect KvImageData::workingRect() const { return roi.isValid() ? roi : pictureRec
 
 // The colour plane starts as a read-only view of the picture: Qt gives it
 // bytes of its own on the first write, so no full copy is made until a
-// recovery or a compute changes colours.
+// recovery or a compute that recovers colours writes to it.
 QImage KvImageData::pictureView() const {
     return QImage(std::as_const(*sourceImage).constBits(), sourceImage->width(), sourceImage->height(),
                   sourceImage->bytesPerLine(), QImage::Format_ARGB32);
@@ -180,9 +174,14 @@ void KvImageData::historyRequest(int request) {
     case kHistoryUndo:
     case kHistoryRedo: {
         const bool stepped = request == kHistoryUndo ? history->undo(*maskImage) : history->redo(*maskImage);
-        if (stepped) {
-            renderView(pictureRect());
-            emitUpdate(pictureRect());
+        // A feathered or shifted matte is made over the rendered box, so
+        // its pixels near the box's edge depend on the box: the whole
+        // picture then, as a full render shows it.
+        const bool pixelwise = feather == 0.0f && edgeShift == 0;
+        const QRect changed = pixelwise ? history->lastRestored() : pictureRect();
+        if (stepped && !changed.isEmpty()) {
+            renderView(changed);
+            emitUpdate(changed);
         }
         break;
     }

@@ -26,6 +26,11 @@ public:
     static constexpr int kComputeRecovery = 1;
     static constexpr int kComputeAfterDualColour = 2;
     static constexpr int kComputeAfterColourRange = 3;
+    // History requests.
+    static constexpr int kHistoryClear = 0;
+    static constexpr int kHistoryPush = 1;
+    static constexpr int kHistoryUndo = 2;
+    static constexpr int kHistoryRedo = 3;
 
     explicit KvImageData(KvProgressSink* mainWindow);
     ~KvImageData() override;
@@ -114,6 +119,7 @@ public slots:
     void drawAlphaFlood(const QPoint& seed, int value);
     void setAlpha(int value);
     int compute(int mode);
+    // request: one of the kHistory codes.
     void historyRequest(int request);
     void requestUpdate(const QRect& rect);
     void setInRect(const QRect& rect);

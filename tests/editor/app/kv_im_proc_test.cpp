@@ -114,7 +114,7 @@ private slots:
         ProgressRecorder window;
         QRect rect(QPoint(5, 6), QPoint(14, 20));
         proc.highQuality = 7;
-        QCOMPARE(proc.keepCutToAlpha(rect, im.picture, im.trimap, im.colour, im.marks, &window, true, 1, 2), 0);
+        QCOMPARE(proc.keepCutToAlpha(rect, im.picture, im.trimap, &im.colour, im.marks, &window, true, 1, 2), 0);
         const KVPSStructMsk2& r = FakeEngine::lastRecord;
         QCOMPARE(r.image, im.picture.bits());
         QCOMPARE(r.imageStep, 160);
@@ -145,7 +145,7 @@ private slots:
         FakeEngine::grownWidth = 30;
         FakeEngine::grownHeight = 20;
         QRect rect(QPoint(5, 6), QPoint(14, 20));
-        QCOMPARE(proc.keepCutToAlpha(rect, im.picture, im.trimap, im.colour, im.marks, nullptr, false, 0, 0), 0);
+        QCOMPARE(proc.keepCutToAlpha(rect, im.picture, im.trimap, &im.colour, im.marks, nullptr, false, 0, 0), 0);
         QCOMPARE(rect, QRect(QPoint(2, 3), QPoint(31, 22)));
         QCOMPARE(proc.computed, 1);
         QCOMPARE(FakeEngine::lastRecord.regionMode, 0);
@@ -170,7 +170,7 @@ private slots:
         FakeEngine::grownWidth = 30;
         const QRect before(QPoint(5, 6), QPoint(14, 20));
         QRect rect = before;
-        QCOMPARE(proc.keepCutToAlpha(rect, im.picture, im.trimap, im.colour, im.marks, &window, true, 0, 0), editor);
+        QCOMPARE(proc.keepCutToAlpha(rect, im.picture, im.trimap, &im.colour, im.marks, &window, true, 0, 0), editor);
         QCOMPARE(rect, before);
         QCOMPARE(proc.computed, 0);
         QCOMPARE(window.calls.last(), qMakePair(100, 100));
@@ -180,7 +180,7 @@ private slots:
         KvImProc proc(FakeEngine::exports());
         Images im;
         QRect none(QPoint(0, 0), QPoint(-1, -1));
-        QCOMPARE(proc.keepCutToAlpha(none, im.picture, im.trimap, im.colour, im.marks, nullptr, true, 0, 0), 0);
+        QCOMPARE(proc.keepCutToAlpha(none, im.picture, im.trimap, &im.colour, im.marks, nullptr, true, 0, 0), 0);
         QCOMPARE(proc.recoverForeground(none, im.picture, im.trimap, im.colour, nullptr, true, false), 0);
         QCOMPARE(FakeEngine::calls, 0);
     }
@@ -190,7 +190,7 @@ private slots:
         Images im;
         FakeEngine::computeResult = -5;
         QRect outside(QPoint(100, 100), QPoint(120, 110));
-        QCOMPARE(proc.keepCutToAlpha(outside, im.picture, im.trimap, im.colour, im.marks, nullptr, true, 0, 0), 3);
+        QCOMPARE(proc.keepCutToAlpha(outside, im.picture, im.trimap, &im.colour, im.marks, nullptr, true, 0, 0), 3);
         QCOMPARE(FakeEngine::calls, 1);
         const KVPSStructMsk2& r = FakeEngine::lastRecord;
         QCOMPARE(r.roiX, 0);

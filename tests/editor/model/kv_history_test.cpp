@@ -130,6 +130,29 @@ private slots:
         QVERIFY(maskIs(mask, 77));
     }
 
+    // An undo or redo reports the box of mask bytes it changed: two marks
+    // far apart give the box round both, a step that changes nothing an
+    // empty box.
+    void stepsReportTheBoxTheyChanged() {
+        KvHistory ring(20, 10);
+        QImage mask = snapshotMask(20, 10, 0);
+        ring.push(mask);
+        mask.scanLine(2)[3] = 7;
+        mask.scanLine(6)[15] = 7;
+        mask.scanLine(6)[16] = 7;
+        ring.push(mask);
+        QVERIFY(ring.undo(mask));
+        QCOMPARE(ring.lastRestored(), QRect(QPoint(3, 2), QPoint(16, 6)));
+        QVERIFY(maskIs(mask, 0));
+        QVERIFY(ring.redo(mask));
+        QCOMPARE(ring.lastRestored(), QRect(QPoint(3, 2), QPoint(16, 6)));
+        QCOMPARE(int(mask.constScanLine(6)[16]), 7);
+
+        ring.push(mask);  // the same bytes again
+        QVERIFY(ring.undo(mask));
+        QVERIFY(ring.lastRestored().isEmpty());
+    }
+
     // Width 5 rounds up to a stride of 8; the padding of a snapshot row must
     // neither be copied from nor into the mask's own padding.
     void strideRoundsUpRowsCopyWidth() {

@@ -888,6 +888,28 @@ private slots:
         QVERIFY(pictureEqualsColourBuffer(f));
     }
 
+    // Only a compute that writes colours (lower quality, or colour recovery
+    // on) gives the colour plane bytes of its own; the high-quality compute
+    // without recovery leaves it a view of the picture.
+    void aComputeCopiesThePictureOnlyWhenItWritesColours() {
+        struct Case {
+            unsigned char highQuality;
+            int recovery;
+            bool copied;
+        };
+        for (const Case c : {Case{1, 0, false}, Case{1, 40, true}, Case{0, 0, true}}) {
+            RealEngineWindow f;
+            MyMainWindow& w = *f.window;
+            f.markAcrossTheEdge();
+            f.engine->highQuality = c.highQuality;
+            w.imageData()->recovery = c.recovery;
+            QVERIFY(f.computeOnce());
+            const bool copied = w.imageData()->colourImage->constBits() != w.imageData()->sourceImage->constBits();
+            QCOMPARE(copied, c.copied);
+            QVERIFY(f.softInBand() > 0);
+        }
+    }
+
     // Recovery back at 0 leaves no colour copy of the picture's size: a
     // desaturation at OK then writes into the picture itself, with no full
     // copy made at the last moment.
