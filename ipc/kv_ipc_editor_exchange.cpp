@@ -37,6 +37,14 @@ void quietly(F&& call) noexcept {
     } catch (...) {}
 }
 
+// A failed release is traced and the run goes on: the plug-in reads the
+// segments through its own mappings once the status is written, and it
+// tries their locks with a bound of its own.
+template <class T>
+void unlockTraced(KvIpcEditorHost& host, CKVIPC<T>& segment, const char* name) noexcept {
+    if (segment.unlock() != 0) quietly([&] { host.trace("KQ-Main(), unlock failed", name); });
+}
+
 // A lock held by another process (say a second editor) is waited for, with a
 // pause between tries and an end: a holder that died never lets go.
 template <class T>
@@ -147,8 +155,8 @@ int runWindowOverSegments(KvIpcEditorHost& host, const KvIpcExchangeOptions& opt
     if (!allWhole(param, *mask, *argb)) return failShrunk(host, param, record, kTitleVerifyFailedAfter);
     if (!memVerify(param, *mask, *argb))
         return failVerified(host, record, kTitleVerifyFailedAfter, kMessageVerifyFailedAfter);
-    mask->unlock();
-    argb->unlock();
+    unlockTraced(host, *mask, "mask");
+    unlockTraced(host, *argb, "image");
     writeOutcome(record, outcome);
     return kExitDone;
 }
@@ -186,7 +194,7 @@ int kvIpcRunEditorExchange(KvIpcEditorHost& host, const KvIpcExchangeOptions& op
     if (!param) return kExitFailed;
     const int exitCode = runAndWriteOutcome(host, options, *param);
     if (exitCode == kExitDone) {
-        param->unlock();
+        unlockTraced(host, *param, "param");
         quietly([&] { host.traceNow("KQ-Main() Varnel 3 - end"); });
         quietly([&] { host.releaseProgramObjects(); });
     }

@@ -21,9 +21,6 @@
 
 namespace {
 
-const int kTrimapButton = 1;
-const int kMaskButton = 2;
-const int kKeepButton = 3;
 // Pending events go through at most this often during a compute.
 const qint64 kProgressEventsEveryMs = 40;
 }  // namespace
@@ -39,7 +36,8 @@ void MyMainWindow::computeClicked() {
     refineStage_ = true;
     brushGroupBox->showMagicBrush();
     setCompShift(static_cast<int>(adjustGroupBox->maskStrength()));
-    if (viewCount_ == 1 && viewBarFrame->checkedView() == kTrimapButton) viewBarFrame->chooseView(kMaskButton);
+    if (viewCount_ == 1 && viewBarFrame->checkedView() == ViewBar::kTrimapButton)
+        viewBarFrame->chooseView(ViewBar::kMaskButton);
     imageData_->setHQFgRecovery(true);
     if (adjustGroupBox->recovery() != 0) doFgBlend(static_cast<int>(adjustGroupBox->recovery()));
 }
@@ -130,7 +128,7 @@ void MyMainWindow::setDilateErodeSize(int value) {
 void MyMainWindow::doFgBlend(int value) {
     bool keepShown = false;
     for (int i = 0; i < viewCount_; ++i) keepShown = keepShown || viewModes_[i] == KvDisplayMode::Keep;
-    if (!keepShown) viewBarFrame->chooseView(kKeepButton);
+    if (!keepShown) viewBarFrame->chooseView(ViewBar::kKeepButton);
     imageData_->setFgBlend(value);
 }
 

@@ -73,9 +73,10 @@ void MyMainWindow::doPreferences() {
 
 namespace {
 bool keepOrCutShown(const MyMainWindow& w) {
+    const auto keepOrCut = [](int id) { return id == ViewBar::kKeepButton || id == ViewBar::kCutButton; };
     const int first = w.viewBar()->checkedView();
     const int second = w.viewBar()->checkedSecondView();
-    return first == 3 || first == 4 || (w.viewCount() == 2 && (second == 3 || second == 4)) || w.viewCount() == 4;
+    return keepOrCut(first) || (w.viewCount() == 2 && keepOrCut(second)) || w.viewCount() == 4;
 }
 }  // namespace
 
@@ -131,7 +132,8 @@ void MyMainWindow::doLoadAlpha() {
             brushGroupBox->flipMagicBrush();
             if (adjustGroupBox->isVisible()) adjustGroupBox->hide();
         }
-        if (viewCount_ == 1 && viewBarFrame->checkedView() != 1) viewBarFrame->chooseView(1);
+        if (viewCount_ == 1 && viewBarFrame->checkedView() != ViewBar::kTrimapButton)
+            viewBarFrame->chooseView(ViewBar::kTrimapButton);
         refineStage_ = false;
     } else {
         if (!refineStage_) {
@@ -140,6 +142,7 @@ void MyMainWindow::doLoadAlpha() {
             setCompShift(static_cast<int>(adjustGroupBox->maskStrength()));
             if (adjustGroupBox->isHidden()) adjustGroupBox->show();
         }
-        if (viewCount_ == 1 && viewBarFrame->checkedView() == 1) viewBarFrame->chooseView(2);
+        if (viewCount_ == 1 && viewBarFrame->checkedView() == ViewBar::kTrimapButton)
+            viewBarFrame->chooseView(ViewBar::kMaskButton);
     }
 }

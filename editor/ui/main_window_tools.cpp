@@ -258,16 +258,16 @@ void MyMainWindow::doSelection(const QRect& rect) {
 void MyMainWindow::onAlphaLineDrawn() {
     renderedViews_ = 0;
     if (viewCount_ == 1 && viewModes_[0] == KvDisplayMode::Original && !KvSettings::brushOnOriginal())
-        viewBarFrame->chooseView(1);
+        viewBarFrame->chooseView(ViewBar::kTrimapButton);
 }
 
 void MyMainWindow::onAlphaFloodDrawn() {
-    if (viewModes_[0] == KvDisplayMode::Original) viewBarFrame->chooseView(1);
+    if (viewModes_[0] == KvDisplayMode::Original) viewBarFrame->chooseView(ViewBar::kTrimapButton);
 }
 
-void MyMainWindow::undoToolButtonClicked() { emit requestUndoRedo(2); }
+void MyMainWindow::undoToolButtonClicked() { emit requestUndoRedo(KvImageData::kHistoryUndo); }
 
-void MyMainWindow::redoToolButtonClicked() { emit requestUndoRedo(3); }
+void MyMainWindow::redoToolButtonClicked() { emit requestUndoRedo(KvImageData::kHistoryRedo); }
 
 void MyMainWindow::setEnableUndoReDo(int status) {
     undoRedoStatus_ = status;

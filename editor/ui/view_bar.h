@@ -18,6 +18,12 @@ class ViewBar : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kViewButtons = 5;
+    // The first row's button ids.
+    static constexpr int kOriginalButton = 0;
+    static constexpr int kTrimapButton = 1;
+    static constexpr int kMaskButton = 2;
+    static constexpr int kKeepButton = 3;
+    static constexpr int kCutButton = 4;
 
     // hoverFilter: the object that shows each control's tooltip as a hint.
     // The background menu is the parent's, so it takes the parent's look.
