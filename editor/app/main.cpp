@@ -3,10 +3,10 @@
 // TIFF file and puts the mask into it as its alpha channel.
 #include "app/editor_startup.h"
 #include "app/kv_app.h"
-#include "app/passive_workers.h"
+#include "app/runtime_settings.h"
 
 int main(int argc, char** argv) {
-    restartWithPassiveWorkers(argv);
+    restartWithRuntimeSettings(argv);
     KVApp app(argc, argv);
     return runEditor(app, QCoreApplication::arguments(), defaultStartupHooks());
 }

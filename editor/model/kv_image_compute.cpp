@@ -94,6 +94,7 @@ int KvImageData::computeAlpha(int mode) {
     KvImProc& engine = boundEngine();
     const bool writesColours = recovery > 0 || engine.highQuality == 0;
     if (writesColours) ownColourPlane();
+    ownMarksPlane();
     emit computeStarted(mode);
     const bool region = regionFlag != 0;
     if (!roi.isValid()) regionFlag = 0;

@@ -34,14 +34,10 @@ void presentInBox(const QString& html) {
 
 // The mask arrives with CUT as 0 and the marks use 1: swap the two.
 void swapZeroAndOne(QImage& mask) {
+    const int width = mask.width();
     for (int y = 0; y < mask.height(); ++y) {
         uchar* row = pixelAt(mask, 0, y);
-        for (int x = 0; x < mask.width(); ++x) {
-            if (row[x] == 0)
-                row[x] = 1;
-            else if (row[x] == 1)
-                row[x] = 0;
-        }
+        for (int x = 0; x < width; ++x) row[x] = row[x] <= 1 ? uchar(1 - row[x]) : row[x];
     }
 }
 
@@ -92,9 +88,6 @@ void KvImageData::setupImages(int width, int height, uchar* pictureData, int pic
     maskImage->setColorTable(greyTable());
     swapZeroAndOne(*maskImage);
     colourImage = new QImage(pictureView());
-    marksImage = newOwnedPlane(width, height, QImage::Format_Indexed8);
-    marksImage->setColorTable(greyTable());
-    marksImage->fill(0);
     roi = pictureRect();
     history = std::make_unique<KvHistory>(width, height);
     history->push(*maskImage);
@@ -120,6 +113,14 @@ QImage KvImageData::pictureView() const {
 
 bool KvImageData::colourIsPicture() const {
     return colourImage->constBits() == sourceImage->constBits();
+}
+
+// The marks backup is made by each compute from the whole mask; its plane
+// is allocated by the first.
+void KvImageData::ownMarksPlane() {
+    if (marksImage) return;
+    marksImage = newOwnedPlane(sourceImage->width(), sourceImage->height(), QImage::Format_Indexed8);
+    marksImage->setColorTable(greyTable());
 }
 
 // The copy made here rather than inside a write, where a failed allocation
@@ -269,7 +270,6 @@ bool KvImageData::loadTrimap(const QString& path) {
     for (int y = 0; y < maskImage->height(); ++y)
         std::memcpy(pixelAt(*maskImage, 0, y), file.grey.constScanLine(y), size_t(maskImage->width()));
     pushHistory();
-    marksImage->fill(0);
     pendingRegion = pictureRect();
     renderView(roi);
     emitUpdate(roi);

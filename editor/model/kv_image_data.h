@@ -150,6 +150,7 @@ private:
     QImage pictureView() const;
     bool colourIsPicture() const;
     void ownColourPlane();
+    void ownMarksPlane();
 
     QString trimapError_;
 };

@@ -1009,16 +1009,24 @@ private slots:
         small.fill(126);
         QVERIFY(small.save(path, "TIFF"));
         QString boxText;
+        // The file dialog can still be the active modal widget for a moment
+        // after its accept: the answer waits on for the message box.
+        std::function<void(QWidget*)> readMessage = [&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            if (!message) {
+                answerNextModal(readMessage);
+                return;
+            }
+            boxText = message->text();
+            message->close();
+        };
         answerNextModal([&](QWidget* dialog) {
             auto* files = qobject_cast<QFileDialog*>(dialog);
             if (!files) {
                 dialog->close();
                 return;
             }
-            answerNextModal([&](QWidget* box) {
-                boxText = static_cast<QMessageBox*>(box)->text();
-                box->close();
-            });
+            answerNextModal(readMessage);
             files->selectFile(path);
             static_cast<QDialog*>(files)->accept();  // public in the base class
         });
