@@ -114,9 +114,12 @@ void MyMainWindow::applyCompGain(int value) {
 void MyMainWindow::setCompShift(int value) {
     KvImProc* proc = kvImProc();
     const int s = qBound(0, value, 100);
-    const int hi = proc ? proc->levelHi : 255;
-    const int lo = proc ? proc->levelLo : 0;
-    imageData_->setLevels(qMax(0, hi - s), qMax(0, lo - s));
+    const int hi = qMax(0, (proc ? proc->levelHi : 255) - s);
+    const int lo = qMax(0, (proc ? proc->levelLo : 0) - s);
+    // The same levels show the same pixels: no render of the whole picture
+    // (the first compute sets them as they were).
+    if (hi == imageData_->levelHi && lo == imageData_->levelLo) return;
+    imageData_->setLevels(hi, lo);
     emit requestUpdate(pictureRect());
 }
 

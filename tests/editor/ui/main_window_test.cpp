@@ -643,6 +643,18 @@ private slots:
         QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
     }
 
+    // The first compute shows its matte, then switches to the Mask view: two
+    // renders of the whole picture. Entering the refine stage sets the mask
+    // strength's levels as they already are, which renders nothing.
+    void firstComputeRendersTheWholePictureTwice() {
+        WindowFixture f;
+        MyMainWindow& w = *f.window;
+        FakeEngine::renderedPixels = 0;
+        QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        QVERIFY(w.refineStage());
+        QCOMPARE(FakeEngine::renderedPixels, 2LL * kWidth * kHeight);
+    }
+
     void progressLetsEventsThroughAtMostEvery40Ms() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
