@@ -129,9 +129,7 @@ void BM_LowerQualityScene(benchmark::State& state) {
 }
 
 // Thread scaling: the same computes on a given number of workers.
-void BM_WholePictureComputeWorkers(benchmark::State& state) {
-    runWholePictureCompute(state, int(state.range(2)));
-}
+void BM_WholePictureComputeWorkers(benchmark::State& state) { runWholePictureCompute(state, int(state.range(2))); }
 
 // The side x side window, on a grid of quarter sides, holding the most
 // COMPUTE pixels: where a user would select to recompute an edge.
@@ -172,9 +170,9 @@ void BM_RegionCompute(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WholePictureCompute)
-    ->Args({1200, 840})    // 1 MP
-    ->Args({2400, 1680})   // 4 MP
-    ->Args({4200, 2900})   // 12 MP
+    ->Args({1200, 840})   // 1 MP
+    ->Args({2400, 1680})  // 4 MP
+    ->Args({4200, 2900})  // 12 MP
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

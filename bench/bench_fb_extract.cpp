@@ -107,7 +107,8 @@ struct FbSystem {
         dataWeights(unit.data(), n, w);
         const CsrMatrix g = differenceMatrix(masks.data(), side, side);
         int info = 0;
-        a = systemMatrix(unit.data(), w, weightedRows(w.smoothF.data(), g, info), weightedRows(w.smoothB.data(), g, info));
+        a = systemMatrix(unit.data(), w, weightedRows(w.smoothF.data(), g, info),
+                         weightedRows(w.smoothB.data(), g, info));
         transpose(a, at);
         std::vector<float> b(size_t(11) * n), channel(n);
         for (int c = 0; c < 3; ++c) {
@@ -135,7 +136,12 @@ void BM_FbNormalTriangle(benchmark::State& state) {
     }
     kvsparse::setThreadCount(savedWorkers);
 }
-BENCHMARK(BM_FbNormalTriangle)->Args({80, 1})->Args({80, 2})->Args({320, 1})->Args({320, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FbNormalTriangle)
+    ->Args({80, 1})
+    ->Args({80, 2})
+    ->Args({320, 1})
+    ->Args({320, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // The three channels' solves on one factor: 0 one after another, 1 at once,
 // 2 at once inside an inactive construct (a batch's lone cell), where the
@@ -182,7 +188,12 @@ void BM_FbChannelSolves(benchmark::State& state) {
     kvsparse::runDirectSolver(handle, 1, 1, -2, -1, u.rows, nullptr, nullptr, nullptr, nullptr, 1, iparm, 0, nullptr,
                               nullptr, &error);
 }
-BENCHMARK(BM_FbChannelSolves)->Args({80, 0})->Args({80, 1})->Args({80, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FbChannelSolves)
+    ->Args({80, 0})
+    ->Args({80, 1})
+    ->Args({80, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RecoverForegroundRect(benchmark::State& state) {
     const int side = int(state.range(0));

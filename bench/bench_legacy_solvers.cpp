@@ -72,8 +72,8 @@ void SampleGathering(benchmark::State& state) {
         state.PauseTiming();
         std::vector<uint8_t> picture = s.picture;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(recoverForegroundBySampling(picture.data(), 3 * kSide, kSide, kSide,
-                                                             s.known.data(), kSide, s.mask.data(), kSide));
+        benchmark::DoNotOptimize(recoverForegroundBySampling(picture.data(), 3 * kSide, kSide, kSide, s.known.data(),
+                                                             kSide, s.mask.data(), kSide));
     }
     state.counters["unknown"] = s.unknownPercent;
     state.counters["peakMiB"] = double(peakResidentBytes()) / (1024.0 * 1024.0);

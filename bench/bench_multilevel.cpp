@@ -12,10 +12,10 @@
 #include "core/memory_budget.h"
 #include "core/progress_stack.h"
 #include "platform/os/memory_status.h"
+#include "platform/os/test_seams.h"
 #include "support/peak_memory.h"
 #include "synth/synthetic_composite.h"
 #include "tests/support/mask_record.h"
-#include "platform/os/test_seams.h"
 
 namespace {
 

@@ -95,14 +95,14 @@ void BM_RecoverGrid(benchmark::State& state) { runRecovery(state, Export::Grid);
 void BM_RecoverCell(benchmark::State& state) { runRecovery(state, Export::Cell); }
 
 // Arguments: width, height, 1 for a single worker.
-#define KV_RECOVERY_SIZES(bm)                                                                          \
-    BENCHMARK(bm)                                                                                      \
-        ->Args({2400, 1680, 0})  /* 4 MP */                                                            \
-        ->Args({2400, 1680, 1})                                                                        \
-        ->Args({4200, 2900, 0})  /* 12 MP */                                                           \
-        ->Args({4200, 2900, 1})                                                                        \
-        ->Unit(benchmark::kMillisecond)                                                                \
-        ->Iterations(2)                                                                                \
+#define KV_RECOVERY_SIZES(bm)               \
+    BENCHMARK(bm)                           \
+        ->Args({2400, 1680, 0}) /* 4 MP */  \
+        ->Args({2400, 1680, 1})             \
+        ->Args({4200, 2900, 0}) /* 12 MP */ \
+        ->Args({4200, 2900, 1})             \
+        ->Unit(benchmark::kMillisecond)     \
+        ->Iterations(2)                     \
         ->UseRealTime()
 
 KV_RECOVERY_SIZES(BM_RecoverGrid);

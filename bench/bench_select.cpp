@@ -18,8 +18,10 @@ constexpr int kHeight = 3000;
 struct Picture {
     std::vector<uint8_t> bgra, mask, backup, layer;
     Picture()
-        : bgra(size_t(kWidth) * kHeight * 4), mask(size_t(kWidth) * kHeight, 126),
-          backup(size_t(kWidth) * kHeight, 0), layer(bgra.size()) {
+        : bgra(size_t(kWidth) * kHeight * 4),
+          mask(size_t(kWidth) * kHeight, 126),
+          backup(size_t(kWidth) * kHeight, 0),
+          layer(bgra.size()) {
         std::mt19937 rng(7);
         for (auto& v : bgra) v = uint8_t(rng());
         for (auto& v : layer) v = uint8_t(rng());

@@ -103,7 +103,9 @@ void BM_SolveUnknown(benchmark::State& state) {
         state.PauseTiming();
         peak = std::max(peak, peakResidentBytes());
         if (clock.at.size() >= 6 && method != kConjugateGradient) {
-            auto seconds = [&](int a, int b) { return std::chrono::duration<double>(clock.at[size_t(b)] - clock.at[size_t(a)]).count(); };
+            auto seconds = [&](int a, int b) {
+                return std::chrono::duration<double>(clock.at[size_t(b)] - clock.at[size_t(a)]).count();
+            };
             directSeconds += seconds(2, 5);
             analyseSeconds += seconds(2, 3);
             factorSeconds += seconds(3, 4);

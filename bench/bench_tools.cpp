@@ -87,8 +87,8 @@ void BM_ShowImageAlpha(benchmark::State& state) {
     const int mode = int(state.range(0));
     const bool checker = state.range(1) != 0;
     for (auto _ : state) {
-        kvShowImageAlpha(view.data(), kWidth * 4, kWidth, kHeight, 0, 0, picture().mask.data(), kWidth, 255, 0, 0.0f,
-                         0, mode, colour, checker, 1.0f);
+        kvShowImageAlpha(view.data(), kWidth * 4, kWidth, kHeight, 0, 0, picture().mask.data(), kWidth, 255, 0, 0.0f, 0,
+                         mode, colour, checker, 1.0f);
         benchmark::ClobberMemory();
     }
 }

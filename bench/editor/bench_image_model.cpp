@@ -3,10 +3,10 @@
 // rectangle; the re-render plus repaint of everything a 1920 x 1080 view
 // shows, at 100 % and at the fit zoom; one wheel notch at the fit zoom; the
 // undo of one stroke.
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
 #include <QWindow>
-#include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 

@@ -1,10 +1,10 @@
 // Repaint of the paint view: a 1920 x 1080 view of a 12- and a 48-megapixel
 // picture, whole, at the fit zoom and at 100 %, and one brush-sized update
 // at 100 %.
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
 #include <QRandomGenerator>
-#include <benchmark/benchmark.h>
 
 #include <QWindow>
 

@@ -9,6 +9,7 @@
 // after the editor read them).
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -74,8 +74,7 @@ bool writePage(const QString& path, int megapixels, Kind kind, int samples, bool
     bool ok = true;
     for (int y = 0; y < rgb.height() && ok; ++y) {
         const uchar* from = rgb.constScanLine(y);
-        if (samples == 3)
-            std::copy(from, from + rgb.width() * 3, row.begin());
+        if (samples == 3) std::copy(from, from + rgb.width() * 3, row.begin());
         else
             for (int x = 0; x < rgb.width(); ++x) std::copy(from + 3 * x, from + 3 * x + 3, &row[size_t(x) * 4]);
         ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
@@ -153,7 +152,11 @@ void BM_ReadPicture(benchmark::State& state) {
 }
 
 void sizesAndKinds(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"MP", "lzw"})->Args({12, kUncompressed})->Args({12, kLzw})->Args({48, kUncompressed})->Args({48, kLzw});
+    b->ArgNames({"MP", "lzw"})
+        ->Args({12, kUncompressed})
+        ->Args({12, kLzw})
+        ->Args({48, kUncompressed})
+        ->Args({48, kLzw});
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 
@@ -161,5 +164,11 @@ void sizesAndKinds(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OkWriteBack)->Apply(sizesAndKinds);
 BENCHMARK(BM_PlainEncode)->Apply(sizesAndKinds);
-BENCHMARK(BM_QtSaveAsBefore)->ArgNames({"MP"})->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_QtSaveAsBefore)
+    ->ArgNames({"MP"})
+    ->Arg(12)
+    ->Arg(48)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_ReadPicture)->Apply(sizesAndKinds);

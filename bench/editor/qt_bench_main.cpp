@@ -1,7 +1,7 @@
 // The main of the editor's benchmarks: a QApplication on the offscreen
 // platform (unless one is chosen), then the registered benchmarks.
-#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

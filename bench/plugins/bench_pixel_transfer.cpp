@@ -24,13 +24,9 @@ constexpr int kMaskPlane = 3;
 struct Size {
     int width, height;
 };
-Size sizeOf(int64_t megapixels) {
-    return megapixels == 48 ? Size{8000, 6000} : Size{4000, 3000};
-}
+Size sizeOf(int64_t megapixels) { return megapixels == 48 ? Size{8000, 6000} : Size{4000, 3000}; }
 
-int maskRowBytes(int width) {
-    return (width + 3) / 4 * 4;
-}
+int maskRowBytes(int width) { return (width + 3) / 4 * 4; }
 
 // Fresh shared memory, unmapped at the end of the scope.
 class FreshMapping {

@@ -41,10 +41,10 @@ std::vector<std::string> splitList(const std::string& s) {
     return out;
 }
 
-const std::map<std::string, Path> kPathKeys = {
-    {"reference", Path::Reference}, {"hires", Path::HiResWhole}, {"lowres", Path::LowResWhole},
-    {"region", Path::Region},       {"quick", Path::Quick},      {"cell", Path::RecoverCell},
-    {"grid", Path::RecoverGrid}};
+const std::map<std::string, Path> kPathKeys = {{"reference", Path::Reference}, {"hires", Path::HiResWhole},
+                                               {"lowres", Path::LowResWhole},  {"region", Path::Region},
+                                               {"quick", Path::Quick},         {"cell", Path::RecoverCell},
+                                               {"grid", Path::RecoverGrid}};
 
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; i += 2) {
@@ -181,7 +181,9 @@ int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) return 2;
     std::filesystem::create_directories(o.outDir);
-    std::printf("| case | size | path | result | time (s) | peak (MB) | SAD/1000 | MSE | MSE / reference | gradient | fg error (picture) | marks |\n");
+    std::printf(
+        "| case | size | path | result | time (s) | peak (MB) | SAD/1000 | MSE | MSE / reference | gradient | fg error "
+        "(picture) | marks |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (Scene scene : o.scenes) {
         for (double mp : o.megapixels) {
@@ -189,7 +191,8 @@ int main(int argc, char** argv) {
             pictureSize(mp, w, h);
             const int band = std::max(3, int(std::lround(std::min(w, h) * 0.012)));
             const auto c = kvsynth::makeComposite(scene, w, h, band, 1234);
-            const std::string base = slug(std::string(kvsynth::sceneName(scene)) + "-" + std::to_string(w) + "x" + std::to_string(h));
+            const std::string base =
+                slug(std::string(kvsynth::sceneName(scene)) + "-" + std::to_string(w) + "x" + std::to_string(h));
             cv::Mat truth(h, w, CV_8U, const_cast<uint8_t*>(c.alpha.data()));
             cv::imwrite(o.outDir + "/" + base + "-truth.png", truth);
             double referenceMse = 0;
@@ -217,7 +220,8 @@ int main(int argc, char** argv) {
                 const bool kept = path == Path::Reference || kvsynth::marksKept(c, m.out.mask.data(), w);
                 std::printf("| %s | %s | %s | %d | %.3f | %.0f | %.3f | %.5f | %s | %.3f | %s | %s |\n",
                             kvsynth::sceneName(scene), sizeText, kvquality::pathName(path), m.out.result, m.seconds,
-                            m.peakMb, score.sad, score.mse, ratio.c_str(), score.grad, fg.c_str(), kept ? "kept" : "LOST");
+                            m.peakMb, score.sad, score.mse, ratio.c_str(), score.grad, fg.c_str(),
+                            kept ? "kept" : "LOST");
                 std::fflush(stdout);
                 writeAlphaPng(o.outDir, base + "-" + slug(kvquality::pathName(path)), m.out, c);
             }

@@ -44,7 +44,7 @@ qint64 addressSpaceLeft() {
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::numeric_limits<qint64>::max();
     const qint64 cap = limit.rlim_cur > rlim_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                                    : qint64(limit.rlim_cur);
+                                                                                   : qint64(limit.rlim_cur);
     return std::max<qint64>(0, cap - addressSpaceInUse());
 }
 
@@ -64,8 +64,9 @@ qint64 editorMemoryLimit() { return std::min(physicalMemory() / 2, addressSpaceL
 void requireEditorMemory(QSize size, KvPlaneOwner owner, qint64 limit) {
     const qint64 need = editorMemoryNeed(size, owner);
     if (need <= limit) return;
-    const QString text = QStringLiteral("Error: editing a picture of %1 x %2 pixels needs %3 MB of memory; "
-                                        "this computer allows the editor %4 MB.")
+    const QString text = QStringLiteral(
+                             "Error: editing a picture of %1 x %2 pixels needs %3 MB of memory; "
+                             "this computer allows the editor %4 MB.")
                              .arg(size.width())
                              .arg(size.height())
                              .arg((need + kMiB - 1) / kMiB)

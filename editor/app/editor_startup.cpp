@@ -12,10 +12,10 @@
 #include "app/file_mode.h"
 #include "app/image_allocation.h"
 #include "app/kv_app.h"
-#include "support/kv_settings.h"
-#include "support/kv_trace_log.h"
 #include "app/program_objects.h"
 #include "app/shared_memory_mode.h"
+#include "support/kv_settings.h"
+#include "support/kv_trace_log.h"
 #include "ui/my_main_window.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "support/kv_editor_window.h"
 #include "binding/kv_im_proc.h"
 #include "ipc/kv_planes.h"
+#include "support/kv_editor_window.h"
 
 class QApplication;
 

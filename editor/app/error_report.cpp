@@ -40,8 +40,7 @@ QString errorReportInformativeText(const QString& detail) {
 }
 
 QUrl knowledgeBaseSearch(const QString& text) {
-    const QString query =
-        QString("View=search&s=1&q=%1&sb=Go").arg(QString::fromLatin1(QUrl::toPercentEncoding(text)));
+    const QString query = QString("View=search&s=1&q=%1&sb=Go").arg(QString::fromLatin1(QUrl::toPercentEncoding(text)));
     return kvWebPage(kKnowledgeBasePath, query);
 }
 

@@ -3,8 +3,8 @@
 #include <QDateTime>
 
 #include "app/editor_memory.h"
-#include "support/kv_trace_log.h"
 #include "app/picture_file.h"
+#include "support/kv_trace_log.h"
 
 namespace {
 
@@ -41,10 +41,8 @@ int editFile(QApplication& app, const QString& path, const KvStartupHooks& hooks
         savePictureFile(file, mask);
         kvTrace("KQ-Main() Varnel 3 - end", QDateTime::currentDateTime());
         return KV_EXIT_OK;
-    case KV_WINDOW_CANCELLED:
-        return KV_EXIT_FAILED;
-    default:
-        throw KvTextError("Error: Exception in Varnel 3");
+    case KV_WINDOW_CANCELLED: return KV_EXIT_FAILED;
+    default: throw KvTextError("Error: Exception in Varnel 3");
     }
 }
 

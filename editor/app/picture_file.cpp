@@ -130,7 +130,8 @@ KvPictureFile readPictureFile(const QString& path, const std::function<void(QSiz
     KvTiffHandle tif = KvTiffHandle::overFd(fd, localPath(path), "r");
     if (!tif) fail(QString("Error: %1 is not a TIFF picture.").arg(path));
     file.form = tiffPageFormOf(tif.get(), localPath(path));
-    if (qint64(file.form.width) * file.form.height * 4 > qint64(kAllocationLimitMB) * 1024 * 1024) fail(kAllocationFailure);
+    if (qint64(file.form.width) * file.form.height * 4 > qint64(kAllocationLimitMB) * 1024 * 1024)
+        fail(kAllocationFailure);
     if (checkSize) checkSize(QSize(int(file.form.displayWidth()), int(file.form.displayHeight())));
     std::string why;
     file.picture = decodeTiffPage(tif.get(), file.form, &why);
@@ -167,8 +168,9 @@ void savePictureFile(const KvPictureFile& file, const QImage& mask) {
     KvTiffHandle in = KvTiffHandle::overFd(fd, localPath(path), "r");
     if (!in) failChanged(path);
     const KvTiffPageForm form = tiffPageFormOf(in.get(), localPath(path));
-    if (form.displayWidth() != uint32_t(file.picture.width()) || form.displayHeight() != uint32_t(file.picture.height()) ||
-        mask.size() != file.picture.size() || file.picture.depth() != 32 || mask.depth() != 8)
+    if (form.displayWidth() != uint32_t(file.picture.width()) ||
+        form.displayHeight() != uint32_t(file.picture.height()) || mask.size() != file.picture.size() ||
+        file.picture.depth() != 32 || mask.depth() != 8)
         failChanged(path);
 
     SaveFile saved(path);
@@ -184,5 +186,6 @@ void savePictureFile(const KvPictureFile& file, const QImage& mask) {
                  .arg(path));
     // The file may have changed while it was read a second time.
     checkUnchanged(file);
-    if (!saved.renameOver(path)) fail(QString("Error: cannot save %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    if (!saved.renameOver(path))
+        fail(QString("Error: cannot save %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
 }

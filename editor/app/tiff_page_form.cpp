@@ -27,21 +27,16 @@ bool isLosslessCodec(uint16_t compression) {
     case COMPRESSION_DEFLATE:
     case COMPRESSION_PACKBITS:
     case COMPRESSION_LZMA:
-    case COMPRESSION_ZSTD:
-        return true;
-    default:
-        return false;
+    case COMPRESSION_ZSTD: return true;
+    default: return false;
     }
 }
 
 void readColourLayout(TIFF* tif, const std::string& path, KvTiffPageForm& form) {
     const uint16_t photometric = field16(tif, TIFFTAG_PHOTOMETRIC, 0xffff);
-    if (photometric == PHOTOMETRIC_RGB)
-        form.colourSamples = 3;
-    else if (photometric == PHOTOMETRIC_MINISBLACK)
-        form.colourSamples = 1;
-    else
-        refuse(path, "its colours are not RGB or grey (black is 0)");
+    if (photometric == PHOTOMETRIC_RGB) form.colourSamples = 3;
+    else if (photometric == PHOTOMETRIC_MINISBLACK) form.colourSamples = 1;
+    else refuse(path, "its colours are not RGB or grey (black is 0)");
     const uint16_t samples = field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
@@ -79,8 +74,7 @@ void readGeometry(TIFF* tif, const std::string& path, KvTiffPageForm& form) {
     form.tiled = TIFFIsTiled(tif) != 0;
     if (form.tiled) {
         if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &form.tileWidth) != 1 ||
-            TIFFGetField(tif, TIFFTAG_TILELENGTH, &form.tileLength) != 1 || form.tileWidth == 0 ||
-            form.tileLength == 0)
+            TIFFGetField(tif, TIFFTAG_TILELENGTH, &form.tileLength) != 1 || form.tileWidth == 0 || form.tileLength == 0)
             refuse(path, "its tiles have no size");
     } else {
         form.rowsPerStrip = form.height;
@@ -112,11 +106,9 @@ KvDisplayPlacement displayPlacementOf(const KvTiffPageForm& form) {
         return {0, 0, 0, 1, 1, 0};
     case ORIENTATION_RIGHTTOP:  // first row on the right, first column at the top
         return {lastRow, 0, 0, 1, -1, 0};
-    case ORIENTATION_RIGHTBOT:
-        return {lastRow, lastColumn, 0, -1, -1, 0};
+    case ORIENTATION_RIGHTBOT: return {lastRow, lastColumn, 0, -1, -1, 0};
     case ORIENTATION_LEFTBOT:  // first row on the left, first column at the bottom
         return {0, lastColumn, 0, -1, 1, 0};
-    default:
-        return {};
+    default: return {};
     }
 }

@@ -56,8 +56,7 @@ QImage decodeTiffPage(TIFF* tif, const KvTiffPageForm& form, std::string* why) {
         for (uint32_t r = 0; r < chunk.height; ++r) {
             const uint8_t* stored = buffer.data() + size_t(r) * chunk.rowPixels * rowBytes;
             const KvRowWalk walk = rowWalkOf(place, chunk.x, chunk.y + r, bytesPerLine, 4);
-            if (form.bitsPerSample == 8)
-                showRow(stored, chunk.width, spp, grey, bits + walk.start, walk.step);
+            if (form.bitsPerSample == 8) showRow(stored, chunk.width, spp, grey, bits + walk.start, walk.step);
             else
                 showRow(reinterpret_cast<const uint16_t*>(stored), chunk.width, spp, grey, bits + walk.start,
                         walk.step);

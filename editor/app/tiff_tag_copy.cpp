@@ -9,12 +9,9 @@ template <typename T>
 bool copyScalar(TIFF* in, TIFF* out, ttag_t tag) {
     T value{};
     if (TIFFGetField(in, tag, &value) != 1) return true;
-    if constexpr (std::is_same_v<T, float>)
-        return TIFFSetField(out, tag, double(value)) == 1;
-    else if constexpr (sizeof(T) < sizeof(int))
-        return TIFFSetField(out, tag, int(value)) == 1;
-    else
-        return TIFFSetField(out, tag, value) == 1;
+    if constexpr (std::is_same_v<T, float>) return TIFFSetField(out, tag, double(value)) == 1;
+    else if constexpr (sizeof(T) < sizeof(int)) return TIFFSetField(out, tag, int(value)) == 1;
+    else return TIFFSetField(out, tag, value) == 1;
 }
 
 bool copyPair(TIFF* in, TIFF* out, ttag_t tag) {
@@ -66,13 +63,13 @@ bool copySampleLayout(TIFF* in, TIFF* out, bool straightAlpha) {
 bool copyLayout(TIFF* in, TIFF* out, bool straightAlpha) {
     bool ok = copyScalar<uint32_t>(in, out, TIFFTAG_IMAGEWIDTH) && copyScalar<uint32_t>(in, out, TIFFTAG_IMAGELENGTH) &&
               copyScalar<uint16_t>(in, out, TIFFTAG_BITSPERSAMPLE) && copySampleLayout(in, out, straightAlpha) &&
-              copyScalar<uint16_t>(in, out, TIFFTAG_SAMPLEFORMAT) && copyScalar<uint16_t>(in, out, TIFFTAG_PHOTOMETRIC) &&
+              copyScalar<uint16_t>(in, out, TIFFTAG_SAMPLEFORMAT) &&
+              copyScalar<uint16_t>(in, out, TIFFTAG_PHOTOMETRIC) &&
               copyScalar<uint16_t>(in, out, TIFFTAG_PLANARCONFIG) && copyScalar<uint16_t>(in, out, TIFFTAG_COMPRESSION);
     if (!ok) return false;
     if (TIFFIsTiled(in))
         ok = copyScalar<uint32_t>(in, out, TIFFTAG_TILEWIDTH) && copyScalar<uint32_t>(in, out, TIFFTAG_TILELENGTH);
-    else
-        ok = copyScalar<uint32_t>(in, out, TIFFTAG_ROWSPERSTRIP);
+    else ok = copyScalar<uint32_t>(in, out, TIFFTAG_ROWSPERSTRIP);
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(in, TIFFTAG_COMPRESSION, &compression);
     if (compression == COMPRESSION_JPEG) {
@@ -94,9 +91,10 @@ bool copyDirectoryFields(TIFF* in, TIFF* out) {
            copyScalar<float>(in, out, TIFFTAG_YRESOLUTION) && copyScalar<uint16_t>(in, out, TIFFTAG_RESOLUTIONUNIT) &&
            copyScalar<float>(in, out, TIFFTAG_XPOSITION) && copyScalar<float>(in, out, TIFFTAG_YPOSITION) &&
            copyPair(in, out, TIFFTAG_PAGENUMBER) && copyPair(in, out, TIFFTAG_HALFTONEHINTS) &&
-           copyScalar<double>(in, out, TIFFTAG_SMINSAMPLEVALUE) && copyScalar<double>(in, out, TIFFTAG_SMAXSAMPLEVALUE) &&
-           copyScalar<uint32_t>(in, out, TIFFTAG_IMAGEDEPTH) && copyScalar<uint32_t>(in, out, TIFFTAG_TILEDEPTH) &&
-           copyPair(in, out, TIFFTAG_YCBCRSUBSAMPLING) && copyScalar<uint16_t>(in, out, TIFFTAG_YCBCRPOSITIONING) &&
+           copyScalar<double>(in, out, TIFFTAG_SMINSAMPLEVALUE) &&
+           copyScalar<double>(in, out, TIFFTAG_SMAXSAMPLEVALUE) && copyScalar<uint32_t>(in, out, TIFFTAG_IMAGEDEPTH) &&
+           copyScalar<uint32_t>(in, out, TIFFTAG_TILEDEPTH) && copyPair(in, out, TIFFTAG_YCBCRSUBSAMPLING) &&
+           copyScalar<uint16_t>(in, out, TIFFTAG_YCBCRPOSITIONING) &&
            copyPointer(in, out, TIFFTAG_REFERENCEBLACKWHITE) && copyTransferFunction(in, out);
 }
 
@@ -109,16 +107,11 @@ bool isDirectoryPointer(TIFFDataType type) { return type == TIFF_IFD || type == 
 bool copySingleValue(TIFF* in, TIFF* out, ttag_t tag, const TIFFField* field) {
     const TIFFDataType type = TIFFFieldDataType(field);
     switch (TIFFFieldSetGetSize(field)) {
-    case 1:
-        return copyScalar<uint8_t>(in, out, tag);
-    case 2:
-        return copyScalar<uint16_t>(in, out, tag);
-    case 4:
-        return isFloatType(type) ? copyScalar<float>(in, out, tag) : copyScalar<uint32_t>(in, out, tag);
-    case 8:
-        return isFloatType(type) ? copyScalar<double>(in, out, tag) : copyScalar<uint64_t>(in, out, tag);
-    default:
-        return true;  // a kind of value libtiff cannot hand over: left out
+    case 1: return copyScalar<uint8_t>(in, out, tag);
+    case 2: return copyScalar<uint16_t>(in, out, tag);
+    case 4: return isFloatType(type) ? copyScalar<float>(in, out, tag) : copyScalar<uint32_t>(in, out, tag);
+    case 8: return isFloatType(type) ? copyScalar<double>(in, out, tag) : copyScalar<uint64_t>(in, out, tag);
+    default: return true;  // a kind of value libtiff cannot hand over: left out
     }
 }
 
@@ -126,8 +119,14 @@ bool copySingleValue(TIFF* in, TIFF* out, ttag_t tag, const TIFFField* field) {
 // once declared there, the way in declared them.
 bool declareIfUnknown(TIFF* out, const TIFFField* field) {
     if (!TIFFFieldIsAnonymous(field) || TIFFFindField(out, TIFFFieldTag(field), TIFF_ANY)) return true;
-    TIFFFieldInfo info{TIFFFieldTag(field), TIFF_VARIABLE2, TIFF_VARIABLE2, TIFFFieldDataType(field),
-                       FIELD_CUSTOM, 1, 1, const_cast<char*>(TIFFFieldName(field))};
+    TIFFFieldInfo info{TIFFFieldTag(field),
+                       TIFF_VARIABLE2,
+                       TIFF_VARIABLE2,
+                       TIFFFieldDataType(field),
+                       FIELD_CUSTOM,
+                       1,
+                       1,
+                       const_cast<char*>(TIFFFieldName(field))};
     return TIFFMergeFieldInfo(out, &info, 1) == 0;
 }
 

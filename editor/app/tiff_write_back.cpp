@@ -14,10 +14,8 @@ const uint16_t kEditedPage = 0;
 // The stored value of a colour the editor changed.
 template <typename Sample>
 Sample storedOf(uint8_t v) {
-    if constexpr (sizeof(Sample) == 1)
-        return v;
-    else
-        return Sample(v * 257u);
+    if constexpr (sizeof(Sample) == 1) return v;
+    else return Sample(v * 257u);
 }
 
 template <typename Sample>
@@ -66,8 +64,9 @@ public:
 
 private:
     bool writeChunk(const KvTiffChunk& chunk, std::string* why) {
-        const tmsize_t got = form_.tiled ? TIFFReadEncodedTile(in_, chunk.index, stored_.data(), tmsize_t(stored_.size()))
-                                         : TIFFReadEncodedStrip(in_, chunk.index, stored_.data(), tmsize_t(stored_.size()));
+        const tmsize_t got = form_.tiled
+                                 ? TIFFReadEncodedTile(in_, chunk.index, stored_.data(), tmsize_t(stored_.size()))
+                                 : TIFFReadEncodedStrip(in_, chunk.index, stored_.data(), tmsize_t(stored_.size()));
         const size_t inPixel = size_t(form_.samplesPerPixel()) * form_.bytesPerSample();
         const size_t outPixel = size_t(form_.colourSamples + 1) * form_.bytesPerSample();
         if (got < 0 || size_t(got) < (size_t(chunk.height) - 1) * chunk.rowPixels * inPixel + chunk.width * inPixel) {
@@ -89,8 +88,8 @@ private:
                 writeRow(reinterpret_cast<const uint16_t*>(stored), reinterpret_cast<uint16_t*>(written), chunk.width,
                          form_, shownStart, shown.step, alphaStart, alpha.step);
         }
-        const tmsize_t bytes = form_.tiled ? tmsize_t(written_.size())
-                                           : tmsize_t(size_t(chunk.height) * chunk.rowPixels * outPixel);
+        const tmsize_t bytes =
+            form_.tiled ? tmsize_t(written_.size()) : tmsize_t(size_t(chunk.height) * chunk.rowPixels * outPixel);
         const tmsize_t put = form_.tiled ? TIFFWriteEncodedTile(out_, chunk.index, written_.data(), bytes)
                                          : TIFFWriteEncodedStrip(out_, chunk.index, written_.data(), bytes);
         if (put < 0) {
@@ -125,8 +124,8 @@ bool copyRawPage(TIFF* in, TIFF* out, std::string* why) {
             *why = "another page cannot be read";
             return false;
         }
-        const tmsize_t put = tiled ? TIFFWriteRawTile(out, i, buffer.data(), got)
-                                   : TIFFWriteRawStrip(out, i, buffer.data(), got);
+        const tmsize_t put =
+            tiled ? TIFFWriteRawTile(out, i, buffer.data(), got) : TIFFWriteRawStrip(out, i, buffer.data(), got);
         if (put != got) {
             *why = "writing failed";
             return false;
@@ -196,7 +195,8 @@ bool writeBackTiff(TIFF* in, TIFF* out, const KvTiffPageForm& form, const QImage
             *why = "the tags cannot be copied";
             return false;
         }
-        const bool written = edited ? EditedPageWriter(in, out, form, picture, mask).write(why) : copyRawPage(in, out, why);
+        const bool written =
+            edited ? EditedPageWriter(in, out, form, picture, mask).write(why) : copyRawPage(in, out, why);
         if (!written) return false;
         if (!TIFFWriteDirectory(out)) {
             *why = "writing failed";

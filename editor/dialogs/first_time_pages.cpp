@@ -32,35 +32,38 @@ struct PageText {
 PageText pageText(int page) {
     switch (page) {
     case 2:
-        return {tr("Step 1"), tr("Outline the subject with the COMPUTE brush"),
+        return {tr("Step 1"),
+                tr("Outline the subject with the COMPUTE brush"),
                 {tr("Paint a band over every edge of the subject: hair, fur, soft and"),
                  tr("see-through parts. Cover the edge, not the subject itself."),
                  tr("Use a wide brush where the edge is fuzzy, a narrow one where it is sharp.")}};
     case 3:
-        return {tr("Step 2"), tr("Mark what to keep with the green KEEP fill"),
+        return {tr("Step 2"),
+                tr("Mark what to keep with the green KEEP fill"),
                 {tr("Click inside the outline with the KEEP fill."),
                  tr("Everything green is kept exactly as it is in the photo.")}};
     case 4:
-        return {tr("Step 3"), tr("Mark what to cut with the red CUT fill"),
-                {tr("Click outside the outline with the CUT fill."),
-                 tr("Everything red becomes fully transparent.")}};
+        return {tr("Step 3"),
+                tr("Mark what to cut with the red CUT fill"),
+                {tr("Click outside the outline with the CUT fill."), tr("Everything red becomes fully transparent.")}};
     case 5:
-        return {tr("Step 4"), tr("Press COMPUTE MASK"),
+        return {tr("Step 4"),
+                tr("Press COMPUTE MASK"),
                 {tr("The mask is computed from your trimap: the blue band is"),
                  tr("resolved into soft, exact edges. Check the result in the"),
                  tr("Keep and Cut views against a checkerboard or a colour.")}};
     case 6:
-        return {tr("Step 5"), tr("Refine the mask"),
+        return {tr("Step 5"),
+                tr("Refine the mask"),
                 {tr("Touch up with the brush and fill tools, adjust the mask levels,"),
                  tr("and recover the foreground colours where the background shines through."),
                  tr("Undo and redo are always at hand.")}};
-    case 7:
-        return {tr("Done"), tr("Press OK to return to your image"),
-                {tr("Learn more:")}};
+    case 7: return {tr("Done"), tr("Press OK to return to your image"), {tr("Learn more:")}};
     default:
-        return {tr("Getting started"), tr("Cut out any subject in five steps"),
-                {tr("Outline, keep, cut, compute, refine."),
-                 tr("Press Next to see how, or Skip to start right away.")}};
+        return {
+            tr("Getting started"),
+            tr("Cut out any subject in five steps"),
+            {tr("Outline, keep, cut, compute, refine."), tr("Press Next to see how, or Skip to start right away.")}};
     }
 }
 
@@ -102,7 +105,8 @@ void paintIllustration(QPainter& painter, int page, const QRectF& area) {
         painter.setClipRect(area.adjusted(2, 2, -2, -2));
         for (int y = int(area.top()); y < area.bottom(); y += cell)
             for (int x = int(area.left()); x < area.right(); x += cell)
-                painter.fillRect(QRect(x, y, cell, cell), ((x / cell + y / cell) % 2) ? QColor(150, 150, 150) : QColor(110, 110, 110));
+                painter.fillRect(QRect(x, y, cell, cell),
+                                 ((x / cell + y / cell) % 2) ? QColor(150, 150, 150) : QColor(110, 110, 110));
         painter.setBrush(QColor(196, 150, 90));
         painter.drawPath(subject);
         painter.setClipping(false);
@@ -139,8 +143,7 @@ void paintStepDots(QPainter& painter, int page) {
 void paintLinkBands(QPainter& painter) {
     const int bandHeight = (kFirstTimePageHeight - kFirstTimeLinksTop) / 3;
     const QStringList names{tr("User Guide"), tr("Tutorials"), tr("Video Tutorials")};
-    const QStringList notes{tr("Every tool and command, explained."),
-                            tr("Worked examples from photo to cut-out."),
+    const QStringList notes{tr("Every tool and command, explained."), tr("Worked examples from photo to cut-out."),
                             tr("Watch the workflow step by step.")};
     for (int i = 0; i < 3; ++i) {
         const QRectF band(kFirstTimeLinksLeft + 10, kFirstTimeLinksTop + i * bandHeight + 12, 700, bandHeight - 24);
@@ -149,7 +152,8 @@ void paintLinkBands(QPainter& painter) {
         painter.drawRoundedRect(band, 6, 6);
         painter.setPen(kAccent);
         painter.setFont(sized(30, true));
-        painter.drawText(band.adjusted(30, 18, -30, 0), Qt::AlignLeft | Qt::AlignTop, names[i] + QStringLiteral("  \u203A"));
+        painter.drawText(band.adjusted(30, 18, -30, 0), Qt::AlignLeft | Qt::AlignTop,
+                         names[i] + QStringLiteral("  \u203A"));
         painter.setPen(kText);
         painter.setFont(sized(18, false));
         painter.drawText(band.adjusted(30, 0, -30, -22), Qt::AlignLeft | Qt::AlignBottom, notes[i]);
@@ -200,10 +204,8 @@ QIcon firstTimeArrowIcon(bool forward) {
     painter.setBrush(kPanel);
     painter.drawRoundedRect(QRectF(0.5, 0.5, 33, 28), 3, 3);
     QPolygonF arrow;
-    if (forward)
-        arrow << QPointF(13, 8) << QPointF(22, 14.5) << QPointF(13, 21);
-    else
-        arrow << QPointF(21, 8) << QPointF(12, 14.5) << QPointF(21, 21);
+    if (forward) arrow << QPointF(13, 8) << QPointF(22, 14.5) << QPointF(13, 21);
+    else arrow << QPointF(21, 8) << QPointF(12, 14.5) << QPointF(21, 21);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kText);
     painter.drawPolygon(arrow);

@@ -11,9 +11,9 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include "dialogs/first_time_pages.h"
 #include "support/kv_settings.h"
 #include "support/web_host.h"
-#include "dialogs/first_time_pages.h"
 
 namespace {
 
@@ -55,10 +55,8 @@ QToolButton* textButton(const QString& text, const QFont& font, const char* styl
 // One size larger than the application font. That font is sized in pixels
 // (its point size reads -1), so there one size is one pixel.
 QFont oneSizeLarger(QFont font) {
-    if (font.pointSize() > 0)
-        font.setPointSize(font.pointSize() + 1);
-    else
-        font.setPixelSize(font.pixelSize() + 1);
+    if (font.pointSize() > 0) font.setPointSize(font.pointSize() + 1);
+    else font.setPixelSize(font.pixelSize() + 1);
     return font;
 }
 
@@ -132,7 +130,9 @@ KVFirstTimeUI::KVFirstTimeUI() : QDialog(nullptr) {
     previousButton->setEnabled(false);
 }
 
-QString KVFirstTimeUI::pageCounter() const { return QString::number(page) + tr(" of ") + QString::number(kFirstTimePageCount); }
+QString KVFirstTimeUI::pageCounter() const {
+    return QString::number(page) + tr(" of ") + QString::number(kFirstTimePageCount);
+}
 
 void KVFirstTimeUI::setSplashPixmap(bool forward) {
     page += forward ? 1 : -1;
@@ -187,10 +187,7 @@ void KVFirstTimeUI::mousePressEvent(QMouseEvent* e) {
     const int top = kFirstTimeLinksTop;
     const int h3 = (imageLabel->height() - top) / 3;
     const int y = at.y();
-    if (y > top && y < top + h3)
-        openUserGuide();
-    else if (y > top + h3 && y < top + 2 * h3)
-        openTutorials();
-    else if (y > top + 2 * h3 && y < top + 3 * h3)
-        openVideoTutorials();
+    if (y > top && y < top + h3) openUserGuide();
+    else if (y > top + h3 && y < top + 2 * h3) openTutorials();
+    else if (y > top + 2 * h3 && y < top + 3 * h3) openVideoTutorials();
 }

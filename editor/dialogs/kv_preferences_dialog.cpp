@@ -50,9 +50,10 @@ void KvPreferencesDialog::setupUi() {
                            tr("Automatically creates a new layer mask for the auto-created \nnew layer in Photoshop."));
 
     generalGroup_ = newGroup(tr("General"), this);
-    brushOnOriginalBox_ = addBox(generalGroup_, tr("Enable Brush on Original Image"),
-                                 tr("This option enables you to brush on the original image \nwithout being switched to "
-                                    "the Trimap view."));
+    brushOnOriginalBox_ =
+        addBox(generalGroup_, tr("Enable Brush on Original Image"),
+               tr("This option enables you to brush on the original image \nwithout being switched to "
+                  "the Trimap view."));
     stickyBox_ = addBox(generalGroup_, tr("Enable Sticky Mode for f/b brushes"),
                         tr("This option enables you to control the behavior of \nSingle-Color and Dual Color brush "
                            "tools. In the Sticky \nmode, you can keep brushing without the need to pick a \ndifferent "
@@ -60,7 +61,8 @@ void KvPreferencesDialog::setupUi() {
 
     miscGroup_ = newGroup(QString(), this);
     tooltipsBox_ = addBox(miscGroup_, tr("Enable Tooltips"), tr("Enable or disable the pop-up tool tips."));
-    autoUpdateBox_ = addBox(miscGroup_, tr("Enable Auto-Update"), tr("Allows Varnel to automatically check for updates."));
+    autoUpdateBox_ =
+        addBox(miscGroup_, tr("Enable Auto-Update"), tr("Allows Varnel to automatically check for updates."));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(generalGroup_);

@@ -50,9 +50,10 @@ bool KvUpdateManager::isNewer(const QString& current, const QString& offered) {
 }
 
 bool KvUpdateManager::automaticCheckDue() {
-    if (!QSettings().value(KvSettings::kEnableAutoUpdate.key, KvSettings::kAutoUpdateCheckWhenAbsent).toBool()) return false;
-    const QDate last = QDate::fromString(KvSettings::read(KvSettings::kLastAutoUpdate),
-                                         KvSettings::kLastAutoUpdateFormat);
+    if (!QSettings().value(KvSettings::kEnableAutoUpdate.key, KvSettings::kAutoUpdateCheckWhenAbsent).toBool())
+        return false;
+    const QDate last =
+        QDate::fromString(KvSettings::read(KvSettings::kLastAutoUpdate), KvSettings::kLastAutoUpdateFormat);
     const QDate today = QDate::currentDate();
     // A value that is not a date counts as earlier than today.
     if (last.isValid() && last >= today) return false;

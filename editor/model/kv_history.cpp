@@ -62,8 +62,7 @@ void KvHistory::saveCurrent(const QImage& mask) {
     // copies into them (fresh memory is slow to touch the first time).
     std::unique_ptr<unsigned char[]>& slot = slots_[current_];
     if (!slot) slot.reset(new unsigned char[size_t(stride_) * size_t(height_)]);
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(slot.get() + size_t(y) * size_t(stride_), mask.constScanLine(y), bytes);
+    for (int y = 0; y < rows; ++y) std::memcpy(slot.get() + size_t(y) * size_t(stride_), mask.constScanLine(y), bytes);
 }
 
 // Rows that already match are left alone, and the box of the bytes that

@@ -101,9 +101,8 @@ int KvImageData::computeAlpha(int mode) {
     QRect rect = workingRect();
     copyRect(*maskImage, *marksImage, pictureRect());
     const QByteArray traceBefore = traceText(engine);
-    const int result =
-        engine.keepCutToAlpha(rect, *sourceImage, *maskImage, writesColours ? colourImage : nullptr, *marksImage,
-                              mainWindow, region, recovery > 0 ? 1 : 0, lastBrush);
+    const int result = engine.keepCutToAlpha(rect, *sourceImage, *maskImage, writesColours ? colourImage : nullptr,
+                                             *marksImage, mainWindow, region, recovery > 0 ? 1 : 0, lastBrush);
     if (result != KVPROC_OK) copyRect(*marksImage, *maskImage, pictureRect());
     switch (result) {
     case KVPROC_OK:

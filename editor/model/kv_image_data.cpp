@@ -111,9 +111,7 @@ QImage KvImageData::pictureView() const {
                   sourceImage->bytesPerLine(), QImage::Format_ARGB32);
 }
 
-bool KvImageData::colourIsPicture() const {
-    return colourImage->constBits() == sourceImage->constBits();
-}
+bool KvImageData::colourIsPicture() const { return colourImage->constBits() == sourceImage->constBits(); }
 
 // The marks backup is made by each compute from the whole mask; its plane
 // is allocated by the first.
@@ -217,8 +215,7 @@ void KvImageData::setAnchorColorPicked(QRgb colour) { storeRgb(pickedAnchorColou
 // and is not rendered again (the views still repaint what they show).
 void KvImageData::onZoomChanged(float value) {
     zoom = value;
-    const bool checkerShown =
-        checkerboard != 0 && (viewMode == KvDisplayMode::Keep || viewMode == KvDisplayMode::Cut);
+    const bool checkerShown = checkerboard != 0 && (viewMode == KvDisplayMode::Keep || viewMode == KvDisplayMode::Cut);
     if (checkerShown) renderView(workingRect());
     emitUpdate(workingRect());
 }

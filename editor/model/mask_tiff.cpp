@@ -53,14 +53,15 @@ bool writeTiff(TIFF* tiff, const QImage& mask, MaskFileStage stage) {
     const uint32_t height = uint32_t(mask.height());
     std::vector<uint16_t> greyRamp(256);
     for (int i = 0; i < 256; ++i) greyRamp[size_t(i)] = uint16_t(i * 257);
-    const bool fieldsSet = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) &&
-                           TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) &&
-                           TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE) &&
-                           TIFFSetField(tiff, TIFFTAG_COLORMAP, greyRamp.data(), greyRamp.data(), greyRamp.data()) &&
-                           TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                           TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
-                           TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0)) &&
-                           TIFFSetField(tiff, kStageTag, stage == MaskFileStage::Trimap ? kStageTrimap : kStageMask);
+    const bool fieldsSet =
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) &&
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE) &&
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, greyRamp.data(), greyRamp.data(), greyRamp.data()) &&
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0)) &&
+        TIFFSetField(tiff, kStageTag, stage == MaskFileStage::Trimap ? kStageTrimap : kStageMask);
     if (!fieldsSet) return false;
     std::vector<uchar> row(width);
     for (uint32_t y = 0; y < height; ++y) {
@@ -115,7 +116,8 @@ QString writeMaskTiff(const QString& path, const QImage& mask, MaskFileStage sta
     TIFFClose(tiff);
     if (!written) return QStringLiteral("writing %1 failed").arg(target.fileName());
     // rename(2) replaces the old file in one step.
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return QStringLiteral("cannot replace %1").arg(target.fileName());
     temporary.setAutoRemove(false);
     return {};

@@ -47,7 +47,8 @@ bool pngChunksFitTheFile(QFile& file) {
         if (!file.seek(at)) return false;
         const QByteArray head = file.read(8);
         if (head.size() != 8) return false;
-        const qint64 length = (qint64(uchar(head[0])) << 24) | (uchar(head[1]) << 16) | (uchar(head[2]) << 8) | uchar(head[3]);
+        const qint64 length =
+            (qint64(uchar(head[0])) << 24) | (uchar(head[1]) << 16) | (uchar(head[2]) << 8) | uchar(head[3]);
         if (at + kChunkFrame + length > size) return false;
         at += kChunkFrame + length;
         if (head.mid(4, 4) == "IEND") break;
@@ -70,14 +71,16 @@ TrimapFile readTrimapFile(const QString& path, QSize expected) {
         return refused(path, QStringLiteral("cannot be read as an image (%1)").arg(file.errorString()));
     }
     if (!pngChunksFitTheFile(file))
-        return refused(path, QStringLiteral("cannot be read as an image (a part declares more bytes than the file holds)"));
+        return refused(path,
+                       QStringLiteral("cannot be read as an image (a part declares more bytes than the file holds)"));
     QImageReader reader(&file);
     // A file of another size is refused before it is decoded: only a trimap
     // as large as the picture is ever held.
     const QSize announced = reader.size();
     if (announced.isValid() && announced != expected) return wrongSize(path, announced, expected);
     const QImage image = reader.read();
-    if (image.isNull()) return refused(path, QStringLiteral("cannot be read as an image (%1)").arg(reader.errorString()));
+    if (image.isNull())
+        return refused(path, QStringLiteral("cannot be read as an image (%1)").arg(reader.errorString()));
     if (image.size() != expected) return wrongSize(path, image.size(), expected);
     switch (image.format()) {
     case QImage::Format_Grayscale8: return {image, QString()};

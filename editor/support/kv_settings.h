@@ -4,12 +4,12 @@
 // cached.
 #pragma once
 #include <QByteArray>
-#include <algorithm>
-#include <memory>
 #include <QColor>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
+#include <memory>
 
 namespace KvSettings {
 
@@ -57,7 +57,8 @@ inline constexpr const char* kLastAutoUpdateFormat = "yyyyMMdd";
 inline const Setting<QString> kUpdateHost{"UPDATE_HOST", QStringLiteral("www.morvanelabs.com")};
 // The maker's web pages and the video tutorials' search page.
 inline const Setting<QString> kWebHost{"WEB_HOST", QStringLiteral("www.morvanelabs.com")};
-inline const Setting<QString> kVideoChannel{"VIDEO_CHANNEL", QStringLiteral("https://www.youtube.com/@morvanelabs/search")};
+inline const Setting<QString> kVideoChannel{"VIDEO_CHANNEL",
+                                            QStringLiteral("https://www.youtube.com/@morvanelabs/search")};
 
 // The stored value as T, the table's default when the key is absent. A value
 // that does not convert reads as T's empty value (a colour: black).

@@ -14,7 +14,7 @@ QRect firstWindowGeometry(const QRect& available, const QSize& minimum) {
     const QSize size = wanted.expandedTo(minimum);
     QRect geometry(QPoint(0, 0), size);
     geometry.moveCenter(available.center());
-    geometry.moveTopLeft(QPoint(std::max(geometry.left(), available.left()),
-                                std::max(geometry.top(), available.top())));
+    geometry.moveTopLeft(
+        QPoint(std::max(geometry.left(), available.left()), std::max(geometry.top(), available.top())));
     return geometry;
 }

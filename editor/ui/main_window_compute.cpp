@@ -6,15 +6,15 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include "support/argb_helpers.h"
 #include "binding/kv_im_proc.h"
-#include "support/kv_trace_log.h"
 #include "model/kv_image_data.h"
+#include "support/argb_helpers.h"
+#include "support/kv_trace_log.h"
 #include "ui/adjust_panel.h"
 #include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
-#include "ui/view_bar.h"
 #include "ui/user_message.h"
+#include "ui/view_bar.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
@@ -167,8 +167,9 @@ void MyMainWindow::okClicked() {
     kvTrace("KQ-MainWindow::okClicked()", "begin");
     KvImProc* proc = kvImProc();
     if (!proc || !proc->computed) {
-        showUserMessage(tr("<h3>Reminder</h3><p>You have not processed your mask yet. Please select the Compute button to "
-                    "complete your mask before pressing OK in the main window."));
+        showUserMessage(
+            tr("<h3>Reminder</h3><p>You have not processed your mask yet. Please select the Compute button to "
+               "complete your mask before pressing OK in the main window."));
         return;
     }
     QImage& mask = *imageData_->maskImage;

@@ -8,15 +8,15 @@
 #include <QToolButton>
 
 #include "binding/kv_im_proc.h"
-#include "support/kv_settings.h"
 #include "dialogs/kv_preferences_dialog.h"
-#include "model/mask_tiff.h"
 #include "model/kv_image_data.h"
+#include "model/mask_tiff.h"
+#include "support/kv_settings.h"
 #include "ui/adjust_panel.h"
 #include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
-#include "ui/view_bar.h"
 #include "ui/user_message.h"
+#include "ui/view_bar.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
@@ -90,7 +90,7 @@ void MyMainWindow::doChangeBGColor() {
         KvSettings::write(KvSettings::kBgColor, colour);
         KvSettings::write(KvSettings::kUseCheckerboard, false);
         if (keepOrCutShown(*this)) {
-                    emit requestUpdate(pictureRect());
+            emit requestUpdate(pictureRect());
         }
     }
     setFocus(Qt::OtherFocusReason);
@@ -100,7 +100,7 @@ void MyMainWindow::resetBGColor() {
     imageData_->setCheckerboard(true);
     KvSettings::write(KvSettings::kUseCheckerboard, true);
     if (keepOrCutShown(*this)) {
-            emit requestUpdate(pictureRect());
+        emit requestUpdate(pictureRect());
     }
 }
 
@@ -111,8 +111,9 @@ void MyMainWindow::doSaveAlpha() {
     // The stage goes into the file's own tag; the mask bytes are written as they are.
     const MaskFileStage stage = refineStage_ ? MaskFileStage::Mask : MaskFileStage::Trimap;
     if (!writeMaskTiff(path, *imageData_->maskImage, stage).isEmpty())
-        showUserMessage(tr("<h3>Failed to Save Trimap/Mask</h3><p>Please make sure that you have permission to write to the "
-                    "folder."));
+        showUserMessage(
+            tr("<h3>Failed to Save Trimap/Mask</h3><p>Please make sure that you have permission to write to the "
+               "folder."));
 }
 
 void MyMainWindow::doLoadAlpha() {
@@ -121,7 +122,7 @@ void MyMainWindow::doLoadAlpha() {
     if (!imageData_->loadTrimap(path)) {
         // The reason ("file name: reason") tells a wrong size from an unreadable or colour file.
         showUserMessage(tr("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for this "
-                    "image.") +
+                           "image.") +
                         "<p>" + imageData_->trimapLoadError().toHtmlEscaped());
         return;
     }

@@ -1,8 +1,8 @@
 // Construction and tear-down of the main window, and the operations the
 // start-up calls.
+#include "ui/my_main_window.h"
 #include "ui/adjust_panel.h"
 #include "ui/brush_panel.h"
-#include "ui/my_main_window.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -10,13 +10,13 @@
 #include <QToolButton>
 
 #include "binding/kv_im_proc.h"
-#include "support/kv_trace_log.h"
 #include "model/kv_image_data.h"
+#include "support/kv_trace_log.h"
+#include "ui/first_window_size.h"
+#include "ui/window_hooks.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 #include "views/kv_slider.h"
-#include "ui/first_window_size.h"
-#include "ui/window_hooks.h"
 
 namespace {
 const char* const kWindowTitle = "MorvaneVarnel";
@@ -26,8 +26,8 @@ const int kStartColourRange = 10;
 const char* const kToolTipSheet = "QToolTip{ background-color: rgb(68,73,77);color: rgb(221,221,221);}";
 }  // namespace
 
-MyMainWindow::MyMainWindow(int width, int height, uchar* argb, int argbBytesPerLine, uchar* mask,
-                           int maskBytesPerLine, QWidget* parent, Qt::WindowFlags flags)
+MyMainWindow::MyMainWindow(int width, int height, uchar* argb, int argbBytesPerLine, uchar* mask, int maskBytesPerLine,
+                           QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), pictureWidth(width), pictureHeight(height) {
     kvTrace("KQ-MainWindow::MainWindow()", "begin");
     imageData_ = new KvImageData(this);

@@ -55,14 +55,14 @@ void MyMainWindow::setupFillPanel() { fillGroupBox = new FillPanel(this, this); 
 void MyMainWindow::setupUndoRedo() {
     undoButton_ = makeRowButton(this, this, tr("(Ctrl-Z) Undo"), tr("Ctrl+Z"), readStyleSheet("undoButton.qss"));
     undoButton_->setAutoRaise(true);
-    redoButton_ = makeRowButton(this, this, tr("(Ctrl-Shift-Z) Redo"), tr("Ctrl+Shift+Z"),
-                               readStyleSheet("redoButton.qss"));
+    redoButton_ =
+        makeRowButton(this, this, tr("(Ctrl-Shift-Z) Redo"), tr("Ctrl+Shift+Z"), readStyleSheet("redoButton.qss"));
     redoButton_->setAutoRaise(true);
 }
 
 void MyMainWindow::setupSelectionTools() {
-    marqueeButton_ = makeRowButton(this, this, tr("(M) Select an area of interest"), tr("M"),
-                                  readStyleSheet("marqueeButton.qss"));
+    marqueeButton_ =
+        makeRowButton(this, this, tr("(M) Select an area of interest"), tr("M"), readStyleSheet("marqueeButton.qss"));
     marqueeButton_->setCheckable(true);
     marqueeButton_->setWhatsThis(tr(kMarqueeHelp));
     handButton_ = makeRowButton(this, this, tr("(H) Pan the image"), tr("H"), readStyleSheet("handButton.qss"));

@@ -29,8 +29,8 @@ bool formatShowsIntegers(const QString& format) {
 
 }  // namespace
 
-KvSlider::KvSlider(QWidget* parent, const QString& caption, const QString& sliderCode, double minimum,
-                   double maximum, double defaultVal, const QString& displayFormat, bool track)
+KvSlider::KvSlider(QWidget* parent, const QString& caption, const QString& sliderCode, double minimum, double maximum,
+                   double defaultVal, const QString& displayFormat, bool track)
     : QWidget(parent),
       code(sliderCode),
       minValue(minimum),

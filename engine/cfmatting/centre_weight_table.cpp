@@ -28,4 +28,4 @@ constexpr std::array<float, kCentreWeightSide * kCentreWeightSide> buildTable() 
 }  // namespace
 
 // Constant-initialised, so static initialisers elsewhere may read it.
-constinit const std::array<float, kCentreWeightSide * kCentreWeightSide> centreWeightTable = buildTable();
+constinit const std::array<float, kCentreWeightSide* kCentreWeightSide> centreWeightTable = buildTable();

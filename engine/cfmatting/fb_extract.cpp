@@ -1,7 +1,7 @@
 #include "cfmatting/fb_extract.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -192,8 +192,8 @@ bool transpose(const CsrMatrix& a, CsrMatrix& t) {
     t.rowStart.assign(size_t(a.cols) + 1, 1);
     t.columns.assign(room, 0);
     t.values.assign(room, 0.0f);
-    if (kvsparse::scsrMTranspose(a.values.data(), a.columns.data(), a.rowStart.data(), a.rows, a.cols,
-                                 t.values.data(), t.columns.data(), t.rowStart.data()) != 0)
+    if (kvsparse::scsrMTranspose(a.values.data(), a.columns.data(), a.rowStart.data(), a.rows, a.cols, t.values.data(),
+                                 t.columns.data(), t.rowStart.data()) != 0)
         return false;
     t.columns.resize(size_t(t.stored()));
     t.values.resize(size_t(t.stored()));
@@ -256,9 +256,9 @@ CsrMatrix normalUpperTriangle(const CsrMatrix& at, const CsrMatrix& a, int& info
     u.columns.resize(room);
     u.values.resize(room);
     info = 0;
-    kvsparse::scsrmultcsrUpper(at.rows, at.cols, at.values.data(), at.columns.data(), at.rowStart.data(), a.values.data(),
-                               a.columns.data(), a.rowStart.data(), u.values.data(), u.columns.data(), u.rowStart.data(),
-                               int(room), &info);
+    kvsparse::scsrmultcsrUpper(at.rows, at.cols, at.values.data(), at.columns.data(), at.rowStart.data(),
+                               a.values.data(), a.columns.data(), a.rowStart.data(), u.values.data(), u.columns.data(),
+                               u.rowStart.data(), int(room), &info);
     if (info == 0) {
         u.columns.resize(size_t(u.stored()));
         u.values.resize(size_t(u.stored()));
@@ -295,7 +295,8 @@ void checkInputs(const std::vector<cv::Mat>& channels, const cv::Mat& alpha) {
     for (const cv::Mat& c : channels)
         if (!isPlane8u(c)) throw kNot8UText;
     const cv::Size size = channels[0].size();
-    if (size.width == 0 || size.height == 0 || alpha.size() != size || channels[1].size() != size || channels[2].size() != size)
+    if (size.width == 0 || size.height == 0 || alpha.size() != size || channels[1].size() != size ||
+        channels[2].size() != size)
         throw kIncompatibleText;
     // 11N rows must stay addressable by the transposition (and by int).
     if (int64_t(11) * size.width * size.height >= kvsparse::kTransposeMaxDim) throw kTransposeText;
@@ -354,8 +355,9 @@ private:
     void runPhase(int phase, float* b, float* x, const char* failureText) {
         int error = 0;
         float dummy = 0.0f;
-        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, phase, u_.rows, u_.values.data(), u_.rowStart.data(),
-                          u_.columns.data(), nullptr, 1, iparm_, 0, b ? b : &dummy, x ? x : &dummy, &error);
+        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, phase, u_.rows, u_.values.data(),
+                                  u_.rowStart.data(), u_.columns.data(), nullptr, 1, iparm_, 0, b ? b : &dummy,
+                                  x ? x : &dummy, &error);
         if (error != 0) {
             release();
             throw failureText;
@@ -365,14 +367,14 @@ private:
     void solveOne(float* b, float* x, int& error) {
         int iparm[kvsparse::kDirectParamCount];
         std::memcpy(iparm, iparm_, sizeof(iparm));
-        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, 33, u_.rows, u_.values.data(), u_.rowStart.data(),
-                          u_.columns.data(), nullptr, 1, iparm, 0, b, x, &error);
+        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, 33, u_.rows, u_.values.data(),
+                                  u_.rowStart.data(), u_.columns.data(), nullptr, 1, iparm, 0, b, x, &error);
     }
     void release() {
         int error = 0;
         float dummy = 0.0f;
-        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, -1, u_.rows, u_.values.data(), u_.rowStart.data(),
-                          u_.columns.data(), nullptr, 1, iparm_, 0, &dummy, &dummy, &error);
+        kvsparse::runDirectSolver(handle_, 1, 1, kSymmetricIndefinite, -1, u_.rows, u_.values.data(),
+                                  u_.rowStart.data(), u_.columns.data(), nullptr, 1, iparm_, 0, &dummy, &dummy, &error);
     }
 
     static constexpr int kSymmetricIndefinite = -2;
@@ -445,7 +447,8 @@ int KCFMatt::CompFBExtract(std::vector<cv::Mat>& channels, uchar background, con
             addRidge(u, kRidge);
         }
         y[c].resize(size_t(2) * n);
-        kvsparse::scsrgemv('N', at.rows, at.values.data(), at.rowStart.data(), at.columns.data(), b.data(), y[c].data());
+        kvsparse::scsrgemv('N', at.rows, at.values.data(), at.rowStart.data(), at.columns.data(), b.data(),
+                           y[c].data());
         progressStackTick();
         progressStackTick();  // the upper triangle, built once for all channels
 

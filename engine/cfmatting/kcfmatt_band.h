@@ -18,8 +18,8 @@ struct BandMatrix {
 struct KCFMattBand {
     int width = 0;
     int height = 0;
-    int n = 0;                     // band pixels, the system's unknowns
-    std::vector<int> pixel;        // per variable: y * width + x
-    BandMatrix<double> twice;      // conjugate gradient only
+    int n = 0;                                        // band pixels, the system's unknowns
+    std::vector<int> pixel;                           // per variable: y * width + x
+    BandMatrix<double> twice;                         // conjugate gradient only
     std::unique_ptr<kvsparse::MattingPhases> factor;  // direct solver only, factorised
 };

@@ -104,8 +104,8 @@ void KCFMatt::assembleBand(int width, int height, int entryCount, IMG<uchar, 1>&
     // 1-2. The entries merged by row: pixel p's columns ascending, each the
     // sum of that pair's affinities in the order the windows added them.
     std::vector<int> rowBegin(size_t(pixels) + 1, 0);
-    const int merged = windowAt_.empty() ? mergeSortedEntries(pixels, entries, rowBegin)
-                                         : mergeWindowEntries(width, height, rowBegin);
+    const int merged =
+        windowAt_.empty() ? mergeSortedEntries(pixels, entries, rowBegin) : mergeWindowEntries(width, height, rowBegin);
     progressStackTick();
 
     // 3. The band: mask 0 after a second erosion. The exact count of zeros
@@ -244,8 +244,9 @@ void KCFMatt::solveBand(const IMG<uchar, 1>& alpha) {
         const int limit = std::min(n, kCgIterationCap);
         kvsparse::solveCG(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(), b.data(), x.data(),
                           scratch.data(), limit, kCgCoarseTolerance, progressStackStep());
-        const int r = kvsparse::solveCG(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(),
-                                        b.data(), x.data(), scratch.data(), limit, kCgFineTolerance, progressStackStep());
+        const int r =
+            kvsparse::solveCG(n, matrix.values.data(), matrix.rowStart.data(), matrix.columns.data(), b.data(),
+                              x.data(), scratch.data(), limit, kCgFineTolerance, progressStackStep());
         if (r < 0) {
             releaseAll();
             throw int(kSolverThrowBase + r);

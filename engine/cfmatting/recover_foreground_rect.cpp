@@ -67,8 +67,8 @@ Geometry computeGeometry(const cv::Rect& rect, int cols, int rows) {
     const int dy = int(kGrowth * rect.height);
     const int x0 = std::max(0, rect.x - dx);
     const int y0 = std::max(0, rect.y - dy);
-    g.grown = cv::Rect(x0, y0, std::min(cols, rect.x + rect.width + dx) - x0,
-                       std::min(rows, rect.y + rect.height + dy) - y0);
+    g.grown =
+        cv::Rect(x0, y0, std::min(cols, rect.x + rect.width + dx) - x0, std::min(rows, rect.y + rect.height + dy) - y0);
     g.factor = ceilDiv(std::max(g.grown.width, g.grown.height), kMaxSolveSide);
     g.reducedWidth = ceilDiv(g.grown.width, g.factor);
     g.reducedHeight = ceilDiv(g.grown.height, g.factor);

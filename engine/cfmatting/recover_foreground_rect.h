@@ -21,8 +21,8 @@ constexpr int kClearBelow = 5;
 // Where the work happens for one rectangle: the grown rectangle, its
 // reduction and the margins that the growth really added.
 struct Geometry {
-    cv::Rect grown;      // clipped to the image
-    int factor = 1;      // G: ceil(longer grown side / 80)
+    cv::Rect grown;  // clipped to the image
+    int factor = 1;  // G: ceil(longer grown side / 80)
     int reducedWidth = 0, reducedHeight = 0;
     int left = 0, right = 0, top = 0, bottom = 0;
 };

@@ -28,16 +28,20 @@ struct PhaseChoice {
 PhaseChoice choosePhase(int hiRes, int regionMode, int64_t area) {
     if (hiRes == 1) {
         if (regionMode == 0)
-            return {Phase::KDTreeHiRes, 0.0f, "computeAlphaKDTreeHiRes start - 4", "computeAlphaKDTreeHiRes sucessful - 4"};
+            return {Phase::KDTreeHiRes, 0.0f, "computeAlphaKDTreeHiRes start - 4",
+                    "computeAlphaKDTreeHiRes sucessful - 4"};
         if (area >= kHiResKDTreeArea)
-            return {Phase::KDTreeHiRes, -1.0f, "computeAlphaKDTreeHiRes start- 2", "computeAlphaKDTreeHiRes sucessful - 2"};
+            return {Phase::KDTreeHiRes, -1.0f, "computeAlphaKDTreeHiRes start- 2",
+                    "computeAlphaKDTreeHiRes sucessful - 2"};
         return {Phase::OriginalPyramid, -1.0f, "computeAlphaOriginalPyramid start- 1",
                 "computeAlphaOriginalPyramid sucessful - 1"};
     }
     if (regionMode == 0)
-        return {Phase::KDTreePyramid, 0.0f, "computeAlphaKDTreePyramid start - 8", "computeAlphaKDTreePyramid sucessful - 8"};
+        return {Phase::KDTreePyramid, 0.0f, "computeAlphaKDTreePyramid start - 8",
+                "computeAlphaKDTreePyramid sucessful - 8"};
     if (area >= kLowResKDTreeArea)
-        return {Phase::KDTreePyramid, 0.0f, "computeAlphaKDTreePyramid start - 7", "computeAlphaKDTreePyramid sucessful - 7"};
+        return {Phase::KDTreePyramid, 0.0f, "computeAlphaKDTreePyramid start - 7",
+                "computeAlphaKDTreePyramid sucessful - 7"};
     return {Phase::OriginalPyramid, 0.0f, "computeAlphaOriginalPyramid start - 5",
             "computeAlphaOriginalPyramid sucessful - 5"};
 }
@@ -68,9 +72,9 @@ void runPhase(KVPSStructMsk2* rec, int hiRes) {
 // failures, texts such as a failing progress callback) is -6 with the
 // failure text.
 constexpr FailureRow kLoggedFailure{ENGINE_ERR_LOGGED, TraceLine::Fixed, kComputeFailureText};
-constexpr FailureTable kComputeFailures{"kvKeepCutToAlpha",
-                                        {kLoggedFailure, {kResultIsCode}, {kResultIsCode}, kLoggedFailure,
-                                         kLoggedFailure, kLoggedFailure}};
+constexpr FailureTable kComputeFailures{
+    "kvKeepCutToAlpha",
+    {kLoggedFailure, {kResultIsCode}, {kResultIsCode}, kLoggedFailure, kLoggedFailure, kLoggedFailure}};
 
 bool regionIsWholePicture(const KVPSStructMsk2* rec) {
     return rec->roiX == 0 && rec->roiY == 0 && rec->roiWidth == rec->width && rec->roiHeight == rec->height;

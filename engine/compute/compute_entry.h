@@ -8,8 +8,8 @@
 #include "kv_compute.h"
 
 // Process-wide and unlocked: one compute runs at a time in a process.
-extern uint8_t quickMode;       // 1 at load; changed only by kvSetQuickMode
-extern int decimationFactor;    // 0 at load; the phases set the factor they use
+extern uint8_t quickMode;     // 1 at load; changed only by kvSetQuickMode
+extern int decimationFactor;  // 0 at load; the phases set the factor they use
 
 // Every compute starts the phases from this factor.
 constexpr int kEntryDecimationFactor = 9;

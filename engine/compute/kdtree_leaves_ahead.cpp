@@ -192,8 +192,8 @@ private:
     std::vector<char> state_;
     std::vector<int> solvedOrder_;
     int firstUnsolved_ = 0;  // every leaf before it is solved
-    int next_ = 0;  // the next leaf to prepare
-    int turn_ = 0;  // the leaf whose turn the calling thread is taking
+    int next_ = 0;           // the next leaf to prepare
+    int turn_ = 0;           // the leaf whose turn the calling thread is taking
     int solvesHandedOut_ = 0;
     int solvedBeforeTurn_ = 0;
     const int64_t budget_;
@@ -203,8 +203,7 @@ private:
 
 }  // namespace
 
-void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int workers,
-                                   const BeforeTurn& beforeTurn) {
+void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int workers, const BeforeTurn& beforeTurn) {
     // Each leaf's known tile as its turn will find it, from a copy of the
     // map that takes every leaf's fill in turn order.
     std::vector<AheadLeaf> leaves(nodes.size());
@@ -266,10 +265,8 @@ void KDTreeTiler::solveLeavesAhead(const std::vector<const KDNode*>& nodes, int 
         schedule.solved(i, !leaf.solveFailure);
     };
     auto run = [&](const AheadSchedule::Job& job) {
-        if (job.kind == AheadSchedule::Kind::Prepare)
-            prepare(job.leaf);
-        else
-            solve(job.leaf);
+        if (job.kind == AheadSchedule::Kind::Prepare) prepare(job.leaf);
+        else solve(job.leaf);
     };
 
     // The turn of leaf i, every leaf before it done and its own work done

@@ -73,10 +73,8 @@ KDTreeTiler::HalfClass KDTreeTiler::classify(const KDNode* n) const {
         const uchar* a = alpha + ptrdiff_t(y) * alphaStep;
         for (int x = n->x0; x <= n->x1 && !(background && foreground); ++x) {
             if (k[x] == 0) continue;
-            if (a[x] <= kBackgroundAlphaMax)
-                background = true;
-            else
-                foreground = true;
+            if (a[x] <= kBackgroundAlphaMax) background = true;
+            else foreground = true;
         }
     }
     if (!foreground) return kNoForeground;

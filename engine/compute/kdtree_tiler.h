@@ -13,16 +13,16 @@ struct KDNode {
     uchar* planes[3] = {nullptr, nullptr, nullptr};  // top-left pixel in each colour plane
     uchar* knownMap = nullptr;                       // top-left pixel in the known map
     uchar* alpha = nullptr;                          // top-left pixel in the alpha plane
-    int cx = -1;    // centroid of the unknown pixels (integer parts)
+    int cx = -1;                                     // centroid of the unknown pixels (integer parts)
     int cy = -1;
     int axis = -1;  // 1: cut across rows at cy; 0: across columns at cx
     int x0 = -1;    // rectangle, both ends inclusive
     int x1 = -1;
     int y0 = -1;
     int y1 = -1;
-    KDNode* left = nullptr;   // owned; both null for a leaf
+    KDNode* left = nullptr;  // owned; both null for a leaf
     KDNode* right = nullptr;
-    int pass = 0;   // 1: a leaf whose cut was undone, solved first
+    int pass = 0;  // 1: a leaf whose cut was undone, solved first
 };
 
 class KDTreeTiler {
@@ -49,11 +49,11 @@ public:
     static constexpr int64_t kAheadTilePixels = int64_t(1) << 16;
     static constexpr int kAheadLargestTiles = 4;
 
-    uchar* knownMap;    // 0: unknown pixel; any other value known
+    uchar* knownMap;  // 0: unknown pixel; any other value known
     int knownMapStep;
-    uchar* alpha;       // fixed alpha at known pixels, solved alpha at unknown ones
+    uchar* alpha;  // fixed alpha at known pixels, solved alpha at unknown ones
     int alphaStep;
-    uchar* planes[3];   // blue, green, red, one common step
+    uchar* planes[3];  // blue, green, red, one common step
     int planeStep;
     int width;
     int height;

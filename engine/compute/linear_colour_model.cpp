@@ -93,39 +93,39 @@ void fitColourModelCoefficients(const cv::Mat& alpha, const cv::Mat& image, cv::
     inReportedBands(h, int64_t(w) * h * kFitCostPerPixel, progressStackLevelLeft() * kFitShareOfLeft,
                     [&](int y0, int y1) {
 #pragma omp parallel for schedule(static)
-    for (int y = y0; y < y1; ++y) {
-        float a[kFitRows * kFitCols];
-        float rhs[kFitRows];
-        float tau[kFitCols];
-        float coef[kFitCols];
-        float* out[4];
-        for (int c = 0; c < 4; ++c) out[c] = coefficients[c].ptr<float>(y);
-        for (int x = 0; x < w; ++x) {
-            int r = 0;
-            for (int wy = 0; wy < 3; ++wy) {
-                const int sy = windowIndex(y, wy, h);
-                const float* imgRow = image.ptr<float>(sy);
-                const float* alphaRow = alpha.ptr<float>(sy);
-                for (int wx = 0; wx < 3; ++wx, ++r) {
-                    const int sx = windowIndex(x, wx, w);
-                    const float* px = imgRow + 4 * sx;
-                    a[r * kFitCols + 0] = px[0];
-                    a[r * kFitCols + 1] = px[1];
-                    a[r * kFitCols + 2] = px[2];
-                    a[r * kFitCols + 3] = 1.f;
-                    rhs[r] = alphaRow[sx];
-                }
-            }
-            for (int k = 0; k < 4; ++k, ++r) {
-                for (int c = 0; c < kFitCols; ++c) a[r * kFitCols + c] = 0.f;
-                a[r * kFitCols + k] = k < 3 ? kColourModelSlopeRidge : kColourModelOffsetRidge;
-                rhs[r] = 0.f;
-            }
-            kvp::qrDecomp32f(a, kFitRows, kFitCols, kFitCols, tau);
-            kvp::qrBackSubst32f(a, kFitRows, kFitCols, kFitCols, tau, rhs, coef);
-            for (int c = 0; c < 4; ++c) out[c][x] = coef[c];
-        }
-    }
+                        for (int y = y0; y < y1; ++y) {
+                            float a[kFitRows * kFitCols];
+                            float rhs[kFitRows];
+                            float tau[kFitCols];
+                            float coef[kFitCols];
+                            float* out[4];
+                            for (int c = 0; c < 4; ++c) out[c] = coefficients[c].ptr<float>(y);
+                            for (int x = 0; x < w; ++x) {
+                                int r = 0;
+                                for (int wy = 0; wy < 3; ++wy) {
+                                    const int sy = windowIndex(y, wy, h);
+                                    const float* imgRow = image.ptr<float>(sy);
+                                    const float* alphaRow = alpha.ptr<float>(sy);
+                                    for (int wx = 0; wx < 3; ++wx, ++r) {
+                                        const int sx = windowIndex(x, wx, w);
+                                        const float* px = imgRow + 4 * sx;
+                                        a[r * kFitCols + 0] = px[0];
+                                        a[r * kFitCols + 1] = px[1];
+                                        a[r * kFitCols + 2] = px[2];
+                                        a[r * kFitCols + 3] = 1.f;
+                                        rhs[r] = alphaRow[sx];
+                                    }
+                                }
+                                for (int k = 0; k < 4; ++k, ++r) {
+                                    for (int c = 0; c < kFitCols; ++c) a[r * kFitCols + c] = 0.f;
+                                    a[r * kFitCols + k] = k < 3 ? kColourModelSlopeRidge : kColourModelOffsetRidge;
+                                    rhs[r] = 0.f;
+                                }
+                                kvp::qrDecomp32f(a, kFitRows, kFitCols, kFitCols, tau);
+                                kvp::qrBackSubst32f(a, kFitRows, kFitCols, kFitCols, tau, rhs, coef);
+                                for (int c = 0; c < 4; ++c) out[c][x] = coef[c];
+                            }
+                        }
                     });
 }
 
@@ -133,8 +133,7 @@ namespace {
 
 // Rows y0 to y1 - 1 of the full-size evaluation.
 void evaluateColourModelRows(cv::Mat coefficients[4], const cv::Mat& fullImage, cv::Mat& output,
-                             const std::vector<LinearTap>& xTaps, const std::vector<LinearTap>& yTaps, int y0,
-                             int y1) {
+                             const std::vector<LinearTap>& xTaps, const std::vector<LinearTap>& yTaps, int y0, int y1) {
     const int W = fullImage.cols;
 #pragma omp parallel for schedule(static)
     for (int y = y0; y < y1; ++y) {

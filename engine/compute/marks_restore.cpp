@@ -9,9 +9,7 @@ namespace {
 
 enum MergeMode { kMergeLower = 0, kMergeHigher = 1 };
 
-uint8_t* trimapAt(KVPSStructMsk2* rec, int x, int y) {
-    return rec->trimap + ptrdiff_t(y) * rec->trimapStep + x;
-}
+uint8_t* trimapAt(KVPSStructMsk2* rec, int x, int y) { return rec->trimap + ptrdiff_t(y) * rec->trimapStep + x; }
 
 const uint8_t* backupAt(const KVPSStructMsk2* rec, int x, int y) {
     return rec->marksBackup + ptrdiff_t(y) * rec->marksBackupStep + x;
@@ -43,9 +41,7 @@ void restoreRows(uint8_t* trimap, ptrdiff_t trimapStep, const uint8_t* saved, pt
 
 }  // namespace
 
-ComputeRegion recordRegion(const KVPSStructMsk2* rec) {
-    return {rec->roiX, rec->roiY, rec->roiWidth, rec->roiHeight};
-}
+ComputeRegion recordRegion(const KVPSStructMsk2* rec) { return {rec->roiX, rec->roiY, rec->roiWidth, rec->roiHeight}; }
 
 void backupMarks(KVPSStructMsk2* rec) {
     for (int y = 0; y < rec->height; ++y)

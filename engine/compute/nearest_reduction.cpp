@@ -16,8 +16,8 @@ int64_t nearestBufferBytes(const cv::Mat& src, const cv::Mat& dst, int channels)
 void reduce(kvp::ResizePixel kind, const cv::Mat& src, cv::Mat& dst, uint8_t* buffer) {
     const kvp::Size from{src.cols, src.rows}, to{dst.cols, dst.rows};
     kvp::resizeSqrPixel(kind, src.data, from, int(src.step), dst.data, int(dst.step), to,
-                        double(to.width) / double(from.width), double(to.height) / double(from.height),
-                        kvp::kInterNN, buffer);
+                        double(to.width) / double(from.width), double(to.height) / double(from.height), kvp::kInterNN,
+                        buffer);
 }
 
 }  // namespace

@@ -14,8 +14,7 @@
 #include "platform/os/huge_pages.h"
 #include "platform/primitives/bilateral_8u.h"
 
-cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width,
-                         int height) {
+cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width, int height) {
     const ptrdiff_t corner = ptrdiff_t(rec->roiY) * step + ptrdiff_t(rec->roiX) * CV_ELEM_SIZE(type);
     return cv::Mat(height, width, type, plane + corner, size_t(step));
 }
@@ -121,9 +120,7 @@ int smoothingKernel(int width, int height) {
     return k;
 }
 
-int smoothingStep(int kernel, bool fullResolutionPass) {
-    return fullResolutionPass ? std::max(kernel / 9, 1) : 1;
-}
+int smoothingStep(int kernel, bool fullResolutionPass) { return fullResolutionPass ? std::max(kernel / 9, 1) : 1; }
 
 bool bilateralSmoothed(const cv::Mat& plane, float strength, bool fullResolutionPass, cv::Mat& filtered) {
     const float rangeSigma = 255.0f * strength;
@@ -143,8 +140,8 @@ bool bilateralSmoothed(const cv::Mat& plane, float strength, bool fullResolution
     cv::copyMakeBorder(plane, bordered, t, t, t, t, cv::BORDER_REPLICATE);
     bordered.adjustROI(-t, -t, -t, -t);
     filtered.create(Y, X, CV_8UC1);
-    return kvp::bilateralFilter8u(bordered.data, int(bordered.step), filtered.data, int(filtered.step), {X, Y},
-                                  {k, k}, state.get()) == kvp::kOk;
+    return kvp::bilateralFilter8u(bordered.data, int(bordered.step), filtered.data, int(filtered.step), {X, Y}, {k, k},
+                                  state.get()) == kvp::kOk;
 }
 
 bool smoothAlphaBilateral(cv::Mat& plane, float strength, bool fullResolutionPass) {

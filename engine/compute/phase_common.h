@@ -11,8 +11,7 @@
 
 // A width x height view of a plane at the record's region corner; `type`
 // gives the bytes a pixel (CV_8UC1 for mask planes, CV_8UC4 for pictures).
-cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width,
-                         int height);
+cv::Mat recordRegionView(unsigned char* plane, int step, int type, const KVPSStructMsk2* rec, int width, int height);
 
 // The record's region of its trimap and of its picture, width x height.
 cv::Mat regionTrimap(KVPSStructMsk2* rec, int width, int height);

@@ -127,8 +127,7 @@ void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength) {
     // to full size, the longest stretch on a large picture, keeps the rest
     // of the bar to report along its way.
     progressStackPush(kHiResTilerProgressShare);
-    tiler.compAlphaKDTreeBothPasses(tiler.root,
-                                    [] { appendTraceLog(" computeAlphaKDTreeHiRes - location 4"); });
+    tiler.compAlphaKDTreeBothPasses(tiler.root, [] { appendTraceLog(" computeAlphaKDTreeHiRes - location 4"); });
     progressStackPop();
     for (cv::Mat& c : colour) c.release();
     workKnown.release();

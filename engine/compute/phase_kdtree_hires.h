@@ -39,6 +39,5 @@ HiResWorkSize hiResWorkSize(int regionWidth, int regionHeight, int incomingFacto
 // are freed again (even where the user marked them).
 void frameRegionKnownMap(cv::Mat& workKnown, const KVPSStructMsk2* rec, int regionWidth, int regionHeight);
 
-
 // Declared with the other phases in compute/phases.h as well.
 void computeAlphaKDTreeHiRes(KVPSStructMsk2* rec, bool smooth, float strength);

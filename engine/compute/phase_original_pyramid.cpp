@@ -57,10 +57,9 @@ cv::Mat cubicCentreWeights(int width, int height) {
     int bytes = 0;
     kvp::resizeGetBufSize(from, to, 1, kvp::kInterCubic, &bytes);
     const KitScratch scratch(bytes);
-    kvp::resizeSqrPixel(kvp::ResizePixel::F32C1, centreWeightTable.data(), from,
-                        int(kCentreWeightSide * sizeof(float)), weights.data, int(weights.step), to,
-                        double(width) / kCentreWeightSide, double(height) / kCentreWeightSide, kvp::kInterCubic,
-                        scratch.get());
+    kvp::resizeSqrPixel(kvp::ResizePixel::F32C1, centreWeightTable.data(), from, int(kCentreWeightSide * sizeof(float)),
+                        weights.data, int(weights.step), to, double(width) / kCentreWeightSide,
+                        double(height) / kCentreWeightSide, kvp::kInterCubic, scratch.get());
     return weights;
 }
 

@@ -63,9 +63,7 @@ int quickDecimationFactor(int width, int height) {
     return int(f);
 }
 
-int quickSafeFactor(int factor, int width, int height) {
-    return limitReductionFactor(factor, width, height);
-}
+int quickSafeFactor(int factor, int width, int height) { return limitReductionFactor(factor, width, height); }
 
 void computeAlphaInDeci(KVPSStructMsk2* rec) {
     const int W = rec->width, H = rec->height;

@@ -1,7 +1,7 @@
 #include "compute/phases.h"
 
-#include "kv_recover.h"
 #include "compute/test_seams.h"
+#include "kv_recover.h"
 
 namespace {
 

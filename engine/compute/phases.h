@@ -15,11 +15,11 @@ using PyramidPhaseFn = void (*)(KVPSStructMsk2* rec);
 using CellRecoveryFn = int (*)(KVPSStructMsk2* rec, bool regionMode);
 
 struct ComputePhaseTable {
-    QuickComputeFn quickCompute;          // computeAlphaInDeci
-    SmoothedPhaseFn kdTreeHiRes;          // computeAlphaKDTreeHiRes
-    SmoothedPhaseFn originalPyramid;      // computeAlphaOriginalPyramid
-    PyramidPhaseFn kdTreePyramid;         // computeAlphaKDTreePyramid
-    CellRecoveryFn recoverForegroundCell; // kvRecoverForegroundCell
+    QuickComputeFn quickCompute;           // computeAlphaInDeci
+    SmoothedPhaseFn kdTreeHiRes;           // computeAlphaKDTreeHiRes
+    SmoothedPhaseFn originalPyramid;       // computeAlphaOriginalPyramid
+    PyramidPhaseFn kdTreePyramid;          // computeAlphaKDTreePyramid
+    CellRecoveryFn recoverForegroundCell;  // kvRecoverForegroundCell
 };
 
 // The table the entry dispatches through (tests reach it writable through

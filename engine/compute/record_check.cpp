@@ -14,8 +14,10 @@ const char* computeRecordProblem(const KVPSStructMsk2* rec, bool needColour) {
     if (!rec) return "kvKeepCutToAlpha: no record\n";
     if (rec->width <= 0 || rec->height <= 0) return "kvKeepCutToAlpha: picture size not positive\n";
     const int64_t w = rec->width;
-    if (!planeUsable(rec->image, rec->imageStep, 4 * w)) return "kvKeepCutToAlpha: picture plane missing or step too small\n";
-    if (!planeUsable(rec->trimap, rec->trimapStep, w)) return "kvKeepCutToAlpha: trimap plane missing or step too small\n";
+    if (!planeUsable(rec->image, rec->imageStep, 4 * w))
+        return "kvKeepCutToAlpha: picture plane missing or step too small\n";
+    if (!planeUsable(rec->trimap, rec->trimapStep, w))
+        return "kvKeepCutToAlpha: trimap plane missing or step too small\n";
     if (!planeUsable(rec->marksBackup, rec->marksBackupStep, w))
         return "kvKeepCutToAlpha: marks backup plane missing or step too small\n";
     if (needColour && !planeUsable(rec->colour, rec->colourStep, 4 * w))

@@ -72,7 +72,8 @@ void sumNeighbours(const FilterInput& in, const std::vector<Offset>& offsets, in
         for (int c = 1; c < in.guideCount; ++c) {
             const uchar* gc = at(in.guide[c], in.guideStep, r, r + y);
             const uchar* nc = at(in.guide[c], in.guideStep, r + o.dx, r + y + o.dy);
-            for (int x = 0; x < in.iw; ++x) dist[x] = uint8_t(std::min(255, dist[x] + std::abs(int(nc[x]) - int(gc[x]))));
+            for (int x = 0; x < in.iw; ++x)
+                dist[x] = uint8_t(std::min(255, dist[x] + std::abs(int(nc[x]) - int(gc[x]))));
         }
         for (int x = 0; x < in.iw; ++x) dist[x] = o.weight[dist[x]];
         int32_t* ws = sums.weight.data();
@@ -130,8 +131,8 @@ uchar spatialFactor(int dx, int dy, float spatialSigma) {
 // Below this many pixels waking the workers costs more than the filter.
 constexpr int64_t kParallelPixels = 16384;
 
-int CBLFRGB(int width, int height, uchar* const* planes, int step, int count, const uchar* const* guide,
-            int guideStep, int guideCount, int radius, float rangeSigma, float spatialSigma, float regulariser) {
+int CBLFRGB(int width, int height, uchar* const* planes, int step, int count, const uchar* const* guide, int guideStep,
+            int guideCount, int radius, float rangeSigma, float spatialSigma, float regulariser) {
     if (radius < 1 || radius > 3) return 0;
     const int iw = width - 2 * radius;
     const int ih = height - 2 * radius;

@@ -19,8 +19,8 @@ constexpr int kBilateralMaxPlanes = 4;
 // anything when the radius is outside 1..3, the interior is narrower or lower
 // than 2 pixels, the count is outside 0..4 or the guide count is below 1;
 // returns 1 after filtering. Throws 102/103 from its work image.
-int CBLFRGB(int width, int height, uchar* const* planes, int step, int count, const uchar* const* guide,
-            int guideStep, int guideCount, int radius, float rangeSigma, float spatialSigma, float regulariser);
+int CBLFRGB(int width, int height, uchar* const* planes, int step, int count, const uchar* const* guide, int guideStep,
+            int guideCount, int radius, float rangeSigma, float spatialSigma, float regulariser);
 
 namespace kvbilateral {
 

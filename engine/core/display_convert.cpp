@@ -90,7 +90,8 @@ void convertScaled(const ChannelView& v, uint8_t* out, int outStep, int outWidth
         if (v.channels == 3) {
             kvp::copy8uC1C4(scaled.data, scaled.step, out + (2 - c), outStep, outSize);
         } else {
-            for (int byte = 0; byte < 3; ++byte) kvp::copy8uC1C4(scaled.data, scaled.step, out + byte, outStep, outSize);
+            for (int byte = 0; byte < 3; ++byte)
+                kvp::copy8uC1C4(scaled.data, scaled.step, out + byte, outStep, outSize);
         }
     }
     kvp::set8uC4Channel(kOpaque, out + 3, outStep, outSize);
@@ -99,19 +100,15 @@ void convertScaled(const ChannelView& v, uint8_t* out, int outStep, int outWidth
 template <typename S>
 void convertChosen(const ChannelView& v, uint8_t* out, int outStep, int outWidth, int outHeight, float scale) {
     const double s = scale;  // NaN compares false both ways and converts directly
-    if (s > kScaleBandHigh || s < kScaleBandLow)
-        convertScaled<S>(v, out, outStep, outWidth, outHeight, s);
-    else
-        convertDirect<S>(v, out, outStep, outWidth, outHeight);
+    if (s > kScaleBandHigh || s < kScaleBandLow) convertScaled<S>(v, out, outStep, outWidth, outHeight, s);
+    else convertDirect<S>(v, out, outStep, outWidth, outHeight);
 }
 
 int runConversion(const ChannelView& v, PSImageType type, uint8_t* out, int outStep, int outWidth, int outHeight,
                   float scale) {
     try {
-        if (PSImageSampleBytes(type) == 1)
-            convertChosen<uint8_t>(v, out, outStep, outWidth, outHeight, scale);
-        else
-            convertChosen<uint16_t>(v, out, outStep, outWidth, outHeight, scale);
+        if (PSImageSampleBytes(type) == 1) convertChosen<uint8_t>(v, out, outStep, outWidth, outHeight, scale);
+        else convertChosen<uint16_t>(v, out, outStep, outWidth, outHeight, scale);
     } catch (...) {
         return ENGINE_ERR_CONVERT;
     }
@@ -159,7 +156,8 @@ int convertChecked(const ChannelView& v, PSImageType type, uint8_t* out, int out
 }  // namespace
 }  // namespace kvconv
 
-KV_API int PSImage2QImage(const PSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale) {
+KV_API int PSImage2QImage(const PSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight,
+                          float scale) {
     if (!in || PSImageChannels(in->type) != 3) return ENGINE_ERR_BAD_INPUT;
     return kvconv::convertChecked(kvconv::interleavedView(*in), in->type, out, outStep, outWidth, outHeight, scale);
 }

@@ -7,8 +7,8 @@
 using kvicc::profileGiven;
 
 bool iccPairGivesProfile(const IccProfilePair* icc) {
-    return icc && (profileGiven(icc->srcProfile, icc->srcProfileLen) ||
-                   profileGiven(icc->dstProfile, icc->dstProfileLen));
+    return icc &&
+           (profileGiven(icc->srcProfile, icc->srcProfileLen) || profileGiven(icc->dstProfile, icc->dstProfileLen));
 }
 
 int iccConvertQImage(const unsigned char* srcProfile, int srcProfileLen, const unsigned char* dstProfile,

@@ -15,8 +15,8 @@ bool colourCode(PSImageType type) { return type == 1 || type == 3 || type == 17 
 int iccStep(const IccProfilePair* icc, unsigned char* out, int outStep, int outWidth, int outHeight) {
     if (!iccPairGivesProfile(icc)) return ENGINE_OK;
     try {
-        return iccConvertQImage(icc->srcProfile, icc->srcProfileLen, icc->dstProfile, icc->dstProfileLen, out,
-                                outStep, outWidth, outHeight);
+        return iccConvertQImage(icc->srcProfile, icc->srcProfileLen, icc->dstProfile, icc->dstProfileLen, out, outStep,
+                                outWidth, outHeight);
     } catch (...) {
         return ENGINE_ERR_ICC;
     }
@@ -28,15 +28,16 @@ int iccStep(const IccProfilePair* icc, unsigned char* out, int outStep, int outW
 KV_API int PSImageICC2QImage(const IccProfilePair* icc, const PSImage* in, unsigned char* out, int outStep,
                              int outWidth, int outHeight, float scale) {
     if (!in) return ENGINE_ERR_BAD_INPUT;
-    const int converted = kvconv::colourCode(in->type) ? PSImage2QImage(in, out, outStep, outWidth, outHeight, scale)
-                                               : GrayPSImage2QImage(in, out, outStep, outWidth, outHeight, scale);
+    const int converted = kvconv::colourCode(in->type)
+                              ? PSImage2QImage(in, out, outStep, outWidth, outHeight, scale)
+                              : GrayPSImage2QImage(in, out, outStep, outWidth, outHeight, scale);
     if (converted != kvconv::ENGINE_OK) return converted;
     if (kvconv::greyNeverManaged(in->type)) return kvconv::ENGINE_OK;
     return kvconv::iccStep(icc, out, outStep, outWidth, outHeight);
 }
 
-KV_API int PlanarPSImageICC2QImage(const IccProfilePair* icc, const PlanarPSImage* in, unsigned char* out,
-                                   int outStep, int outWidth, int outHeight, float scale) {
+KV_API int PlanarPSImageICC2QImage(const IccProfilePair* icc, const PlanarPSImage* in, unsigned char* out, int outStep,
+                                   int outWidth, int outHeight, float scale) {
     const int converted = PlanarPSImage2QImage(in, out, outStep, outWidth, outHeight, scale);
     if (converted != kvconv::ENGINE_OK) return converted;
     return kvconv::iccStep(icc, out, outStep, outWidth, outHeight);

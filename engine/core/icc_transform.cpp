@@ -18,8 +18,8 @@ IccTransform::IccTransform(const void* srcProfile, int srcProfileLen, const void
     if (!source_) return;
     destination_.reset(openProfile(dstProfile, dstProfileLen));
     if (!destination_) return;
-    transform_.reset(cmsCreateTransform(source_.get(), format, destination_.get(), format,
-                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    transform_.reset(cmsCreateTransform(source_.get(), format, destination_.get(), format, INTENT_RELATIVE_COLORIMETRIC,
+                                        cmsFLAGS_NOCACHE));
 }
 
 }  // namespace kvicc

@@ -47,22 +47,16 @@ void deleteAll(Plane** owned, int n) {
 
 ImagePyramid::ImagePyramid() = default;
 
-ImagePyramid::~ImagePyramid() noexcept(false) {
-    release();
-}
+ImagePyramid::~ImagePyramid() noexcept(false) { release(); }
 
 IMG<uchar, 1>* ImagePyramid::plane(int c, int level) const {
     if (c < 0 || c > 2 || level < 0 || level > levels) return nullptr;
     return planes[c][level];
 }
 
-IMG<uchar, 1>* ImagePyramid::trimap(int level) const {
-    return level < 0 || level > levels ? nullptr : trimaps[level];
-}
+IMG<uchar, 1>* ImagePyramid::trimap(int level) const { return level < 0 || level > levels ? nullptr : trimaps[level]; }
 
-IMG<uchar, 1>* ImagePyramid::alpha(int level) const {
-    return level < 0 || level > levels ? nullptr : alphas[level];
-}
+IMG<uchar, 1>* ImagePyramid::alpha(int level) const { return level < 0 || level > levels ? nullptr : alphas[level]; }
 
 void ImagePyramid::deleteOwnedLevels() {
     Plane* owned[kMaxLevels * 5];

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <type_traits>
 
@@ -107,31 +107,23 @@ struct IMG {
     kvp::Size roiSize() const { return {roiWidth, roiHeight}; }
 
     // --- forwarding operations of the 8-bit single-plane image ---------------
-    int imgMulC(uchar value, IMG& img, int scale)
-        requires(std::is_same_v<T, uchar> && N == 1)
-    {
+    int imgMulC(uchar value, IMG& img, int scale) requires(std::is_same_v<T, uchar>&& N == 1) {
         status = kvp::mulC8uInPlace(value, img.roi, img.step, img.roiSize(), scale);
         return status;
     }
 
-    int imgSubC(uchar value, IMG& img, int scale)
-        requires(std::is_same_v<T, uchar> && N == 1)
-    {
+    int imgSubC(uchar value, IMG& img, int scale) requires(std::is_same_v<T, uchar>&& N == 1) {
         status = kvp::subC8uInPlace(value, img.roi, img.step, img.roiSize(), scale);
         return status;
     }
 
-    int imgSub(const IMG& src, IMG& dst, int scale)
-        requires(std::is_same_v<T, uchar> && N == 1)
-    {
+    int imgSub(const IMG& src, IMG& dst, int scale) requires(std::is_same_v<T, uchar>&& N == 1) {
         dst.status = kvp::sub8uInPlace(src.roi, src.step, dst.roi, dst.step, dst.roiSize(), scale);
         return dst.status;
     }
 
     // --- border operations of the 8-bit single-plane image --------------------
-    void replicateBorder(int left, int top, int right, int bottom)
-        requires(std::is_same_v<T, uchar> && N == 1)
-    {
+    void replicateBorder(int left, int top, int right, int bottom) requires(std::is_same_v<T, uchar>&& N == 1) {
         const int w = roiWidth, h = roiHeight;
         for (int y = 0; top > 0 && y < top; ++y) copyRoiRow(top, y, w);
         for (int y = h - bottom; bottom > 0 && y < h; ++y) copyRoiRow(h - bottom - 1, y, w);
@@ -142,9 +134,7 @@ struct IMG {
         }
     }
 
-    void copyFrameTo(IMG& dst, int bandWidth, int bandHeight)
-        requires(std::is_same_v<T, uchar> && N == 1)
-    {
+    void copyFrameTo(IMG& dst, int bandWidth, int bandHeight) requires(std::is_same_v<T, uchar>&& N == 1) {
         auto copyBlock = [&](int x, int y, int w, int h) {
             if (w <= 0 || h <= 0) return;
             status = kvp::copy8u(roiRow(y) + x, step, dst.roiRow(y) + x, dst.step, {w, h});
@@ -155,9 +145,7 @@ struct IMG {
         copyBlock(width - bandWidth, 0, bandWidth, height);
     }
 
-    void fillBorderStrips(int left, int right, int top, int bottom)
-        requires(std::is_same_v<T, uchar> && N == 1)
-    {
+    void fillBorderStrips(int left, int right, int top, int bottom) requires(std::is_same_v<T, uchar>&& N == 1) {
         if (left > 0) status = kvp::set8u(255, roiRow(0), step, {left, roiHeight});
         if (right > 0) status = kvp::set8u(255, roiRow(0) + roiWidth - right, step, {right, roiHeight});
         if (top > 0) status = kvp::set8u(255, roiRow(0), step, {roiWidth, top});
@@ -222,10 +210,8 @@ private:
     }
 
     void releaseBuffer() {
-        if (ippAlloc)
-            kvp::freePlane(data);
-        else
-            std::free(data);
+        if (ippAlloc) kvp::freePlane(data);
+        else std::free(data);
         data = roi = nullptr;
     }
 };

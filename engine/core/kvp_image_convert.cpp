@@ -112,19 +112,15 @@ void convertKvpImage(const IccProfilePair* icc, const KVPImage* in_p, QImageDesc
     // With nothing to convert the planes may be missing: no row is addressed.
     const bool pixels = a.w > 0 && a.h > 0;
     if (out.qImType == IMTYPE_QIMAGE_8UBGRA) {
-        if (pixels && grey)
-            greyToBgra(in, out, a);
-        else if (pixels)
-            colourToBgra(in, out, a);
+        if (pixels && grey) greyToBgra(in, out, a);
+        else if (pixels) colourToBgra(in, out, a);
         if (colour && iccPairGivesProfile(icc) &&
             iccConvertQImage(icc->srcProfile, icc->srcProfileLen, icc->dstProfile, icc->dstProfileLen, out.data,
                              out.bytesPerLine, out.width, out.height) == 0)
             throw kIccFailed;
     } else if (pixels) {
-        if (grey)
-            greyToC1(in, out, a);
-        else
-            colourToC1(in, out, a);
+        if (grey) greyToC1(in, out, a);
+        else colourToC1(in, out, a);
     }
 }
 
@@ -140,9 +136,9 @@ KV_API int kvKVPImage2QImage(const IccProfilePair* icc, const KVPImage* in_p, QI
         // code e gives e - 1000; anything else -1000.
         constexpr FailureRow kUnknown{kvconv::ENGINE_ERR_UNKNOWN};
         constexpr FailureRow kLessThousand{kResultIsCodeLess1000};
-        constexpr FailureTable kKvpFailures{"kvKVPImage2QImage",
-                                            {kUnknown, kLessThousand, kLessThousand, kUnknown,
-                                             {kvconv::ENGINE_ERR_LOGGED, TraceLine::Own}, kUnknown}};
+        constexpr FailureTable kKvpFailures{
+            "kvKVPImage2QImage",
+            {kUnknown, kLessThousand, kLessThousand, kUnknown, {kvconv::ENGINE_ERR_LOGGED, TraceLine::Own}, kUnknown}};
         return failureResult(kKvpFailures);
     }
 }

@@ -9,8 +9,7 @@ namespace {
 constexpr size_t kParallelBytes = size_t(1) << 20;
 }  // namespace
 
-void PlaneSnapshot::take(const uint8_t* plane, ptrdiff_t step, int x, int y, int width, int height,
-                         int bytesPerPixel) {
+void PlaneSnapshot::take(const uint8_t* plane, ptrdiff_t step, int x, int y, int width, int height, int bytesPerPixel) {
     saved_.reset();
     if (!plane || width <= 0 || height <= 0) return;
     rowBytes_ = size_t(width) * size_t(bytesPerPixel);

@@ -5,7 +5,7 @@ ProgressStack g_progressStack{};
 namespace {
 const char* const kProgressFailureText = "CProgMsg - proggress ";
 thread_local int* t_tickTally = nullptr;
-}
+}  // namespace
 
 void progressStackReset(ProgressFn callback, void* user) {
     g_progressStack.callback = callback;

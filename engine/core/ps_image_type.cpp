@@ -2,21 +2,31 @@
 
 int PSImageChannels(PSImageType type) {
     switch (type) {
-        case 1: case 3: case 5: case 6: case 17: case 18: case 33: case 34:
-            return 3;
-        case 7: case 8: case 16: case 32:
-            return 1;
-        default:
-            return 0;
+    case 1:
+    case 3:
+    case 5:
+    case 6:
+    case 17:
+    case 18:
+    case 33:
+    case 34: return 3;
+    case 7:
+    case 8:
+    case 16:
+    case 32: return 1;
+    default: return 0;
     }
 }
 
 int PSImageSampleBytes(PSImageType type) {
     switch (type) {
-        case 3: case 6: case 8: case 32: case 33: case 34:
-            return 2;
-        default:
-            return 1;
+    case 3:
+    case 6:
+    case 8:
+    case 32:
+    case 33:
+    case 34: return 2;
+    default: return 1;
     }
 }
 

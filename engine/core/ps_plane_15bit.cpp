@@ -40,8 +40,8 @@ int guardedPlaneCall(Body body) {
     } catch (...) {
         constexpr FailureRow kOutOfMemory{ENGINE_ERR_OUT_OF_MEMORY};
         constexpr FailureRow kUnknown{ENGINE_ERR_UNKNOWN};
-        constexpr FailureTable kPlaneFailures{"psC1U8toU15", {kOutOfMemory, kOutOfMemory, kUnknown, kUnknown,
-                                                               kUnknown, kUnknown}};
+        constexpr FailureTable kPlaneFailures{"psC1U8toU15",
+                                              {kOutOfMemory, kOutOfMemory, kUnknown, kUnknown, kUnknown, kUnknown}};
         return failureResult(kPlaneFailures);
     }
 }

@@ -17,14 +17,14 @@ bool sameShape(const cv::Mat& a, const cv::Mat& b) {
 
 bool kitPixelFor(int type, kvp::ResizePixel* kind) {
     switch (type) {
-        case CV_8UC1: *kind = kvp::ResizePixel::U8C1; return true;
-        case CV_16UC1: *kind = kvp::ResizePixel::U16C1; return true;
-        case CV_32FC1: *kind = kvp::ResizePixel::F32C1; return true;
-        case CV_8UC3: *kind = kvp::ResizePixel::U8C3; return true;
-        case CV_16UC3: *kind = kvp::ResizePixel::U16C3; return true;
-        case CV_32FC3: *kind = kvp::ResizePixel::F32C3; return true;
-        case CV_8UC4: *kind = kvp::ResizePixel::U8AC4; return true;
-        default: return false;
+    case CV_8UC1: *kind = kvp::ResizePixel::U8C1; return true;
+    case CV_16UC1: *kind = kvp::ResizePixel::U16C1; return true;
+    case CV_32FC1: *kind = kvp::ResizePixel::F32C1; return true;
+    case CV_8UC3: *kind = kvp::ResizePixel::U8C3; return true;
+    case CV_16UC3: *kind = kvp::ResizePixel::U16C3; return true;
+    case CV_32FC3: *kind = kvp::ResizePixel::F32C3; return true;
+    case CV_8UC4: *kind = kvp::ResizePixel::U8AC4; return true;
+    default: return false;
     }
 }
 

@@ -31,8 +31,7 @@ const char* traceLogText() {
     }
     // The oldest byte, at pos, gives way to the terminator.
     std::vector<char> copy(g_traceLog.buffer, g_traceLog.buffer + kTraceLogSize);
-    for (int i = 0; i < kTraceLogSize; ++i)
-        g_traceLog.buffer[i] = copy[(g_traceLog.pos + 1 + i) % kTraceLogSize];
+    for (int i = 0; i < kTraceLogSize; ++i) g_traceLog.buffer[i] = copy[(g_traceLog.pos + 1 + i) % kTraceLogSize];
     g_traceLog.buffer[kTraceLogSize - 1] = 0;
     g_traceLog.pos = kTraceLogSize - 1;
     g_traceLog.wrapped = 0;

@@ -81,9 +81,7 @@ struct Blend {
     }
 };
 
-bool fits(const Plane* p, int w, int h) {
-    return p && p->roi && p->roiWidth >= w && p->roiHeight >= h;
-}
+bool fits(const Plane* p, int w, int h) { return p && p->roi && p->roiWidth >= w && p->roiHeight >= h; }
 
 void copyPass(const Plane* const* coarse, Plane* const* fine, int count) {
     for (int i = 0; i < count; ++i) {
@@ -224,11 +222,11 @@ int CUpSampleKV2X(const IMG<uchar, 1>* const* coarse, IMG<uchar, 1>* const* fine
 
     const PassSetup setup{coarse, fine, count, guide, diag.plane, table, passCols, passRows, outCols, outRows};
     switch (guideCount) {
-        case 0: runPasses<0>(setup); break;
-        case 1: runPasses<1>(setup); break;
-        case 2: runPasses<2>(setup); break;
-        case 3: runPasses<3>(setup); break;
-        default: runPasses<4>(setup); break;
+    case 0: runPasses<0>(setup); break;
+    case 1: runPasses<1>(setup); break;
+    case 2: runPasses<2>(setup); break;
+    case 3: runPasses<3>(setup); break;
+    default: runPasses<4>(setup); break;
     }
     return 1;
 }

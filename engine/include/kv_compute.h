@@ -14,18 +14,18 @@ extern "C" {
 // Always value-initialise a record: the compute reads only some fields, the
 // other exports others.
 typedef struct KVPSStructMsk2 {
-    unsigned char* image;        // picture, 4 bytes a pixel: B, G, R, A
+    unsigned char* image;  // picture, 4 bytes a pixel: B, G, R, A
     int32_t imageStep;
-    unsigned char* trimap;       // mask bytes, read and written in place
+    unsigned char* trimap;  // mask bytes, read and written in place
     int32_t trimapStep;
-    unsigned char* colour;       // colour buffer, 4 bytes a pixel: B, G, R, A
+    unsigned char* colour;  // colour buffer, 4 bytes a pixel: B, G, R, A
     int32_t colourStep;
     unsigned char* marksBackup;  // copy of the trimap taken before the compute
     int32_t marksBackupStep;
-    int32_t width;               // the whole picture
+    int32_t width;  // the whole picture
     int32_t height;
-    int32_t roiX;                // region to compute; the compute may grow it
-    int32_t roiY;                // and writes the grown region back
+    int32_t roiX;  // region to compute; the compute may grow it
+    int32_t roiY;  // and writes the grown region back
     int32_t roiWidth;
     int32_t roiHeight;
     int32_t regionMode;          // 0: whole picture; otherwise merge with old alpha
@@ -41,7 +41,7 @@ typedef struct KVPSStructMsk2 {
     int32_t bandHeight;
     int32_t bandX;
     int32_t bandY;
-    int32_t mergeMode;           // region compute: 0 lower alpha, 1 higher, else none
+    int32_t mergeMode;  // region compute: 0 lower alpha, 1 higher, else none
 } KVPSStructMsk2;
 
 // Result codes of the compute. Int codes raised inside (102, 103 from the

@@ -52,10 +52,10 @@ typedef struct IccProfilePair {
 } IccProfilePair;
 
 enum KvPictureType {
-    IMTYPE_KVPIMAGE_8U = 65,   // 8-bit unsigned samples, one grey plane
-    IMTYPE_KVPIMAGE_16S = 66,  // 16-bit signed samples 0..32767, planes R, G, B
-    IMTYPE_QIMAGE_8UC1 = 67,   // display buffer of one byte per pixel
-    IMTYPE_QIMAGE_8UBGRA = 68, // display buffer of 4 bytes per pixel B, G, R, A
+    IMTYPE_KVPIMAGE_8U = 65,    // 8-bit unsigned samples, one grey plane
+    IMTYPE_KVPIMAGE_16S = 66,   // 16-bit signed samples 0..32767, planes R, G, B
+    IMTYPE_QIMAGE_8UC1 = 67,    // display buffer of one byte per pixel
+    IMTYPE_QIMAGE_8UBGRA = 68,  // display buffer of 4 bytes per pixel B, G, R, A
 };
 
 // The engine's planar picture: 1 plane of type 65 or 3 planes of type 66.
@@ -80,9 +80,9 @@ typedef struct QImageDesc {
 
 // Results of the converters besides KV_OK (1).
 enum KvConvertResult {
-    ENGINE_ERR_BAD_INPUT = -3,  // wrong channel count, a null record or buffer, or (15-bit planes) sizes below 1
-    ENGINE_ERR_ICC = -500,      // the ICC step failed (memory, for example)
-    ENGINE_ERR_CONVERT = -1001, // a failure inside the conversion
+    ENGINE_ERR_BAD_INPUT = -3,   // wrong channel count, a null record or buffer, or (15-bit planes) sizes below 1
+    ENGINE_ERR_ICC = -500,       // the ICC step failed (memory, for example)
+    ENGINE_ERR_CONVERT = -1001,  // a failure inside the conversion
 };
 
 // One plane of 8-bit samples v to host samples (v + 1) * 128. Returns 1;
@@ -102,7 +102,8 @@ KV_API int psC1U15toU8(const uint16_t* src, int srcStep, int width, int height, 
 // where there is something to convert; -1001 for a failure inside the
 // conversion.
 KV_API int PSImage2QImage(const PSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale);
-KV_API int PlanarPSImage2QImage(const PlanarPSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale);
+KV_API int PlanarPSImage2QImage(const PlanarPSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight,
+                                float scale);
 
 // The conversions above followed by a transform from the source profile to
 // the display profile (relative colorimetric). A null pair means no profiles.
@@ -111,8 +112,10 @@ KV_API int PlanarPSImage2QImage(const PlanarPSImage* in, unsigned char* out, int
 // stays); -500 when the ICC step fails. Codes 1, 3, 17 and 33 are colour,
 // every other code goes the grey way (so 5, 6, 18 and 34 give -3); codes 16
 // and 32 are never colour-managed.
-KV_API int PSImageICC2QImage(const IccProfilePair* icc, const PSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale);
-KV_API int PlanarPSImageICC2QImage(const IccProfilePair* icc, const PlanarPSImage* in, unsigned char* out, int outStep, int outWidth, int outHeight, float scale);
+KV_API int PSImageICC2QImage(const IccProfilePair* icc, const PSImage* in, unsigned char* out, int outStep,
+                             int outWidth, int outHeight, float scale);
+KV_API int PlanarPSImageICC2QImage(const IccProfilePair* icc, const PlanarPSImage* in, unsigned char* out, int outStep,
+                                   int outWidth, int outHeight, float scale);
 
 // The engine's planar picture into a display buffer. Returns 1; -6 for a
 // refusal, its text in the trace text (getErrMsg); e - 1000 for an engine

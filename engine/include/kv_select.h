@@ -57,10 +57,10 @@ KV_API int kvSmartPaintAlphaSmooth(KVPSStructMsk2* rec, int brushSize, float smo
 // 0 mean rows of width * 4 (picture, background) and width (matte).
 // Result 0 when done; -6 for an empty background or unusable argument, -1
 // when memory runs out; the picture is then unchanged.
-KV_API int kvLoadBackground(unsigned char* picture, int pictureStep, int width, int height,
-                            const unsigned char* matte, int matteStep, unsigned char levelHi,
-                            unsigned char levelLo, const unsigned char* background, int backgroundStep,
-                            int backgroundWidth, int backgroundHeight);
+KV_API int kvLoadBackground(unsigned char* picture, int pictureStep, int width, int height, const unsigned char* matte,
+                            int matteStep, unsigned char levelHi, unsigned char levelLo,
+                            const unsigned char* background, int backgroundStep, int backgroundWidth,
+                            int backgroundHeight);
 
 // Blends the picture over a layer of the picture's size, rotated by angle
 // degrees (counter-clockwise) and scaled about its centre, its centre placed

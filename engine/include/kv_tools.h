@@ -28,12 +28,12 @@ enum KvMarkMode {
 
 // View modes of kvShowImageAlpha.
 enum KvViewMode {
-    KV_VIEW_TINT = 1,       // picture at 7/8 with the marks tinted
-    KV_VIEW_TRIMAP = 2,     // flat colours: 0 red, 255 green, anything else blue
-    KV_VIEW_KEEP = 3,       // picture where the matte is high
-    KV_VIEW_CUT = 4,        // picture where the matte is low
-    KV_VIEW_MATTE = 5,      // matte as grey
-    KV_VIEW_KEEP_ALT = 6,   // same rendering as KV_VIEW_KEEP
+    KV_VIEW_TINT = 1,      // picture at 7/8 with the marks tinted
+    KV_VIEW_TRIMAP = 2,    // flat colours: 0 red, 255 green, anything else blue
+    KV_VIEW_KEEP = 3,      // picture where the matte is high
+    KV_VIEW_CUT = 4,       // picture where the matte is low
+    KV_VIEW_MATTE = 5,     // matte as grey
+    KV_VIEW_KEEP_ALT = 6,  // same rendering as KV_VIEW_KEEP
 };
 
 // One brush segment from (x1, y1) to (x2, y2), 8-connected, thickness

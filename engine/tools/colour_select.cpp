@@ -130,11 +130,10 @@ StrokeBox strokeBox(int x1, int y1, int x2, int y2, int radius, int width, int h
     return b;
 }
 
-cv::Mat strokeMask(const StrokeBox& box, int x1, int y1, int x2, int y2, int radius, uint8_t background,
-                   uint8_t ink) {
+cv::Mat strokeMask(const StrokeBox& box, int x1, int y1, int x2, int y2, int radius, uint8_t background, uint8_t ink) {
     cv::Mat mask(box.height(), box.width(), CV_8UC1, cv::Scalar(background));
-    drawClippedLine(mask, int64_t(x1) - box.left, int64_t(y1) - box.top, int64_t(x2) - box.left,
-                    int64_t(y2) - box.top, radius, ink);
+    drawClippedLine(mask, int64_t(x1) - box.left, int64_t(y1) - box.top, int64_t(x2) - box.left, int64_t(y2) - box.top,
+                    radius, ink);
     return mask;
 }
 

@@ -25,8 +25,7 @@ int usefulRadius(int radius, int width, int height);
 
 // A box-sized plane of `background` with the segment drawn on it in `ink`,
 // thickness 2 * radius + 1, 8-connected, end points relative to the box.
-cv::Mat strokeMask(const StrokeBox& box, int x1, int y1, int x2, int y2, int radius, uint8_t background,
-                   uint8_t ink);
+cv::Mat strokeMask(const StrokeBox& box, int x1, int y1, int x2, int y2, int radius, uint8_t background, uint8_t ink);
 
 // How far a colour lies from bg towards fg (all R, G, B bytes), as 0..255:
 // t = ((P - bg) . (fg - bg)) / |fg - bg|^2 on colours scaled to 0..1,

@@ -118,10 +118,10 @@ TurnedLayer turnLayer(int width, int height, double angle, double scale) {
 
 }  // namespace kvtools
 
-KV_API int kvLoadBackground(unsigned char* picture, int pictureStep, int width, int height,
-                            const unsigned char* matte, int matteStep, unsigned char levelHi,
-                            unsigned char levelLo, const unsigned char* background, int backgroundStep,
-                            int backgroundWidth, int backgroundHeight) {
+KV_API int kvLoadBackground(unsigned char* picture, int pictureStep, int width, int height, const unsigned char* matte,
+                            int matteStep, unsigned char levelHi, unsigned char levelLo,
+                            const unsigned char* background, int backgroundStep, int backgroundWidth,
+                            int backgroundHeight) {
     using namespace kvtools;
     return runGuarded("kvLoadBackground", [&] {
         if (width < 0 || height < 0) throw BadArgument{"picture size negative"};

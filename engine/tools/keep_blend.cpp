@@ -3,8 +3,8 @@
 #include <opencv2/core.hpp>
 
 #include "kv_tools.h"
-#include "tools/team_rows.h"
 #include "platform/primitives/hls_8u.h"
+#include "tools/team_rows.h"
 #include "tools/tool_guard.h"
 
 namespace kvtools {

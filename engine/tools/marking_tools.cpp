@@ -141,11 +141,11 @@ MaskBox findBox(const void* plane, int step, int width, int height, const PixelC
 
 uint8_t paintedValue(char mode, uint8_t value) {
     switch (mode) {
-        case KV_MARK_CUT: return kMaskCut;
-        case KV_MARK_KEEP: return kMaskKeep;
-        case KV_MARK_COMPUTE: return kMaskCompute;
-        case KV_MARK_VALUE: return uint8_t((value & 0xFE) | 1);
-        default: return 0;
+    case KV_MARK_CUT: return kMaskCut;
+    case KV_MARK_KEEP: return kMaskKeep;
+    case KV_MARK_COMPUTE: return kMaskCompute;
+    case KV_MARK_VALUE: return uint8_t((value & 0xFE) | 1);
+    default: return 0;
     }
 }
 
@@ -178,15 +178,15 @@ int floodFillMarks(uint8_t* mask, int step, int width, int height, int seedX, in
     clampRect(r, width, height);
 
     switch (mode) {
-        case KV_MARK_KEEP: writeLabelled(mask, step, labels, r, kLabelKeep, kMaskKeep); break;
-        case KV_MARK_CUT: writeLabelled(mask, step, labels, r, kLabelCut, kMaskCut); break;
-        case KV_MARK_COMPUTE:
-            // Only the filled pixels carry the new label; everything else is
-            // already what it was, so the whole plane needs no rewrite.
-            writeLabelled(mask, step, labels, {0, 0, width, height}, kLabelComputeFill, kMaskCompute);
-            r = {0, 0, width, height};
-            break;
-        default: break;
+    case KV_MARK_KEEP: writeLabelled(mask, step, labels, r, kLabelKeep, kMaskKeep); break;
+    case KV_MARK_CUT: writeLabelled(mask, step, labels, r, kLabelCut, kMaskCut); break;
+    case KV_MARK_COMPUTE:
+        // Only the filled pixels carry the new label; everything else is
+        // already what it was, so the whole plane needs no rewrite.
+        writeLabelled(mask, step, labels, {0, 0, width, height}, kLabelComputeFill, kMaskCompute);
+        r = {0, 0, width, height};
+        break;
+    default: break;
     }
     rect[0] = r.x;
     rect[1] = r.y;
@@ -223,8 +223,8 @@ KV_API int kvDrawLine8u(unsigned char* mask, int step, int width, int height, in
     });
 }
 
-KV_API int kvFloodFillAlpha(unsigned char* mask, int step, int width, int height, int seedX, int seedY,
-                            unsigned char, unsigned char, char mode, int, int* rect) {
+KV_API int kvFloodFillAlpha(unsigned char* mask, int step, int width, int height, int seedX, int seedY, unsigned char,
+                            unsigned char, char mode, int, int* rect) {
     int ignored[4];
     int* out = rect ? rect : ignored;
     out[0] = out[1] = out[2] = out[3] = 0;

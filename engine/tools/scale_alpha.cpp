@@ -74,8 +74,7 @@ void applyEdgeShift(cv::Mat& plane, int shift) {
     const cv::Mat kernel = cv::Mat::ones(side, side, CV_8U);
     if (shift > 0)
         cv::dilate(plane, plane, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-    else
-        cv::erode(plane, plane, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    else cv::erode(plane, plane, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
 }
 
 // The plane takes the result; with the marks protected, a pixel marked
@@ -169,8 +168,7 @@ KV_API int kvScaleAlpha(unsigned char* matte, int step, int width, int height, u
         kvtools::requireFiniteFeather(feather);
         if (width <= 0 || height <= 0) return 1;
         kvtools::requirePlane(matte, step, width, 1);
-        kvtools::scaleAlphaPlane(matte, step, width, height, {levelHi, levelLo, feather, edgeShift},
-                                 onlyComputed != 0);
+        kvtools::scaleAlphaPlane(matte, step, width, height, {levelHi, levelLo, feather, edgeShift}, onlyComputed != 0);
         return 1;
     });
 }

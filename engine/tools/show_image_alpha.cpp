@@ -116,10 +116,8 @@ void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, in
 #pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
     for (int y = 0; y < v.height; ++y) {
         const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY, side) & 1);
-        if (pictureWhereHigh)
-            checkerRow<true>(v.row(y), matte.row(y), colOdd, rowOdd, v.width);
-        else
-            checkerRow<false>(v.row(y), matte.row(y), colOdd, rowOdd, v.width);
+        if (pictureWhereHigh) checkerRow<true>(v.row(y), matte.row(y), colOdd, rowOdd, v.width);
+        else checkerRow<false>(v.row(y), matte.row(y), colOdd, rowOdd, v.width);
     }
 }
 
@@ -140,21 +138,21 @@ void renderComposite(const View& v, const Plane& matte, const RenderArgs& r) {
     }
     if (!r.colour) throw BadArgument{"no background colour"};
     const uint8_t bgr[3] = {r.colour[2], r.colour[1], r.colour[0]};
-    const kvp::Status s = kvp::compositeWithColour8uC4(
-        v.p, v.step, matte.p, matte.step, {v.width, v.height}, bgr,
-        pictureWhereHigh ? kvp::WeightOn::Picture : kvp::WeightOn::Colour);
+    const kvp::Status s =
+        kvp::compositeWithColour8uC4(v.p, v.step, matte.p, matte.step, {v.width, v.height}, bgr,
+                                     pictureWhereHigh ? kvp::WeightOn::Picture : kvp::WeightOn::Colour);
     if (s != kvp::kOk) throw "composite failed";
 }
 
 void render(const View& v, const Plane& mask, const RenderArgs& r) {
     switch (r.mode) {
-        case KV_VIEW_TINT: renderTint(v, mask); return;
-        case KV_VIEW_TRIMAP: renderTrimap(v, mask); return;
-        case KV_VIEW_KEEP:
-        case KV_VIEW_CUT:
-        case KV_VIEW_MATTE:
-        case KV_VIEW_KEEP_ALT: break;
-        default: return;
+    case KV_VIEW_TINT: renderTint(v, mask); return;
+    case KV_VIEW_TRIMAP: renderTrimap(v, mask); return;
+    case KV_VIEW_KEEP:
+    case KV_VIEW_CUT:
+    case KV_VIEW_MATTE:
+    case KV_VIEW_KEEP_ALT: break;
+    default: return;
     }
     // The matte views see the adjusted matte, made on a private copy so the
     // caller's mask is never written.
@@ -166,10 +164,8 @@ void render(const View& v, const Plane& mask, const RenderArgs& r) {
         scaleAlphaPlane(adjusted->data, adjusted->step, v.width, v.height, r.adjust, false);
         matte = {adjusted->data, adjusted->step};
     }
-    if (r.mode == KV_VIEW_MATTE)
-        renderMatte(v, matte);
-    else
-        renderComposite(v, matte, r);
+    if (r.mode == KV_VIEW_MATTE) renderMatte(v, matte);
+    else renderComposite(v, matte, r);
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ constexpr const char* kUnknownFailureText = "Unknown Engine Error.";
 // text, anything else its own.
 constexpr FailureRow kMemoryFailure{ENGINE_ERR_LOGGED, TraceLine::Fixed, kComputeFailureText};
 constexpr FailureRow kUnknownFailure{ENGINE_ERR_LOGGED, TraceLine::Fixed, kUnknownFailureText};
-constexpr FailureTable kSmartPaintFailures{"kvSmartPaintAlphaSmooth",
-                                           {kMemoryFailure, {kResultIsCode}, {kResultIsCode}, kMemoryFailure,
-                                            kUnknownFailure, kUnknownFailure}};
+constexpr FailureTable kSmartPaintFailures{
+    "kvSmartPaintAlphaSmooth",
+    {kMemoryFailure, {kResultIsCode}, {kResultIsCode}, kMemoryFailure, kUnknownFailure, kUnknownFailure}};
 
 constexpr int kStrokeRadius = 20;  // thickness 41
 constexpr uint8_t kStrokeInBackup = 255;
@@ -88,10 +88,8 @@ void releaseNearStrokes(cv::Mat& trimap, const cv::Mat& backup, const cv::Mat& n
 void runRegionPhase(KVPSStructMsk2* rec, float smoothing) {
     const int64_t area = int64_t(rec->roiWidth) * rec->roiHeight;
     const ComputePhaseTable& phases = computePhaseTable();
-    if (area >= kHiResKDTreeArea)
-        phases.kdTreeHiRes(rec, true, smoothing);
-    else
-        phases.originalPyramid(rec, true, smoothing);
+    if (area >= kHiResKDTreeArea) phases.kdTreeHiRes(rec, true, smoothing);
+    else phases.originalPyramid(rec, true, smoothing);
 }
 
 // Everything after the region growth. The trimap and the backup of the
@@ -107,8 +105,8 @@ int smoothRegion(KVPSStructMsk2* rec, int brushSize, float smoothing) {
     };
     try {
         trimapBefore.take(rec->trimap, rec->trimapStep, rec->roiX, rec->roiY, rec->roiWidth, rec->roiHeight, 1);
-        backupBefore.take(rec->marksBackup, rec->marksBackupStep, rec->roiX, rec->roiY, rec->roiWidth,
-                          rec->roiHeight, 1);
+        backupBefore.take(rec->marksBackup, rec->marksBackupStep, rec->roiX, rec->roiY, rec->roiWidth, rec->roiHeight,
+                          1);
         cv::Mat trimap = regionOf(rec->trimap, rec->trimapStep, rec);
         cv::Mat backup = regionOf(rec->marksBackup, rec->marksBackupStep, rec);
         const cv::Mat nearest = brushedNeighbourhood(backup, smartPaintWindowRadius(brushSize));
@@ -138,8 +136,8 @@ int smartPaintWindowRadius(int brushSize) {
     return radius >= float(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(radius);
 }
 
-int drawSmartPaintStrokes(KVPSStructMsk2* rec, int x1, int y1, uint8_t value1, int x2, int y2, int /*spare*/,
-                          int x3, int y3, uint8_t value2, int x4, int y4) {
+int drawSmartPaintStrokes(KVPSStructMsk2* rec, int x1, int y1, uint8_t value1, int x2, int y2, int /*spare*/, int x3,
+                          int y3, uint8_t value2, int x4, int y4) {
     if (const char* problem = recordProblem(rec, 1)) {
         appendTraceLog(problem);
         return ENGINE_ERR_LOGGED;

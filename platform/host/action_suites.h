@@ -8,7 +8,7 @@
 
 namespace kvhost {
 
-struct ActionDescriptorData;              // owned by the host
+struct ActionDescriptorData;  // owned by the host
 struct ActionReferenceData;
 struct HostStringData;
 using ActionDescriptor = ActionDescriptorData*;
@@ -57,27 +57,23 @@ struct ActionReferenceSuite {
     HostStatus (*PutName)(ActionReference reference, uint32_t desiredClass, const char* name);
     HostStatus (*PutIndex)(ActionReference reference, uint32_t desiredClass, uint32_t index);
     HostStatus (*PutIdentifier)(ActionReference reference, uint32_t desiredClass, uint32_t identifier);
-    HostStatus (*PutEnumerated)(ActionReference reference, uint32_t desiredClass, uint32_t type,
-                                uint32_t value);
+    HostStatus (*PutEnumerated)(ActionReference reference, uint32_t desiredClass, uint32_t type, uint32_t value);
     HostStatus (*PutClass)(ActionReference reference, uint32_t desiredClass);
 };
 
 // Called after every run of a listened event, with the run's descriptor.
-using NotifierProc = void (*)(uint32_t event, ActionDescriptor descriptor, int32_t dialogOptions,
-                              void* data);
+using NotifierProc = void (*)(uint32_t event, ActionDescriptor descriptor, int32_t dialogOptions, void* data);
 // Run at once by SuspendHistory; what it plays becomes one history state.
 using SuspendHistoryProc = HostStatus (*)(void* data);
 
 struct ActionControlSuite {
     // Runs an event nested and synchronously; result may be null.
-    HostStatus (*Play)(ActionDescriptor* result, uint32_t event, ActionDescriptor descriptor,
-                       int32_t dialogOptions);
+    HostStatus (*Play)(ActionDescriptor* result, uint32_t event, ActionDescriptor descriptor, int32_t dialogOptions);
     HostStatus (*Get)(ActionDescriptor* result, ActionReference reference);
     HostStatus (*StringIDToTypeID)(const char* stringID, uint32_t* typeID);
     HostStatus (*AddNotify)(void* plugInRef, uint32_t event, NotifierProc proc, void* data);
     HostStatus (*RemoveNotify)(void* plugInRef, uint32_t event);
-    HostStatus (*SuspendHistory)(ActionReference document, SuspendHistoryProc proc, void* data,
-                                 HostString historyName);
+    HostStatus (*SuspendHistory)(ActionReference document, SuspendHistoryProc proc, void* data, HostString historyName);
 };
 
 struct HandleSuite {

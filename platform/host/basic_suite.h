@@ -15,7 +15,7 @@ struct BasicSuite {
 // Message of every automation entry call.
 struct PluginMessage {
     const BasicSuite* basic;
-    void* self;                            // the plug-in's reference, for notifier registration
+    void* self;  // the plug-in's reference, for notifier registration
 };
 
 // Exported unmangled as "AutoPluginMain".

@@ -5,7 +5,7 @@
 
 namespace kvhost {
 
-struct DescriptorReaderState;            // owned by the host
+struct DescriptorReaderState;  // owned by the host
 using DescriptorReader = DescriptorReaderState*;
 
 struct ReadDescriptorProcs {
@@ -23,9 +23,9 @@ struct ReadDescriptorProcs {
 
 struct DescriptorParameters {
     int16_t version;
-    int16_t playInfo;          // a DialogOption
+    int16_t playInfo;  // a DialogOption
     int16_t recordInfo;
-    HostHandle descriptor;     // played descriptor in, returned descriptor out; may be null
+    HostHandle descriptor;  // played descriptor in, returned descriptor out; may be null
     ReadDescriptorProcs* readDescriptorProcs;
 };
 

@@ -24,7 +24,7 @@ struct HostPoint32 {
 
 // Present when the host can address documents beyond 16-bit coordinates.
 struct BigDocumentData {
-    int32_t PluginUsing32BitCoordinates;   // the plug-in sets 1 to use the 32-bit forms
+    int32_t PluginUsing32BitCoordinates;  // the plug-in sets 1 to use the 32-bit forms
     HostPoint32 imageSize32;
     HostRect32 filterRect32;
     HostRect32 inRect32;
@@ -36,12 +36,12 @@ struct FilterRecord;
 using AdvanceStateProc = int16_t (*)(FilterRecord* record);
 
 struct FilterRecord {
-    int32_t size;                          // sizeof(FilterRecord) as the host built it
-    HostHandle parameters;                 // the plug-in's parameter block, kept between runs
+    int32_t size;           // sizeof(FilterRecord) as the host built it
+    HostHandle parameters;  // the plug-in's parameter block, kept between runs
     HandleProcs* handleProcs;
-    int16_t imageMode;                     // an ImageMode
-    int16_t depth;                         // bits per channel: 8 or 16
-    HostPoint32 imageSize;                 // whole document (16-bit hosts use the low words)
+    int16_t imageMode;      // an ImageMode
+    int16_t depth;          // bits per channel: 8 or 16
+    HostPoint32 imageSize;  // whole document (16-bit hosts use the low words)
     HostRect16 filterRect;
     HostRect16 inRect;
     HostRect16 outRect;
@@ -64,14 +64,14 @@ struct FilterRecord {
     int16_t inLayerMasks;
     int16_t inNonLayerPlanes;
     int16_t outLayerPlanes;
-    int16_t outTransparencyMask;           // 0 when the transparency is locked
+    int16_t outTransparencyMask;  // 0 when the transparency is locked
     int16_t outLayerMasks;
     int16_t outNonLayerPlanes;
     uint8_t supportsPadding;
     int16_t inputPadding;
     int16_t outputPadding;
     uint8_t samplingSupport;
-    int32_t inputRate;                     // 16.16 fixed point
+    int32_t inputRate;  // 16.16 fixed point
     HostPlatform* platformData;
     DescriptorParameters* descriptorParameters;
     const BasicSuite* sSPBasic;
@@ -89,8 +89,7 @@ struct AboutRecord {
 // Exported unmangled as "PluginMain". parameterBlock is a FilterRecord*, or an
 // AboutRecord* for the about selector; dataSlot keeps one pointer-sized value
 // between calls; result receives the 16-bit result word.
-using PluginMainProc = void (*)(int16_t selector, void* parameterBlock, intptr_t* dataSlot,
-                                int16_t* result);
+using PluginMainProc = void (*)(int16_t selector, void* parameterBlock, intptr_t* dataSlot, int16_t* result);
 constexpr const char* kFilterEntryName = "PluginMain";
 
 }  // namespace kvhost

@@ -8,8 +8,8 @@ namespace kvhost {
 // A four-character code is a 32-bit integer whose highest byte is the first
 // character; on x86 it sits in memory little-endian, so its bytes read reversed.
 constexpr uint32_t fourCC(const char (&code)[5]) {
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+           uint32_t(uint8_t(code[3]));
 }
 
 // 32-bit host status of suites and entries.

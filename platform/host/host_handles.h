@@ -4,7 +4,7 @@
 
 namespace kvhost {
 
-struct HostHandleBlock;                 // owned by the host
+struct HostHandleBlock;  // owned by the host
 using HostHandle = HostHandleBlock*;
 
 struct HandleProcs {

@@ -28,9 +28,9 @@ struct ModalWaitFace {
 };
 
 struct HostPlatform {
-    int32_t size;              // sizeof(HostPlatform) as the host built it
-    void* window;              // the host's main window, owner of every dialog
-    void* hostData;            // passed back to the hooks
+    int32_t size;    // sizeof(HostPlatform) as the host built it
+    void* window;    // the host's main window, owner of every dialog
+    void* hostData;  // passed back to the hooks
     int32_t (*messageBox)(void* hostData, const char* text, const char* title, int32_t icon);
     int32_t (*modalWait)(void* hostData, const ModalWaitFace* face, ModalPollProc poll, void* context,
                          int32_t periodMs);

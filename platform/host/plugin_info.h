@@ -10,8 +10,8 @@ struct PluginInfo {
     int32_t size;
     const char* menuName;
     const char* category;
-    const char* eventID;           // the scope of its terminology: its action event
-    uint32_t supportedModes;       // bit n set: image mode n supported
+    const char* eventID;      // the scope of its terminology: its action event
+    uint32_t supportedModes;  // bit n set: image mode n supported
     int32_t maxWidth;
     int32_t maxHeight;
 };
@@ -29,7 +29,7 @@ struct AutomationPluginInfo {
     const char* pluginID;
     uint32_t terminologyClass;
     uint32_t terminologyEvent;
-    int32_t persistent;           // 1: loaded at start-up and kept loaded
+    int32_t persistent;  // 1: loaded at start-up and kept loaded
 };
 
 constexpr const char* kAutomationPluginInfoName = "kvAutomationPluginInfo";

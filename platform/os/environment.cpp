@@ -4,9 +4,7 @@
 
 namespace kvos {
 
-bool environmentHas(const char* name) {
-    return std::getenv(name) != nullptr;
-}
+bool environmentHas(const char* name) { return std::getenv(name) != nullptr; }
 
 std::optional<std::string> environmentValue(const char* name) {
     const char* value = std::getenv(name);

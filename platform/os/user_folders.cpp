@@ -21,8 +21,7 @@ std::optional<std::string> environmentPath(const char* name) {
 
 std::optional<std::string> homeFolder() {
     if (auto home = environmentPath("HOME")) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-        return std::string(pw->pw_dir);
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return std::string(pw->pw_dir);
     return std::nullopt;
 }
 

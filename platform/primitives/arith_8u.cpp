@@ -65,8 +65,7 @@ Status mul8uInPlace(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, 
     return kOk;
 }
 
-Status sub8u(const uint8_t* a, int aStep, const uint8_t* b, int bStep, uint8_t* dst, int dstStep, Size roi,
-             int scale) {
+Status sub8u(const uint8_t* a, int aStep, const uint8_t* b, int bStep, uint8_t* dst, int dstStep, Size roi, int scale) {
     if (Status s = checkPlane(a, aStep, roi); s != kOk) return s;
     if (Status s = checkPlane(b, bStep, roi); s != kOk) return s;
     if (Status s = checkPlane(dst, dstStep, roi); s != kOk) return s;

@@ -18,7 +18,6 @@ Status addC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi, int scale);
 // dst = dst * src
 Status mul8uInPlace(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi, int scale);
 // dst = a - b
-Status sub8u(const uint8_t* a, int aStep, const uint8_t* b, int bStep, uint8_t* dst, int dstStep, Size roi,
-             int scale);
+Status sub8u(const uint8_t* a, int aStep, const uint8_t* b, int bStep, uint8_t* dst, int dstStep, Size roi, int scale);
 
 }  // namespace kvp

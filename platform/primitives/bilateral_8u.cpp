@@ -1,7 +1,7 @@
 #include "platform/primitives/bilateral_8u.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -46,8 +46,8 @@ Status bilateralGetBufferSize(BilateralType type, Size roi, Size kernel, int* by
     return kOk;
 }
 
-Status bilateralInit(BilateralType type, Size kernel, float valSquareSigma, float posSquareSigma,
-                     int stepInKernel, uint8_t* state) {
+Status bilateralInit(BilateralType type, Size kernel, float valSquareSigma, float posSquareSigma, int stepInKernel,
+                     uint8_t* state) {
     if (!state) return kErrNullPtr;
     if (type != kBilateralGauss || stepInKernel < 1 || !(valSquareSigma > 0.f) || !(posSquareSigma > 0.f))
         return kErrBadArg;

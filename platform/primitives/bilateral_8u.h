@@ -34,8 +34,8 @@ Status bilateralGetBufferSize(BilateralType type, Size roi, Size kernel, int* by
 // Fills the state in `state` (at least the queried size). Refuses with
 // kErrSize a kernel whose half-size on the step grid exceeds 255, and with
 // kErrBadArg a step below 1, a non-positive sigma or an unknown type.
-Status bilateralInit(BilateralType type, Size kernel, float valSquareSigma, float posSquareSigma,
-                     int stepInKernel, uint8_t* state);
+Status bilateralInit(BilateralType type, Size kernel, float valSquareSigma, float posSquareSigma, int stepInKernel,
+                     uint8_t* state);
 
 // Filters roi pixels of src (whose surroundings must be readable, see above)
 // into dst. Rows run in parallel.

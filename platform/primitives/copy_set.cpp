@@ -10,8 +10,7 @@ Status copyPlane(const void* src, int srcStep, void* dst, int dstStep, Size roi,
     const auto* s = static_cast<const uint8_t*>(src);
     auto* d = static_cast<uint8_t*>(dst);
     const size_t rowBytes = size_t(roi.width) * size_t(pixelBytes);
-    for (int y = 0; y < roi.height; ++y)
-        std::memmove(d + ptrdiff_t(y) * dstStep, s + ptrdiff_t(y) * srcStep, rowBytes);
+    for (int y = 0; y < roi.height; ++y) std::memmove(d + ptrdiff_t(y) * dstStep, s + ptrdiff_t(y) * srcStep, rowBytes);
     return kOk;
 }
 

@@ -20,12 +20,9 @@ void toHls(const float* rgb, float* hls) {
     const float s = l <= 0.5f ? delta / sum : delta / (2.0f - sum);
     // Sixths of a turn from the largest channel.
     float h;
-    if (r == mx)
-        h = (g - b) / delta;
-    else if (g == mx)
-        h = 2.0f + (b - r) / delta;
-    else
-        h = 4.0f + (r - g) / delta;
+    if (r == mx) h = (g - b) / delta;
+    else if (g == mx) h = 2.0f + (b - r) / delta;
+    else h = 4.0f + (r - g) / delta;
     h /= 6.0f;
     if (h < 0.0f) h += 1.0f;
     hls[0] = h;

@@ -40,12 +40,9 @@ inline void toHls(uint8_t r8, uint8_t g8, uint8_t b8, uint8_t* out) {
     // 2 + (b - r) / delta from green, 4 + (r - g) / delta from blue.
     const float d = float(delta);
     float h;
-    if (r8 == mx)
-        h = float(int(g8) - int(b8)) / d;
-    else if (g8 == mx)
-        h = 2.0f + float(int(b8) - int(r8)) / d;
-    else
-        h = 4.0f + float(int(r8) - int(g8)) / d;
+    if (r8 == mx) h = float(int(g8) - int(b8)) / d;
+    else if (g8 == mx) h = 2.0f + float(int(b8) - int(r8)) / d;
+    else h = 4.0f + float(int(r8) - int(g8)) / d;
     h *= 60.0f;
     if (h < 0.0f) h += 360.0f;
     out[0] = roundByte(h * kHueBytesPerDegree);

@@ -16,8 +16,7 @@ cv::Mat widenedSource(const uint8_t* src, int srcStep, Size roi, int border) {
 }
 
 template <typename Filter>
-Status filterInside(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi, int border,
-                    Filter filter) {
+Status filterInside(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi, int border, Filter filter) {
     if (Status s = detail::checkPlaneRow(src, srcStep, roi, 1); s != kOk) return s;
     if (Status s = detail::checkPlaneRow(dst, dstStep, roi, 1); s != kOk) return s;
     const cv::Mat wide = widenedSource(src, srcStep, roi, border);

@@ -28,8 +28,7 @@ float standardNormalSample(uint64_t seed, uint64_t n) {
     return float((n & 1) ? radius * std::sin(angle) : radius * std::cos(angle));
 }
 
-Status addRandGauss32f(float* p, int step, Size roi, int channels, float mean, float stdDev,
-                       GaussNoiseState* state) {
+Status addRandGauss32f(float* p, int step, Size roi, int channels, float mean, float stdDev, GaussNoiseState* state) {
     if (!p || !state) return kErrNullPtr;
     if (isEmpty(roi) || channels < 1) return kErrSize;
     const int rowValues = roi.width * channels;

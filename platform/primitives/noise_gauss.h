@@ -23,7 +23,6 @@ float standardNormalSample(uint64_t seed, uint64_t n);
 
 // Adds mean + stdDev * N(0, 1) to every float of roi.width * channels values
 // in each of roi.height rows; samples are taken in memory order.
-Status addRandGauss32f(float* p, int step, Size roi, int channels, float mean, float stdDev,
-                       GaussNoiseState* state);
+Status addRandGauss32f(float* p, int step, Size roi, int channels, float mean, float stdDev, GaussNoiseState* state);
 
 }  // namespace kvp

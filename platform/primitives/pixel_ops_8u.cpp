@@ -45,7 +45,9 @@ Status lut8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, const u
     return kOk;
 }
 
-Status lut8uInPlace(const uint8_t* table, uint8_t* p, int step, Size roi) { return lut8u(p, step, p, step, table, roi); }
+Status lut8uInPlace(const uint8_t* table, uint8_t* p, int step, Size roi) {
+    return lut8u(p, step, p, step, table, roi);
+}
 
 Status andC8uInPlace(uint8_t value, uint8_t* p, int step, Size roi) {
     if (Status s = checkPlane(p, step, roi); s != kOk) return s;

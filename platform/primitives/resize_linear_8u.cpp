@@ -12,7 +12,7 @@ namespace {
 int coverOneAxis(int srcLen, int dstLen, double factor) {
     if (!(factor > 0.0)) return 0;
     const double scaled = double(srcLen) * factor;
-    if (!(scaled < double(dstLen))) return dstLen;  // also an infinite factor
+    if (!(scaled < double(dstLen))) return dstLen;              // also an infinite factor
     return std::clamp(int(std::nearbyint(scaled)), 1, dstLen);  // halves to even
 }
 

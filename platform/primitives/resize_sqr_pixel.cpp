@@ -12,13 +12,13 @@ constexpr int64_t kParallelMinPixels = 1 << 15;
 
 int openCvType(ResizePixel kind) {
     switch (kind) {
-        case ResizePixel::U8C1: return CV_8UC1;
-        case ResizePixel::U16C1: return CV_16UC1;
-        case ResizePixel::F32C1: return CV_32FC1;
-        case ResizePixel::U8C3: return CV_8UC3;
-        case ResizePixel::U16C3: return CV_16UC3;
-        case ResizePixel::F32C3: return CV_32FC3;
-        case ResizePixel::U8AC4: return CV_8UC4;
+    case ResizePixel::U8C1: return CV_8UC1;
+    case ResizePixel::U16C1: return CV_16UC1;
+    case ResizePixel::F32C1: return CV_32FC1;
+    case ResizePixel::U8C3: return CV_8UC3;
+    case ResizePixel::U16C3: return CV_16UC3;
+    case ResizePixel::F32C3: return CV_32FC3;
+    case ResizePixel::U8AC4: return CV_8UC4;
     }
     return -1;
 }
@@ -45,12 +45,12 @@ void copyThreeOfFour(const cv::Mat& from, cv::Mat& to) {
 
 int toOpenCvInterpolation(int interpolation) {
     switch (interpolation) {
-        case kInterNN: return cv::INTER_NEAREST;
-        case kInterLinear: return cv::INTER_LINEAR;
-        case kInterCubic: return cv::INTER_CUBIC;
-        case kInterSuper: return cv::INTER_AREA;
-        case kInterLanczos: return cv::INTER_LANCZOS4;
-        default: return -1;
+    case kInterNN: return cv::INTER_NEAREST;
+    case kInterLinear: return cv::INTER_LINEAR;
+    case kInterCubic: return cv::INTER_CUBIC;
+    case kInterSuper: return cv::INTER_AREA;
+    case kInterLanczos: return cv::INTER_LANCZOS4;
+    default: return -1;
     }
 }
 

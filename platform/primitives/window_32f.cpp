@@ -9,7 +9,8 @@ Status winBlackman32fInPlace(float* p, int n, float alpha) {
     if (n < 3) return kErrSize;
     const double a = alpha, span = double(n - 1);
     for (int k = 0; k < n; ++k) {
-        const double w = (a + 1.0) / 2.0 - 0.5 * std::cos(2.0 * M_PI * k / span) - (a / 2.0) * std::cos(4.0 * M_PI * k / span);
+        const double w =
+            (a + 1.0) / 2.0 - 0.5 * std::cos(2.0 * M_PI * k / span) - (a / 2.0) * std::cos(4.0 * M_PI * k / span);
         p[k] = float(double(p[k]) * w);
     }
     return kOk;

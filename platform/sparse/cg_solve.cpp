@@ -100,8 +100,8 @@ int iterate(const Matrix& a, const double* bData, double* xData, double* tmp, in
 
 int solveCG(int n, const double* values, const int* rowStart, const int* columns, const double* b, double* x,
             double* tmp, int maxIterations, double tolerance, ProgressStep progress) {
-    if (g_setupFault.load() || n < 1 || maxIterations < 0 || !(tolerance > 0.0) || !values || !rowStart ||
-        !columns || !b || !x || !tmp)
+    if (g_setupFault.load() || n < 1 || maxIterations < 0 || !(tolerance > 0.0) || !values || !rowStart || !columns ||
+        !b || !x || !tmp)
         return -1;
     if (!upperPattern(n, rowStart, columns)) return -1;
     StepCounter step{progress};

@@ -112,15 +112,11 @@ cholmod_sparse lowerTriangleView(int n, const int* colStart, const int* rowIndex
 
 int directErrorOf(const cholmod_common& common) {
     switch (common.status) {
-        case CHOLMOD_NOT_POSDEF:
-            return kDirectZeroPivot;
-        case CHOLMOD_OUT_OF_MEMORY:
-        case CHOLMOD_TOO_LARGE:
-            return kDirectOutOfMemory;
-        case CHOLMOD_INVALID:
-            return kDirectInputInvalid;
-        default:
-            return kDirectInternal;
+    case CHOLMOD_NOT_POSDEF: return kDirectZeroPivot;
+    case CHOLMOD_OUT_OF_MEMORY:
+    case CHOLMOD_TOO_LARGE: return kDirectOutOfMemory;
+    case CHOLMOD_INVALID: return kDirectInputInvalid;
+    default: return kDirectInternal;
     }
 }
 

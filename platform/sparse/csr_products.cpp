@@ -75,9 +75,16 @@ namespace {
 // recovery's normal equations took several times longer).
 class RowProduct {
 public:
-    RowProduct(int n, int k, const float* a, const int* ja, const int* ia, const float* b, const int* jb,
-               const int* ib)
-        : n_(n), k_(k), a_(a), ja_(ja), ia_(ia), b_(b), jb_(jb), ib_(ib), slot_(size_t(k), -1),
+    RowProduct(int n, int k, const float* a, const int* ja, const int* ia, const float* b, const int* jb, const int* ib)
+        : n_(n),
+          k_(k),
+          a_(a),
+          ja_(ja),
+          ia_(ia),
+          b_(b),
+          jb_(jb),
+          ib_(ib),
+          slot_(size_t(k), -1),
           values_(size_t(k), 0.0f) {}
 
     // Gathers row i from column `lowest` (zero-based) on, with or without
@@ -120,7 +127,7 @@ public:
 
 private:
     int n_, k_;
-    const float *a_;
+    const float* a_;
     const int *ja_, *ia_;
     const float* b_;
     const int *jb_, *ib_;
@@ -203,10 +210,8 @@ void multiplyParallel(const ProductOperands& p, bool upperOnly, float* c, int* j
 }
 
 void multiply(const ProductOperands& p, bool upperOnly, float* c, int* jc, int* ic, int nzmax, int* info) {
-    if (p.m >= kParallelRows && mayOpenTeam())
-        multiplyParallel(p, upperOnly, c, jc, ic, nzmax, info);
-    else
-        multiplySerial(p, upperOnly, c, jc, ic, nzmax, info);
+    if (p.m >= kParallelRows && mayOpenTeam()) multiplyParallel(p, upperOnly, c, jc, ic, nzmax, info);
+    else multiplySerial(p, upperOnly, c, jc, ic, nzmax, info);
 }
 
 bool validProduct(int m, int n, int k, const int* ic) { return m >= 0 && n >= 0 && k >= 0 && ic; }

@@ -26,9 +26,8 @@ void dcsrDiagSolve(int m, double alpha, const double* a, const int* ia, const in
 // r > 0 when row r (one-based) no longer fitted nzmax (rows before it are
 // complete); -1 for invalid arguments. Request 0 forms large products over
 // parallel rows (see mayOpenTeam()), with the same result.
-void scsrmultcsr(char trans, int request, int sort, int m, int n, int k, const float* a, const int* ja,
-                 const int* ia, const float* b, const int* jb, const int* ib, float* c, int* jc, int* ic, int nzmax,
-                 int* info);
+void scsrmultcsr(char trans, int request, int sort, int m, int n, int k, const float* a, const int* ja, const int* ia,
+                 const float* b, const int* jb, const int* ib, float* c, int* jc, int* ic, int nzmax, int* info);
 
 // The upper triangle of the square m x m product C = A B (A m x n, B n x m):
 // request 0 of scsrmultcsr kept to the columns at or right of each row's

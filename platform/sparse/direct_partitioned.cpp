@@ -109,7 +109,8 @@ public:
         // independent of each other.
         for (size_t level = separatorLevels_.size(); level-- > 0 && err == kDirectOk;) {
             const std::vector<int>& fronts = separatorLevels_[level];
-            err = runJobs(int(fronts.size()), [&](int k) { return factoriseFront(size_t(fronts[size_t(k)]), a, shift); });
+            err =
+                runJobs(int(fronts.size()), [&](int k) { return factoriseFront(size_t(fronts[size_t(k)]), a, shift); });
         }
         leafUpdates_.clear();
         if (err == kDirectZeroPivot) {
@@ -214,7 +215,7 @@ private:
     std::vector<SeparatorFront> fronts_;
     std::vector<std::vector<std::vector<int>>> childPositions_;
     std::vector<std::vector<int>> separatorLevels_;  // separator nodes by depth
-    std::vector<Eigen::MatrixXd> leafUpdates_;  // by node, until the separator above is factorised
+    std::vector<Eigen::MatrixXd> leafUpdates_;       // by node, until the separator above is factorised
     DirectFactorMaker makeWhole_;
     int smallestPart_;
     std::unique_ptr<DirectFactor> whole_;

@@ -74,7 +74,8 @@ double largestDiagonal(const LowerCsc& m) {
     double d = 0.0;
     for (int j = 0; j < m.n; ++j) {
         const int e = m.colStart[size_t(j)];
-        if (e < m.colStart[size_t(j) + 1] && m.rowIndex[size_t(e)] == j) d = std::max(d, std::fabs(m.values[size_t(e)]));
+        if (e < m.colStart[size_t(j) + 1] && m.rowIndex[size_t(e)] == j)
+            d = std::max(d, std::fabs(m.values[size_t(e)]));
     }
     return d;
 }
@@ -106,14 +107,9 @@ int analysePhase(DirectSolverHandle& pt, int mtype, int n, const int* ia, const 
                   : n >= kAutoCholmodFrom   ? DirectBackend::Cholmod
                                             : DirectBackend::EigenLdlt;
     switch (backend) {
-        case DirectBackend::Cholmod:
-            pt.factor = makeCholmodFactor();
-            break;
-        case DirectBackend::Partitioned:
-            pt.factor = makePartitionedFactor(makeCholmodFactor);
-            break;
-        default:
-            pt.factor = makeEigenLdltFactor();
+    case DirectBackend::Cholmod: pt.factor = makeCholmodFactor(); break;
+    case DirectBackend::Partitioned: pt.factor = makePartitionedFactor(makeCholmodFactor); break;
+    default: pt.factor = makeEigenLdltFactor();
     }
     DirectFactor& f = *pt.factor;
     f.mtype = mtype;
@@ -199,45 +195,39 @@ int solvePhase(DirectSolverHandle& pt, int n, int nrhs, int* iparm, float* b, fl
     return kDirectOk;
 }
 
-int runPhase(DirectSolverHandle& pt, int mtype, int phase, int n, const float* a, const int* ia, const int* ja, int nrhs,
-             int* iparm, float* b, float* x) {
+int runPhase(DirectSolverHandle& pt, int mtype, int phase, int n, const float* a, const int* ia, const int* ja,
+             int nrhs, int* iparm, float* b, float* x) {
     const int fault = g_faultPhase.load();
     // Phase pq runs the stages p..q (1 analysis, 2 factorisation, 3 solve).
     const int stage = fault / 10;
     if (fault != 0 && phase > 0 && phase / 10 <= stage && stage <= phase % 10) return g_faultError.load();
     switch (phase) {
-        case -1:
-        case 0:
-            pt.factor.reset();
-            return kDirectOk;
-        case 11:
-            return analysePhase(pt, mtype, n, ia, ja);
-        case 12:
-        case 13: {
-            int err = analysePhase(pt, mtype, n, ia, ja);
-            if (err == kDirectOk) err = factorisePhase(pt, n, a, ia, ja, iparm);
-            if (err == kDirectOk && phase == 13) err = solvePhase(pt, n, nrhs, iparm, b, x);
-            return err;
-        }
-        case 22:
-            return factorisePhase(pt, n, a, ia, ja, iparm);
-        case 23: {
-            int err = factorisePhase(pt, n, a, ia, ja, iparm);
-            if (err == kDirectOk) err = solvePhase(pt, n, nrhs, iparm, b, x);
-            return err;
-        }
-        case 33:
-            return solvePhase(pt, n, nrhs, iparm, b, x);
-        default:
-            return kDirectInputInvalid;
+    case -1:
+    case 0: pt.factor.reset(); return kDirectOk;
+    case 11: return analysePhase(pt, mtype, n, ia, ja);
+    case 12:
+    case 13: {
+        int err = analysePhase(pt, mtype, n, ia, ja);
+        if (err == kDirectOk) err = factorisePhase(pt, n, a, ia, ja, iparm);
+        if (err == kDirectOk && phase == 13) err = solvePhase(pt, n, nrhs, iparm, b, x);
+        return err;
+    }
+    case 22: return factorisePhase(pt, n, a, ia, ja, iparm);
+    case 23: {
+        int err = factorisePhase(pt, n, a, ia, ja, iparm);
+        if (err == kDirectOk) err = solvePhase(pt, n, nrhs, iparm, b, x);
+        return err;
+    }
+    case 33: return solvePhase(pt, n, nrhs, iparm, b, x);
+    default: return kDirectInputInvalid;
     }
 }
 
 }  // namespace
 
-void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
-             const int* ja, const int* /*perm*/, int nrhs, int* iparm, int /*msglvl*/, float* b, float* x,
-             int* error) {
+void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a,
+                     const int* ia, const int* ja, const int* /*perm*/, int nrhs, int* iparm, int /*msglvl*/, float* b,
+                     float* x, int* error) {
     int err = kDirectOk;
     int defaults[kDirectParamCount] = {};
     if (!iparm) iparm = defaults;

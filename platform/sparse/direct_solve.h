@@ -66,8 +66,9 @@ struct DirectSolverHandle {
 // calls on one factorised handle may run concurrently from several
 // threads, each with its own iparm, b and x (no other phase alongside);
 // each gives what it would give alone.
-void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a, const int* ia,
-             const int* ja, const int* perm, int nrhs, int* iparm, int msglvl, float* b, float* x, int* error);
+void runDirectSolver(DirectSolverHandle& pt, int maxfct, int mnum, int mtype, int phase, int n, const float* a,
+                     const int* ia, const int* ja, const int* perm, int nrhs, int* iparm, int msglvl, float* b,
+                     float* x, int* error);
 
 // The matting solve: phases 11, 22, 33 (two refinement steps, perturbation
 // 1e-8, solution into b) and -1, one progress step after each successful
@@ -95,8 +96,8 @@ public:
 
 private:
     // Runs one phase; false when it ran out of memory (then released).
-    bool runPhase(int phase, const float* values, const int* rowStart, const int* columns, float* b, float* x,
-                  int nrhs, int thrown, ProgressStep progress);
+    bool runPhase(int phase, const float* values, const int* rowStart, const int* columns, float* b, float* x, int nrhs,
+                  int thrown, ProgressStep progress);
     void release();
 
     DirectSolverHandle handle_;

@@ -108,7 +108,8 @@ bool bisect(const SymmetricGraph& g, const std::vector<int>& vars, std::vector<i
         // Among cuts little larger than the smallest, the most even.
         const Cut* best = nullptr;
         for (const Cut& c : cuts)
-            if (c.balance <= limit && c.size <= smallest + smallest / 5 && (!best || c.balance < best->balance)) best = &c;
+            if (c.balance <= limit && c.size <= smallest + smallest / 5 && (!best || c.balance < best->balance))
+                best = &c;
         const int cut = levels.start[size_t(best->level)];
         const int cutEnd = best->gap ? cut : levels.start[size_t(best->level) + 1];
         for (int k = 0; k < int(levels.order.size()); ++k)

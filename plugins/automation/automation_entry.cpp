@@ -107,16 +107,21 @@ bool sameText(const char* a, const char* b) {
 
 // Read by the host before it loads the plug-in: hidden, no menu item, kept
 // loaded from start-up on.
-extern "C" __attribute__((visibility("default"))) const kvhost::AutomationPluginInfo kvAutomationPluginInfo{
-    int32_t(sizeof(kvhost::AutomationPluginInfo)), "Hidden", "**Hidden**", AutomationPluginID,
-    kvhost::fourCC("MvVA"), kvhost::fourCC("MvVA"), 1};
+extern "C" __attribute__((visibility("default")))
+const kvhost::AutomationPluginInfo kvAutomationPluginInfo{int32_t(sizeof(kvhost::AutomationPluginInfo)),
+                                                          "Hidden",
+                                                          "**Hidden**",
+                                                          AutomationPluginID,
+                                                          kvhost::fourCC("MvVA"),
+                                                          kvhost::fourCC("MvVA"),
+                                                          1};
 
 // Reached by the tests alone (and by a host that chose to call it).
 extern "C" __attribute__((visibility("default"))) kvhost::HostStatus KVAutomationShutdown() { return Shutdown(); }
 
 extern "C" __attribute__((visibility("default"))) kvhost::HostStatus AutoPluginMain(const char* caller,
-                                                                                  const char* selector,
-                                                                                  void* message) {
+                                                                                    const char* selector,
+                                                                                    void* message) {
     kvhost::HostStatus result = 0;
     gVarnelData.ResetError();
     TraceText("KAutoVarnel AutoPluginMain Begin selector - ", selector ? selector : "");
@@ -125,10 +130,8 @@ extern "C" __attribute__((visibility("default"))) kvhost::HostStatus AutoPluginM
         sSPBasic = data ? data->basic : nullptr;
         gPluginRef = data ? data->self : nullptr;
         if (caller && selector && sameText(caller, kvhost::kCallerInterface)) {
-            if (sameText(selector, kvhost::kSelectorAbout))
-                TraceText("KAutoVarnel AutoPluginMain", "DoAbout");
-            else if (sameText(selector, kvhost::kSelectorStartup))
-                result = Startup();
+            if (sameText(selector, kvhost::kSelectorAbout)) TraceText("KAutoVarnel AutoPluginMain", "DoAbout");
+            else if (sameText(selector, kvhost::kSelectorStartup)) result = Startup();
         }
     } catch (...) {
         TraceText("KAutoVarnel AutoPluginMain", "catch (...)");

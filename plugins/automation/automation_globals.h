@@ -14,7 +14,7 @@ public:
     }
     int32_t error = 0;
     uint32_t listenedID = 0;
-    bool replaying = false;   // a replay is under way: its own notification is not a new request
+    bool replaying = false;  // a replay is under way: its own notification is not a new request
 };
 
 extern VarnelAutomateData gVarnelData;

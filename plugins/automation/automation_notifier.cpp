@@ -66,8 +66,7 @@ kvhost::HostStatus playLayerStep(const char* begin, uint32_t event, Build build)
         ControlSuiteHolder control;
         build(made, std::string(begin));
         kvhost::ActionDescriptor result = nullptr;
-        const kvhost::HostStatus status =
-            control->Play(&result, event, made.descriptor, kvhost::plugInDialogSilent);
+        const kvhost::HostStatus status = control->Play(&result, event, made.descriptor, kvhost::plugInDialogSilent);
         if (result) made.descriptors->Free(result);
         checkStatus(status, (std::string(begin) + "pSActionControl->Play error ").c_str());
         return 0;
@@ -96,7 +95,8 @@ kvhost::HostStatus PlayeventDeleteLastHistory() {
 kvhost::HostStatus PlayeventSelectLayer(const char* name) {
     return playLayerStep("KAutoVarnel PlayeventSelectLayer ", eventSelect, [name](Made& m, const std::string& b) {
         makeDescriptorAndReference(m, b);
-        checkStatus(m.references->PutName(m.reference, classLayer, name), (b + "pSActionReference->PutName error ").c_str());
+        checkStatus(m.references->PutName(m.reference, classLayer, name),
+                    (b + "pSActionReference->PutName error ").c_str());
         checkStatus(m.descriptors->PutReference(m.descriptor, keyNull, m.reference),
                     (b + "pSActionControl->PutReference error ").c_str());
         checkStatus(m.descriptors->PutBoolean(m.descriptor, keyMakeVisible, 0),
@@ -167,10 +167,8 @@ void GetTargetLayerName(char* name, uint32_t length) {
         kvhost::ActionDescriptor layer = targetLayer(made, routine);
         uint8_t has = 0;
         made.descriptors->HasKey(layer, keyName, &has);
-        if (has)
-            made.descriptors->GetString(layer, keyName, name, length);
-        else
-            TraceText("KAutoVarnel GetTargetLayerName descriptorProcs->HasKey(\"keyName\" ", "false");
+        if (has) made.descriptors->GetString(layer, keyName, name, length);
+        else TraceText("KAutoVarnel GetTargetLayerName descriptorProcs->HasKey(\"keyName\" ", "false");
     } catch (...) {
         name[0] = '\0';
     }
@@ -190,10 +188,8 @@ bool TargetLayerHasMask() {
                     (routine + "pSActionControl->StringIDToTypeID(\"hasUserMask\" error ").c_str());
         uint8_t has = 0, value = 0;
         made.descriptors->HasKey(layer, key, &has);
-        if (has && made.descriptors->GetBoolean(layer, key, &value) == 0)
-            result = value != 0;
-        else if (!has)
-            TraceText("KAutoVarnel TargetLayerHasMask descriptorProcs->HasKey(\"hasUserMask\" ", "false");
+        if (has && made.descriptors->GetBoolean(layer, key, &value) == 0) result = value != 0;
+        else if (!has) TraceText("KAutoVarnel TargetLayerHasMask descriptorProcs->HasKey(\"hasUserMask\" ", "false");
     } catch (...) {
         result = false;
     }
@@ -234,11 +230,13 @@ kvhost::HostStatus MyExecute(void* data) {
             traceIfFailed(status, "KAutoVarnel MyExecute PlayeventSelectChannelsInLayer error ");
         }
         kvhost::HostHandle handle = nullptr;
-        checkStatus(descriptors->AsHandle(replay->descriptor, &handle), "KAutoVarnel MyExecute descriptorProcs->AsHandle error ");
+        checkStatus(descriptors->AsHandle(replay->descriptor, &handle),
+                    "KAutoVarnel MyExecute descriptorProcs->AsHandle error ");
         status = descriptors->HandleToDescriptor(handle, &copy);
         handles->Dispose(handle);
         checkStatus(status, "KAutoVarnel MyExecute descriptorProcs->HandleToDescriptor error ");
-        checkStatus(descriptors->PutBoolean(copy, keyWait, 0), "KAutoVarnel MyExecute descriptorProcs->PutBoolean error ");
+        checkStatus(descriptors->PutBoolean(copy, keyWait, 0),
+                    "KAutoVarnel MyExecute descriptorProcs->PutBoolean error ");
         // The copy must not ask for another hand-over: a replay that came back
         // as a placeholder would otherwise start the whole exchange again.
         descriptors->Erase(copy, keyWaiting);
@@ -288,8 +286,9 @@ void VarnelEventHandler(uint32_t event, kvhost::ActionDescriptor descriptor, int
                     "KAutoVarnel VarnelEventHandler descriptorProcs->HasKey error ");
         if (has) {
             uint8_t value = 0;
-            checkStatus(descriptors->GetBoolean(descriptor, keyWaiting, &value),
-                        "KAutoVarnel VarnelEventHandler descriptorProcs->GetBoolean(descriptor, waitingForAutomate error ");
+            checkStatus(
+                descriptors->GetBoolean(descriptor, keyWaiting, &value),
+                "KAutoVarnel VarnelEventHandler descriptorProcs->GetBoolean(descriptor, waitingForAutomate error ");
             pluginDidWait = value != 0;
         }
         TraceText("KAutoVarnel VarnelEventHandler ", "3");

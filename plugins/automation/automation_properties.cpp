@@ -12,20 +12,16 @@ void checkStatus(kvhost::HostStatus status, const char* text) {
 void SetStringProperty(const char* name, const char* text) {
     TraceText("KAutoVarnel SetStringProperty Begin property -  ", name);
     CRegistry registry(CREG_CREATE);
-    if (OpenEditorSettings(registry))
-        registry.Entry(name).SetString(text);
-    else
-        TraceText("KAutoVarnel SetStringProperty ", "open error");
+    if (OpenEditorSettings(registry)) registry.Entry(name).SetString(text);
+    else TraceText("KAutoVarnel SetStringProperty ", "open error");
     TraceText("KAutoVarnel SetStringProperty ", "end");
 }
 
 void SetBoolProperty(const char* name, bool value) {
     TraceText("KAutoVarnel SetBoolProperty Begin property -  ", name);
     CRegistry registry(CREG_CREATE);
-    if (OpenEditorSettings(registry))
-        registry.Entry(name).SetBool(value);
-    else
-        TraceText("KAutoVarnel SetBoolProperty ", "open error");
+    if (OpenEditorSettings(registry)) registry.Entry(name).SetBool(value);
+    else TraceText("KAutoVarnel SetBoolProperty ", "open error");
     TraceText("KAutoVarnel SetBoolProperty ", "end");
 }
 

@@ -1,5 +1,5 @@
-#include "plugins/filter/record_checks.h"
 #include "plugins/filter/automation_handshake.h"
+#include "plugins/filter/record_checks.h"
 
 #include <cstring>
 #include <string>
@@ -137,9 +137,10 @@ bool HasAutomationPlugin() {
                     if (std::memcmp(text, FilterPluginID, kIdentifierCompareBytes) == 0 && writtenByThisHost())
                         gPersistentData->autoPluginState = kkvYes;
                     else
-                        TraceText("Morvane Varnel 4 HasAutomationPlugin plugin ID "
-                                  "d1445b02-3c40-11d4-97dc-24b0d0202940 does not match ",
-                                  text);
+                        TraceText(
+                            "Morvane Varnel 4 HasAutomationPlugin plugin ID "
+                            "d1445b02-3c40-11d4-97dc-24b0d0202940 does not match ",
+                            text);
                 }
                 DeleteProperty(kExistsValue);
             }
@@ -147,8 +148,8 @@ bool HasAutomationPlugin() {
             DeleteProperty(kHostProcessValue);
         }
     }
-    gAutoHandleState.hasAutoPlugin = gPersistentData->autoPluginState != kkvUnknown ? gPersistentData->autoPluginState
-                                                                                   : int32_t(kkvNo);
+    gAutoHandleState.hasAutoPlugin =
+        gPersistentData->autoPluginState != kkvUnknown ? gPersistentData->autoPluginState : int32_t(kkvNo);
     return gAutoHandleState.hasAutoPlugin == kkvYes;
 }
 

@@ -8,8 +8,8 @@
 #include "platform/host/filter_record.h"
 
 struct AutoHandleState {
-    int32_t hasAutoPlugin = 0;   // AutoState
-    int32_t executing = 0;       // AutoState: kkvYes this start does the work
+    int32_t hasAutoPlugin = 0;  // AutoState
+    int32_t executing = 0;      // AutoState: kkvYes this start does the work
 };
 extern AutoHandleState gAutoHandleState;
 

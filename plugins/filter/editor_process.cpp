@@ -19,9 +19,7 @@ constexpr auto kReapPause = std::chrono::milliseconds(10);
 
 }  // namespace
 
-EditorProcess::~EditorProcess() {
-    terminate();
-}
+EditorProcess::~EditorProcess() { terminate(); }
 
 bool EditorProcess::start(const std::string& program, const std::string& folder) {
     posix_spawn_file_actions_t actions;

@@ -2,8 +2,8 @@
 // been reaped, so a process id is never checked or signalled after the
 // system may have given it to another process.
 #pragma once
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 class EditorProcess {
 public:

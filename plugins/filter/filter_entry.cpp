@@ -19,13 +19,13 @@ constexpr int32_t kMaxImageSide = 1000000;
 
 void dispatch(int16_t selector, void* block) {
     switch (selector) {
-        case kvhost::filterSelectorAbout: DoAbout(block); break;
-        case kvhost::filterSelectorParameters: DoParameters(); break;
-        case kvhost::filterSelectorPrepare: DoPrepare(); break;
-        case kvhost::filterSelectorStart: DoStart(); break;
-        case kvhost::filterSelectorContinue: DoContinue(); break;
-        case kvhost::filterSelectorFinish: DoFinish(); break;
-        default: break;
+    case kvhost::filterSelectorAbout: DoAbout(block); break;
+    case kvhost::filterSelectorParameters: DoParameters(); break;
+    case kvhost::filterSelectorPrepare: DoPrepare(); break;
+    case kvhost::filterSelectorStart: DoStart(); break;
+    case kvhost::filterSelectorContinue: DoContinue(); break;
+    case kvhost::filterSelectorFinish: DoFinish(); break;
+    default: break;
     }
 }
 
@@ -63,9 +63,13 @@ void run(int16_t selector, void* block, intptr_t* dataSlot, int16_t* result) {
 
 }  // namespace
 
-KV_EXPORT const kvhost::PluginInfo kvPluginInfo{
-    int32_t(sizeof(kvhost::PluginInfo)), "Morvane Varnel 4...", "Morvane Labs", FilterPluginID, kRgbModes,
-    kMaxImageSide, kMaxImageSide};
+KV_EXPORT const kvhost::PluginInfo kvPluginInfo{int32_t(sizeof(kvhost::PluginInfo)),
+                                                "Morvane Varnel 4...",
+                                                "Morvane Labs",
+                                                FilterPluginID,
+                                                kRgbModes,
+                                                kMaxImageSide,
+                                                kMaxImageSide};
 
 KV_EXPORT void PluginMain(int16_t selector, void* block, intptr_t* dataSlot, int16_t* result) {
     if (!result) return;

@@ -7,9 +7,9 @@
 
 // Kept by the host in the record's parameters handle.
 struct FilterParameters {
-    int32_t initialised;    // 1 after initialisation
+    int32_t initialised;  // 1 after initialisation
     uint8_t reserved[4];
-    double value;           // 2.0 after initialisation
+    double value;  // 2.0 after initialisation
 };
 static_assert(sizeof(FilterParameters) == 16);
 

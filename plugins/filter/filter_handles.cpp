@@ -10,9 +10,7 @@ FilterPersistentData* gPersistentData = nullptr;
 
 namespace {
 
-kvhost::HostHandle dataHandle() {
-    return gDataSlot ? reinterpret_cast<kvhost::HostHandle>(*gDataSlot) : nullptr;
-}
+kvhost::HostHandle dataHandle() { return gDataSlot ? reinterpret_cast<kvhost::HostHandle>(*gDataSlot) : nullptr; }
 
 }  // namespace
 
@@ -38,9 +36,7 @@ void CreateDataHandle() {
     gFilterRecord->handleProcs->unlockProc(handle);
 }
 
-void InitData() {
-    gPersistentData->showDialogDefault = 0;
-}
+void InitData() { gPersistentData->showDialogDefault = 0; }
 
 void LockHandles() {
     kvhost::HostHandle parameters = gFilterRecord->parameters;

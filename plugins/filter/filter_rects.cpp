@@ -38,9 +38,7 @@ int64_t PixelsOf(const kvhost::HostRect32& rect) {
     return width > INT64_MAX / height ? INT64_MAX : width * height;
 }
 
-bool TooLargeForTheHost(int64_t pixels) {
-    return pixels > INT32_MAX / 5;
-}
+bool TooLargeForTheHost(int64_t pixels) { return pixels > INT32_MAX / 5; }
 
 void SetInRect(const kvhost::HostRect32& rect) {
     gFilterRecord->inRect = narrow(rect);

@@ -50,17 +50,15 @@ void DoParameters() {
 
 void DoPrepare() {
     TraceText("KA-DoPrepare()", "begin");
-    if (gFilterRecord->parameters && *gDataSlot)
-        LockHandles();
-    else
-        createMissingHandlesAndInitialise();
+    if (gFilterRecord->parameters && *gDataSlot) LockHandles();
+    else createMissingHandlesAndInitialise();
     const int64_t pixels = PixelsOf(GetFilterRect());
     // Five bytes a pixel must fit the host's 32-bit field; a layer that large
     // is refused here rather than sized with a wrapped figure.
     if (TooLargeForTheHost(pixels)) {
         TraceText("KA-DoPrepare()", "image too large");
-        kvos::showMessageBox(gFilterRecord->platformData, "The layer is too large for this filter.",
-                             "Cannot Proceed", kvhost::kMessageWarning);
+        kvos::showMessageBox(gFilterRecord->platformData, "The layer is too large for this filter.", "Cannot Proceed",
+                             kvhost::kMessageWarning);
         *gResult = kvhost::userCanceledErr;
         return;
     }
@@ -69,9 +67,7 @@ void DoPrepare() {
     TraceInt("KA-DoPrepare() - end, image size", int(pixels));
 }
 
-void DoContinue() {
-    SetAllRectsEmpty();
-}
+void DoContinue() { SetAllRectsEmpty(); }
 
 void DoFinish() {
     TraceText("KA-DoFinish()", "begin");
@@ -82,13 +78,10 @@ void DoFinish() {
 
 int IsSixteenBitMode() {
     switch (gFilterRecord->imageMode) {
-        case kvhost::plugInModeBitmap:
-        case kvhost::plugInModeRGBColor:
-            return 0;
-        case kvhost::plugInModeRGB48:
-            return 1;
-        default:
-            throw kvhost::filterBadMode;
+    case kvhost::plugInModeBitmap:
+    case kvhost::plugInModeRGBColor: return 0;
+    case kvhost::plugInModeRGB48: return 1;
+    default: throw kvhost::filterBadMode;
     }
 }
 
@@ -103,8 +96,7 @@ int16_t ReadScriptParameters(bool* showDialog) {
     if (kvhost::DescriptorReader reader = procs->openReadDescriptorProc(parameters->descriptor, keys)) {
         uint32_t key = 0, type = 0;
         int32_t flags = 0;
-        for (int walked = 0; walked < 2 && procs->getKeyProc(reader, &key, &type, &flags); ++walked) {
-        }
+        for (int walked = 0; walked < 2 && procs->getKeyProc(reader, &key, &type, &flags); ++walked) {}
         status = procs->closeReadDescriptorProc(reader);
         gFilterRecord->handleProcs->disposeProc(parameters->descriptor);
         parameters->descriptor = nullptr;

@@ -37,9 +37,7 @@ bool servedRowsCover(int32_t rowBytes, const kvhost::HostRect32& rect, int plane
 const uint8_t* rowOf(const void* base, int32_t rowBytes, int y) {
     return static_cast<const uint8_t*>(base) + int64_t(y) * rowBytes;
 }
-uint8_t* rowOf(void* base, int32_t rowBytes, int y) {
-    return static_cast<uint8_t*>(base) + int64_t(y) * rowBytes;
-}
+uint8_t* rowOf(void* base, int32_t rowBytes, int y) { return static_cast<uint8_t*>(base) + int64_t(y) * rowBytes; }
 
 // Host rows need not be aligned for their 16-bit samples.
 uint16_t wideSample(const uint8_t* row, int i) {
@@ -47,9 +45,7 @@ uint16_t wideSample(const uint8_t* row, int i) {
     std::memcpy(&v, row + 2 * int64_t(i), 2);
     return v;
 }
-void storeWide(uint8_t* row, int i, uint16_t v) {
-    std::memcpy(row + 2 * int64_t(i), &v, 2);
-}
+void storeWide(uint8_t* row, int i, uint16_t v) { std::memcpy(row + 2 * int64_t(i), &v, 2); }
 
 // Every mask byte's host value and colour weight, worked out once per request.
 std::array<uint16_t, 256> hostMaskTable(bool sixteenBit) {
@@ -100,7 +96,8 @@ void argbRowFrom16(const uint8_t* rgb, uint8_t* out, int width) {
     }
 }
 
-void hostMaskRow(const uint8_t* mask, uint8_t* out, int width, bool sixteenBit, const std::array<uint16_t, 256>& value) {
+void hostMaskRow(const uint8_t* mask, uint8_t* out, int width, bool sixteenBit,
+                 const std::array<uint16_t, 256>& value) {
     if (sixteenBit)
         for (int x = 0; x < width; ++x) storeWide(out, x, value[mask[x]]);
     else
@@ -119,10 +116,8 @@ void blendRow(const uint8_t* in, uint8_t* out, const uint8_t* argb, int argbPixe
             const uint16_t layer = sixteenBit ? wideSample(in, i) : in[i];
             // Red from byte 2, green from byte 1, blue from byte 0.
             const uint16_t value = w == 0.0f ? layer : blendColour(argb[2 - c], layer, w, sixteenBit);
-            if (sixteenBit)
-                storeWide(out, i, value);
-            else
-                out[i] = uint8_t(value);
+            if (sixteenBit) storeWide(out, i, value);
+            else out[i] = uint8_t(value);
         }
     }
 }
@@ -186,7 +181,8 @@ bool saveAOutPlane(const kvhost::HostRect32& rect, const uint8_t* argb, int argb
         SetInRect(rows);
         SetOutRect(rows);
         if (!request() || !gFilterRecord->inData || !gFilterRecord->outData) return false;
-        if (!servedRowsCover(gFilterRecord->inRowBytes, rows, 3) || !servedRowsCover(gFilterRecord->outRowBytes, rows, 3))
+        if (!servedRowsCover(gFilterRecord->inRowBytes, rows, 3) ||
+            !servedRowsCover(gFilterRecord->outRowBytes, rows, 3))
             return false;
         // Host rows count from the band's top, segment rows from the rectangle's.
         for (int y = 0; y < rows.bottom - rows.top; ++y) {
@@ -195,10 +191,8 @@ bool saveAOutPlane(const kvhost::HostRect32& rect, const uint8_t* argb, int argb
             uint8_t* out = rowOf(gFilterRecord->outData, gFilterRecord->outRowBytes, y);
             const uint8_t* colours = rowOf(argb, argbRowBytes, segmentRow);
             const uint8_t* soft = rowOf(mask, maskRowBytes, segmentRow);
-            if (wide)
-                blendRow<true>(in, out, colours, argbPixelStep, soft, width, weight);
-            else
-                blendRow<false>(in, out, colours, argbPixelStep, soft, width, weight);
+            if (wide) blendRow<true>(in, out, colours, argbPixelStep, soft, width, weight);
+            else blendRow<false>(in, out, colours, argbPixelStep, soft, width, weight);
         }
     }
     return true;

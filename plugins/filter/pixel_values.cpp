@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr float kMaskScale8 = 1.007905f;     // 255 / 253
-constexpr float kMaskScale16 = 129.51779f;   // 32768 / 253
+constexpr float kMaskScale8 = 1.007905f;    // 255 / 253
+constexpr float kMaskScale16 = 129.51779f;  // 32768 / 253
 constexpr float kMaskRounding = 0.45f;
 constexpr float kFull8 = 255.0f;
 constexpr float kFull16 = 32768.0f;

@@ -5,17 +5,13 @@
 
 // A transparency or layer-mask sample as an editor mask byte: marks have
 // bit 0 clear except full (255). Inline: called for every sample of a plane.
-inline uint8_t maskByteFrom8(uint8_t v) {
-    return v == 255 ? 255 : uint8_t(v & 0xFE);
-}
+inline uint8_t maskByteFrom8(uint8_t v) { return v == 255 ? 255 : uint8_t(v & 0xFE); }
 inline uint8_t maskByteFrom16(uint16_t v) {
     const unsigned w = v >> 7;
     return w >= 255 ? 255 : uint8_t(w & 0xFE);
 }
 // A colour sample as a picture byte.
-inline uint8_t colourByteFrom16(uint16_t v) {
-    return uint8_t(std::min<unsigned>(v >> 7, 255));
-}
+inline uint8_t colourByteFrom16(uint16_t v) { return uint8_t(std::min<unsigned>(v >> 7, 255)); }
 // An edited mask byte back into the host's range (255 or 32768 at full).
 uint16_t hostMaskFromByte(uint8_t m, bool sixteenBit);
 // Weight of the edited colour for a mask byte: 0 where the mask is within 5

@@ -8,8 +8,7 @@ namespace {
 
 constexpr const char* kWaitCaption = "Morvane Varnel";
 constexpr const char* kWaitFirstLine = "You are usingMorvane Varnel plug-in.";
-constexpr const char* kWaitSecondLine =
-    "To return Photoshop, go to Morvane Varnel and click \"O.K.\" or \"Cancel\"";
+constexpr const char* kWaitSecondLine = "To return Photoshop, go to Morvane Varnel and click \"O.K.\" or \"Cancel\"";
 constexpr int kPictureSide = 48;
 
 using Picture = std::array<uint8_t, kPictureSide * kPictureSide * 3>;

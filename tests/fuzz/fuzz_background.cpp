@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kvLoadBackground(in.orNull(picture.data()), pictureStep, w, h, in.orNull(matte.data()), matteStep, hi, lo,
                          in.orNull(background.data()), bStep, bw, bh);
     } else {
-        kvShowImageComposition(in.orNull(picture.data()), pictureStep, w, h, in.orNull(matte.data()), matteStep, hi,
-                               lo, in.orNull(layer.data()), layerStep, 0, 0, in.coordinate(w), in.coordinate(h),
+        kvShowImageComposition(in.orNull(picture.data()), pictureStep, w, h, in.orNull(matte.data()), matteStep, hi, lo,
+                               in.orNull(layer.data()), layerStep, 0, 0, in.coordinate(w), in.coordinate(h),
                                in.anyDouble(), in.anyDouble());
     }
     return 0;

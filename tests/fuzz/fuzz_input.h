@@ -38,11 +38,11 @@ public:
     // Ordinary values, zero, the extremes, NaN and infinities.
     float anyFloat() {
         switch (pick(6)) {
-            case 0: return std::numeric_limits<float>::quiet_NaN();
-            case 1: return flag() ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-            case 2: return flag() ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
-            case 3: return p_.ConsumeFloatingPoint<float>();
-            default: return p_.ConsumeFloatingPointInRange<float>(-4.0f, 4.0f);
+        case 0: return std::numeric_limits<float>::quiet_NaN();
+        case 1: return flag() ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        case 2: return flag() ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+        case 3: return p_.ConsumeFloatingPoint<float>();
+        default: return p_.ConsumeFloatingPointInRange<float>(-4.0f, 4.0f);
         }
     }
     double anyDouble() { return double(anyFloat()) * (flag() ? 90.0 : 1.0); }
@@ -64,7 +64,8 @@ public:
     }
     void fill(std::vector<uint8_t>& buffer) {
         const std::vector<uint8_t> bytes = p_.ConsumeBytes<uint8_t>(buffer.size());
-        for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = bytes.empty() ? uint8_t(i * 37) : bytes[i % bytes.size()];
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = bytes.empty() ? uint8_t(i * 37) : bytes[i % bytes.size()];
     }
     // Mask bytes: marks, COMPUTE and alpha in proportions a trimap has.
     void fillMask(std::vector<uint8_t>& mask) {
@@ -72,11 +73,15 @@ public:
         const bool random = flag();
         for (uint8_t& m : mask) m = random ? byte() : kTypical[pick(8)];
     }
-    std::vector<uint8_t> bytes(size_t maxCount) { return p_.ConsumeBytes<uint8_t>(p_.ConsumeIntegralInRange<size_t>(0, maxCount)); }
+    std::vector<uint8_t> bytes(size_t maxCount) {
+        return p_.ConsumeBytes<uint8_t>(p_.ConsumeIntegralInRange<size_t>(0, maxCount));
+    }
 
     // Null now and then where a pointer is expected.
     template <typename T>
-    T* orNull(T* p) { return pick(16) == 0 ? nullptr : p; }
+    T* orNull(T* p) {
+        return pick(16) == 0 ? nullptr : p;
+    }
 
 private:
     FuzzedDataProvider p_;

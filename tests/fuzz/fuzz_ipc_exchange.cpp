@@ -40,10 +40,10 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // Mostly a plausible value, now and then anything.
 uint64_t countFor(FuzzedDataProvider& in, size_t elements) {
     switch (in.ConsumeIntegralInRange(0, 7)) {
-        case 0: return in.ConsumeIntegral<uint64_t>();
-        case 1: return elements + 1;
-        case 2: return 0;
-        default: return elements;
+    case 0: return in.ConsumeIntegral<uint64_t>();
+    case 1: return elements + 1;
+    case 2: return 0;
+    default: return elements;
     }
 }
 
@@ -76,7 +76,8 @@ KvIpcParams recordFor(FuzzedDataProvider& in) {
     const bool plausible = in.ConsumeBool();
     record.width = plausible ? in.ConsumeIntegralInRange(1, 40) : in.ConsumeIntegral<int32_t>();
     record.height = plausible ? in.ConsumeIntegralInRange(1, 40) : in.ConsumeIntegral<int32_t>();
-    record.argbBytesPerLine = plausible ? record.width * 4 + in.ConsumeIntegralInRange(-2, 2) : in.ConsumeIntegral<int32_t>();
+    record.argbBytesPerLine =
+        plausible ? record.width * 4 + in.ConsumeIntegralInRange(-2, 2) : in.ConsumeIntegral<int32_t>();
     record.maskBytesPerLine =
         plausible ? (record.width + 3) / 4 * 4 + in.ConsumeIntegralInRange(-2, 2) : in.ConsumeIntegral<int32_t>();
     for (char& c : record.message) c = char(in.ConsumeIntegral<uint8_t>());
@@ -112,9 +113,9 @@ public:
         // The peer cuts a file short (a segment it never made stays missing).
         if (!cutPath_.empty()) (void)truncate(cutPath_.c_str(), cutLength_);
         switch (in_.ConsumeIntegralInRange(0, 5)) {
-            case 0: throw std::runtime_error(std::string(300, 'x'));
-            case 1: throw 42;
-            default: return KvIpcWindowOutcome{in_.ConsumeIntegralInRange(-1, 2), sum % 2 == 0};
+        case 0: throw std::runtime_error(std::string(300, 'x'));
+        case 1: throw 42;
+        default: return KvIpcWindowOutcome{in_.ConsumeIntegralInRange(-1, 2), sum % 2 == 0};
         }
     }
 

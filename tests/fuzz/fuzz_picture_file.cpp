@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "binding/kv_im_proc.h"
 #include "app/picture_file.h"
 #include "app/tiff_handle.h"
 #include "app/tiff_picture_reader.h"
+#include "binding/kv_im_proc.h"
 
 namespace {
 
@@ -125,8 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (smallEnough(path)) {
         try {
             roundTrip(path, data, size);
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
     }
     std::remove(path.c_str());
     return 0;

@@ -13,19 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int shift = in.flag() ? in.pick(9) - 4 : in.anyInt();
     const float feather = in.flag() ? float(in.pick(4)) : in.anyFloat();
     switch (in.pick(4)) {
-        case 0:
-            kvShowImageAlpha(in.orNull(view.data()), viewStep, w, h, in.anyInt(), in.anyInt(), in.orNull(mask.data()),
-                             maskStep, hi, lo, feather, shift, in.pick(9) - 1, in.orNull(colour.data()), in.flag(),
-                             in.anyFloat());
-            break;
-        case 1: kvScaleAlpha(in.orNull(mask.data()), maskStep, w, h, hi, lo, feather, shift, in.anyInt()); break;
-        case 2:
-            kvShowKeepBlend(in.orNull(view.data()), viewStep, w, h, in.orNull(second.data()), secondStep,
-                            in.orNull(mask.data()), maskStep, in.anyFloat());
-            break;
-        default:
-            kvDesaturation(in.orNull(view.data()), viewStep, w, h, in.orNull(mask.data()), maskStep, in.anyFloat());
-            break;
+    case 0:
+        kvShowImageAlpha(in.orNull(view.data()), viewStep, w, h, in.anyInt(), in.anyInt(), in.orNull(mask.data()),
+                         maskStep, hi, lo, feather, shift, in.pick(9) - 1, in.orNull(colour.data()), in.flag(),
+                         in.anyFloat());
+        break;
+    case 1: kvScaleAlpha(in.orNull(mask.data()), maskStep, w, h, hi, lo, feather, shift, in.anyInt()); break;
+    case 2:
+        kvShowKeepBlend(in.orNull(view.data()), viewStep, w, h, in.orNull(second.data()), secondStep,
+                        in.orNull(mask.data()), maskStep, in.anyFloat());
+        break;
+    default:
+        kvDesaturation(in.orNull(view.data()), viewStep, w, h, in.orNull(mask.data()), maskStep, in.anyFloat());
+        break;
     }
     return 0;
 }

@@ -23,12 +23,12 @@ std::vector<Entries> everyEntry(const kvos::IniDocument& document, const std::ve
 }
 
 // A broken round trip names the check in the crash report.
-#define REQUIRE(holds)                                       \
-    do {                                                     \
-        if (!(holds)) {                                      \
+#define REQUIRE(holds)                                        \
+    do {                                                      \
+        if (!(holds)) {                                       \
             std::fprintf(stderr, "round trip: %s\n", #holds); \
-            std::abort();                                    \
-        }                                                    \
+            std::abort();                                     \
+        }                                                     \
     } while (false)
 
 // A name the way the programs spell their keys and groups: letters, digits,
@@ -48,7 +48,11 @@ std::string nameFrom(std::string_view bytes, bool group) {
 bool isUtf8WithoutNul(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const auto b = uint8_t(s[i]);
-        const int extra = b < 0x80 ? 0 : b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : -1;
+        const int extra = b < 0x80                ? 0
+                          : b >= 0xC2 && b < 0xE0 ? 1
+                          : b >= 0xE0 && b < 0xF0 ? 2
+                          : b >= 0xF0 && b < 0xF5 ? 3
+                                                  : -1;
         if (b == 0 || extra < 0 || i + size_t(extra) >= s.size()) return false;
         for (int k = 1; k <= extra; ++k)
             if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
@@ -82,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     const size_t valueLength = std::min<size_t>(64, size - 3);
     const std::string_view value = input.substr(size - valueLength);
-    const std::string group = input[size - valueLength - 3] % 3 == 0 ? std::string()
-                                                                    : nameFrom(input.substr(size - valueLength - 3, 1), true);
+    const std::string group = input[size - valueLength - 3] % 3 == 0
+                                  ? std::string()
+                                  : nameFrom(input.substr(size - valueLength - 3, 1), true);
     const std::string key = "K" + nameFrom(input.substr(size - valueLength - 2, 2), false);
     kvos::IniDocument edited(input);
     const std::string encoded = kvos::encodeIniText(value);

@@ -10,9 +10,9 @@
 #include <boost/interprocess/exceptions.hpp>
 
 #include <csignal>
-#include <thread>
-#include <memory>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 

@@ -6,13 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <sstream>
-#include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,8 +135,8 @@ const std::vector<std::vector<std::string>> kEveryMode{{"--quick"}, {}, {"--lowe
 TEST_F(KvcutCli, HelpSaysWhatEachOptionAndGreyLevelDoes) {
     const ProgramRun r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* text : {"--quick", "--lower", "--recover", "--verbose", "--progress", "KEEP", "grey 250",
-                             "CUT", "grey 0 to 5", "COMPUTE", "scripts/run", "Exit status"})
+    for (const char* text : {"--quick", "--lower", "--recover", "--verbose", "--progress", "KEEP", "grey 250", "CUT",
+                             "grey 0 to 5", "COMPUTE", "scripts/run", "Exit status"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
@@ -156,8 +156,7 @@ struct TrimapCase {
 };
 
 const TrimapCase kUnusableTrimaps[] = {
-    {"all compute", [](cv::Mat&) {},
-     {"the trimap has no KEEP (white) pixels", "the trimap has no CUT (black) pixels"}},
+    {"all compute", [](cv::Mat&) {}, {"the trimap has no KEEP (white) pixels", "the trimap has no CUT (black) pixels"}},
     {"no keep",
      [](cv::Mat& t) { t.colRange(30, 40).setTo(0); },
      {"the trimap has no KEEP (white) pixels: KEEP is grey 250 or lighter, and its lightest grey is 128"}},
@@ -346,8 +345,7 @@ TEST_F(KvcutCli, AnOutputThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     fs::remove(cutoutPath());
     r = run({picturePath(), trimapPath(), (dir_ / "no-such-folder" / "out").string(), "--quick"});
     EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.err.find("cannot write " + (dir_ / "no-such-folder" / "out-alpha.png").string()),
-              std::string::npos)
+    EXPECT_NE(r.err.find("cannot write " + (dir_ / "no-such-folder" / "out-alpha.png").string()), std::string::npos)
         << r.err;
     EXPECT_TRUE(written().empty());
 }
@@ -389,7 +387,7 @@ std::string hugeTiff() {
     std::string tiff("II*\0\x08\0\0\0", 8);
     auto u16 = [&](uint16_t v) { tiff += char(v & 0xFF), tiff += char(v >> 8); };
     auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)), u16(uint16_t(v >> 16)); };
-    const uint32_t tags[][3] = {{256, 4, 100000}, {257, 4, 100000}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+    const uint32_t tags[][3] = {{256, 4, 100000}, {257, 4, 100000}, {258, 3, 8},      {259, 3, 1}, {262, 3, 1},
                                 {273, 4, 8},      {277, 3, 1},      {278, 4, 100000}, {279, 4, 1}};
     u16(uint16_t(std::size(tags)));
     for (const auto& t : tags) {
@@ -410,9 +408,7 @@ struct HugeInput {
     const char* fileName;
 };
 
-void PrintTo(const HugeInput& input, std::ostream* out) {
-    *out << input.name;
-}
+void PrintTo(const HugeInput& input, std::ostream* out) { *out << input.name; }
 
 class KvcutHugeInput : public KvcutCli, public ::testing::WithParamInterface<HugeInput> {};
 
@@ -420,9 +416,11 @@ TEST_P(KvcutHugeInput, AHeaderDeclaringAHugePictureIsRefusedNamingTheFile) {
     writeScene(40, 30);
     const std::string huge = (dir_ / GetParam().fileName).string();
     std::ofstream(huge, std::ios::binary) << GetParam().bytes();
-    const ProgramRun r = GetParam().asTrimap ? run({picturePath(), huge, prefix()}) : run({huge, trimapPath(), prefix()});
+    const ProgramRun r =
+        GetParam().asTrimap ? run({picturePath(), huge, prefix()}) : run({huge, trimapPath(), prefix()});
     EXPECT_EQ(r.status, 1) << r.err;
-    const std::string expected = std::string("cannot read the ") + (GetParam().asTrimap ? "trimap " : "picture ") + huge + ": ";
+    const std::string expected =
+        std::string("cannot read the ") + (GetParam().asTrimap ? "trimap " : "picture ") + huge + ": ";
     EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
     expectPlainWords(r.err);
     EXPECT_EQ(written(), std::vector<std::string>{GetParam().fileName});
@@ -440,9 +438,7 @@ struct BlockedOutput {
     bool alphaIsAFolder;  // else the cut-out's place is the folder
 };
 
-void PrintTo(const BlockedOutput& blocked, std::ostream* out) {
-    *out << blocked.name;
-}
+void PrintTo(const BlockedOutput& blocked, std::ostream* out) { *out << blocked.name; }
 
 class KvcutEarlierResult : public KvcutCli, public ::testing::WithParamInterface<BlockedOutput> {};
 
@@ -485,9 +481,7 @@ struct Policy {
     bool workersSpin;
 };
 
-void PrintTo(const Policy& policy, std::ostream* out) {
-    *out << policy.name;
-}
+void PrintTo(const Policy& policy, std::ostream* out) { *out << policy.name; }
 
 class KvcutWaitPolicy : public KvcutCli, public ::testing::WithParamInterface<Policy> {};
 

@@ -42,17 +42,16 @@ TEST_P(PngWriter, DecodesToExactlyThePicture) {
     expectDecodesTo(png, picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SizesChannelsStrips, PngWriter,
-    ::testing::Values(Case{1, 1, 1, 1}, Case{1, 1, 4, 1}, Case{3, 3, 1, 1}, Case{3, 3, 4, 2}, Case{7, 5, 4, 5},
-                      Case{5, 2, 1, 8},  // more strips than rows
-                      Case{257, 130, 1, 3}, Case{257, 130, 4, 3}, Case{640, 480, 4, 8}, Case{1001, 67, 1, 7},
-                      Case{2000, 300, 4, 1}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        const Case& c = info.param;
-        return std::to_string(c.width) + "x" + std::to_string(c.height) + "c" + std::to_string(c.channels) + "s" +
-               std::to_string(c.strips);
-    });
+INSTANTIATE_TEST_SUITE_P(SizesChannelsStrips, PngWriter,
+                         ::testing::Values(Case{1, 1, 1, 1}, Case{1, 1, 4, 1}, Case{3, 3, 1, 1}, Case{3, 3, 4, 2},
+                                           Case{7, 5, 4, 5}, Case{5, 2, 1, 8},  // more strips than rows
+                                           Case{257, 130, 1, 3}, Case{257, 130, 4, 3}, Case{640, 480, 4, 8},
+                                           Case{1001, 67, 1, 7}, Case{2000, 300, 4, 1}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             const Case& c = info.param;
+                             return std::to_string(c.width) + "x" + std::to_string(c.height) + "c" +
+                                    std::to_string(c.channels) + "s" + std::to_string(c.strips);
+                         });
 
 TEST(PngWriterPart, APartOfALargerPictureIsWrittenAlone) {
     const cv::Mat whole = patternedPicture(300, 200, 4);

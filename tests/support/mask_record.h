@@ -9,8 +9,8 @@ namespace kvtest {
 // Picture and colour hold four bytes a pixel, trimap and backup one, rows
 // packed; the region is the whole picture. A plane left null keeps a zero
 // step, as a caller that never set it would.
-inline KVPSStructMsk2 packedRecord(int width, int height, uint8_t* image, uint8_t* trimap,
-                                   uint8_t* backup = nullptr, uint8_t* colour = nullptr) {
+inline KVPSStructMsk2 packedRecord(int width, int height, uint8_t* image, uint8_t* trimap, uint8_t* backup = nullptr,
+                                   uint8_t* colour = nullptr) {
     KVPSStructMsk2 rec{};
     rec.image = image;
     rec.imageStep = image ? width * 4 : 0;

@@ -31,9 +31,7 @@ constexpr uint32_t kFormatTag = 0x4b564431;  // "KVD1"
 
 // --- bytes -----------------------------------------------------------------
 
-void putU32(std::string& out, uint32_t v) {
-    out.append(reinterpret_cast<const char*>(&v), 4);
-}
+void putU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
 
 void putText(std::string& out, const std::string& text) {
     putU32(out, uint32_t(text.size()));
@@ -302,9 +300,7 @@ HostStatus sRelease(kvhost::HostString s) {
     }
     return 0;
 }
-uint32_t sLength(kvhost::HostString s) {
-    return s ? uint32_t(s->text.size() + 1) : 0;
-}
+uint32_t sLength(kvhost::HostString s) { return s ? uint32_t(s->text.size() + 1) : 0; }
 HostStatus sAsCString(kvhost::HostString s, char* buffer, uint32_t size) {
     if (!s || !buffer || size == 0) return kvhost::kSPBadParameterError;
     const size_t n = std::min<size_t>(s->text.size(), size - 1);
@@ -320,7 +316,7 @@ HostStatus sAsCString(kvhost::HostString s, char* buffer, uint32_t size) {
 
 struct kvhost::DescriptorReaderState {
     kvhost::ActionDescriptorData descriptor;
-    std::vector<uint32_t> wanted;     // empty: every key
+    std::vector<uint32_t> wanted;  // empty: every key
     size_t next = 0;
     const hostsim::DescItem* current = nullptr;
 };
@@ -448,20 +444,19 @@ void freeDescriptor(kvhost::ActionDescriptor descriptor) {
     delete descriptor;
 }
 
-int liveDescriptorCount() {
-    return gLiveDescriptors;
-}
+int liveDescriptorCount() { return gLiveDescriptors; }
 
 const kvhost::ActionDescriptorSuite* descriptorSuite() {
     static const kvhost::ActionDescriptorSuite suite{
-        dMake, dFree, dHasKey, dErase, dGetCount, dGetKey, dGetType, dPutInteger, dGetInteger,
-        dPutFloat, dGetFloat, dPutBoolean, dGetBoolean, dPutString, dGetString, dPutEnumerated,
-        dGetEnumerated, dPutClass, dGetClass, dPutReference, dGetReference, dAsHandle, dHandleToDescriptor};
+        dMake,       dFree,         dHasKey,       dErase,         dGetCount,          dGetKey,
+        dGetType,    dPutInteger,   dGetInteger,   dPutFloat,      dGetFloat,          dPutBoolean,
+        dGetBoolean, dPutString,    dGetString,    dPutEnumerated, dGetEnumerated,     dPutClass,
+        dGetClass,   dPutReference, dGetReference, dAsHandle,      dHandleToDescriptor};
     return &suite;
 }
 
 const kvhost::ActionReferenceSuite* referenceSuite() {
-    static const kvhost::ActionReferenceSuite suite{rMake, rFree, rPutName, rPutIndex,
+    static const kvhost::ActionReferenceSuite suite{rMake,          rFree,          rPutName, rPutIndex,
                                                     rPutIdentifier, rPutEnumerated, rPutClass};
     return &suite;
 }
@@ -472,7 +467,7 @@ const kvhost::StringSuite* stringSuite() {
 }
 
 kvhost::ReadDescriptorProcs* readDescriptorProcs() {
-    static kvhost::ReadDescriptorProcs procs{1, 6, openReader, closeReader, readerNextKey,
+    static kvhost::ReadDescriptorProcs procs{1,           6,         openReader, closeReader, readerNextKey,
                                              readInteger, readFloat, readBoolean};
     return &procs;
 }

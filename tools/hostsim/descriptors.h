@@ -19,19 +19,19 @@ struct RefPart {
     uint32_t desiredClass = 0;
     RefForm form = RefForm::Class;
     std::string name;
-    uint32_t number = 0;        // index or identifier
+    uint32_t number = 0;  // index or identifier
     uint32_t enumType = 0;
     uint32_t enumValue = 0;
 };
 
 struct DescValue {
-    uint32_t type = 0;                  // a kvhost::kType* code
+    uint32_t type = 0;  // a kvhost::kType* code
     bool boolean = false;
     int32_t integer = 0;
     double number = 0;
     std::string text;
     uint32_t enumType = 0;
-    uint32_t code = 0;                  // enumerated value or class
+    uint32_t code = 0;  // enumerated value or class
     std::vector<RefPart> reference;
 };
 

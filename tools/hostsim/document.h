@@ -15,7 +15,7 @@ struct Layer {
     std::string name;
     Plane red, green, blue;
     Plane transparency;
-    std::vector<uint16_t> mask;         // empty: no layer mask
+    std::vector<uint16_t> mask;  // empty: no layer mask
     bool background = false;
     bool transparencyLocked = false;
 
@@ -25,16 +25,14 @@ struct Layer {
 struct Document {
     int width = 0;
     int height = 0;
-    int depth = 8;                      // bits per channel
-    std::vector<Layer> layers;          // bottom first
-    int target = -1;                    // index of the target layer
+    int depth = 8;              // bits per channel
+    std::vector<Layer> layers;  // bottom first
+    int target = -1;            // index of the target layer
     bool compositeChannelSelected = true;
 
     uint16_t fullValue() const { return depth == 16 ? 32768 : 255; }
     Layer* targetLayer() { return target >= 0 && target < int(layers.size()) ? &layers[target] : nullptr; }
-    const Layer* targetLayer() const {
-        return target >= 0 && target < int(layers.size()) ? &layers[target] : nullptr;
-    }
+    const Layer* targetLayer() const { return target >= 0 && target < int(layers.size()) ? &layers[target] : nullptr; }
     int findLayer(const std::string& name) const;
 };
 

@@ -17,9 +17,7 @@ struct TiffCloser {
 using TiffFile = std::unique_ptr<TIFF, TiffCloser>;
 
 // 16-bit host samples run to 32768; the file uses the full 16-bit range.
-uint16_t toFile(uint16_t v, int depth) {
-    return depth == 16 ? uint16_t((uint32_t(v) * 65535u + 16384u) / 32768u) : v;
-}
+uint16_t toFile(uint16_t v, int depth) { return depth == 16 ? uint16_t((uint32_t(v) * 65535u + 16384u) / 32768u) : v; }
 
 uint16_t fromFile(uint32_t v, int fileBits, int depth) {
     if (depth == 16) return uint16_t(fileBits == 16 ? (v * 32768u + 32767u) / 65535u : (v * 32768u + 127u) / 255u);
@@ -49,10 +47,8 @@ void writePage(TIFF* t, const Document& d, const std::string& description, int s
             for (int s = 0; s < samples; ++s) {
                 const uint16_t v = toFile((*planes[s])[size_t(y) * d.width + x], d.depth);
                 const size_t at = size_t(x) * samples + s;
-                if (bits == 16)
-                    reinterpret_cast<uint16_t*>(row.data())[at] = v;
-                else
-                    row[at] = uint8_t(v);
+                if (bits == 16) reinterpret_cast<uint16_t*>(row.data())[at] = v;
+                else row[at] = uint8_t(v);
             }
         TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
     }
@@ -160,8 +156,8 @@ bool loadDocumentTiff(const std::string& path, Document& d, std::string* error) 
         layer.green = grey ? planes[0] : planes[1];
         layer.blue = grey ? planes[0] : planes[2];
         const size_t alpha = grey ? 1 : 3;
-        layer.transparency = planes.size() > alpha ? planes[alpha]
-                                                   : std::vector<uint16_t>(planes[0].size(), loaded.fullValue());
+        layer.transparency =
+            planes.size() > alpha ? planes[alpha] : std::vector<uint16_t>(planes[0].size(), loaded.fullValue());
         loaded.layers.push_back(std::move(layer));
     } while (TIFFReadDirectory(t.get()));
     if (loaded.layers.empty()) {

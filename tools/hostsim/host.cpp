@@ -50,9 +50,7 @@ struct HostCallbacks {
         --host->outstanding_;
         return 0;
     }
-    static uint8_t isEqual(const char* a, const char* b) {
-        return a && b && std::strcmp(a, b) == 0;
-    }
+    static uint8_t isEqual(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
     static kvhost::HostStatus play(kvhost::ActionDescriptor* result, uint32_t event, kvhost::ActionDescriptor d,
                                    int32_t options) {
@@ -81,7 +79,8 @@ struct HostCallbacks {
     }
     static kvhost::HostStatus removeNotify(void* ref, uint32_t event) {
         if (!gCurrent) return kvhost::kSPBadParameterError;
-        std::erase_if(gCurrent->notifiers, [&](const Host::Notifier& n) { return n.plugInRef == ref && n.event == event; });
+        std::erase_if(gCurrent->notifiers,
+                      [&](const Host::Notifier& n) { return n.plugInRef == ref && n.event == event; });
         return 0;
     }
     static kvhost::HostStatus suspend(kvhost::ActionReference, kvhost::SuspendHistoryProc proc, void* data,
@@ -167,9 +166,7 @@ Host::~Host() {
     if (gCurrent == this) gCurrent = nullptr;
 }
 
-Host* Host::current() {
-    return gCurrent;
-}
+Host* Host::current() { return gCurrent; }
 
 void Host::setDocument(Document document) {
     document_ = std::move(document);
@@ -177,13 +174,9 @@ void Host::setDocument(Document document) {
     history_.push_back({"Open", document_});
 }
 
-void Host::offerSuite(const std::string& name, std::set<int32_t> versions) {
-    offered_[name] = std::move(versions);
-}
+void Host::offerSuite(const std::string& name, std::set<int32_t> versions) { offered_[name] = std::move(versions); }
 
-void Host::withdrawSuite(const std::string& name) {
-    offered_.erase(name);
-}
+void Host::withdrawSuite(const std::string& name) { offered_.erase(name); }
 
 const kvhost::BasicSuite* Host::basicSuite() const {
     static const kvhost::BasicSuite suite{HostCallbacks::acquire, HostCallbacks::release, HostCallbacks::isEqual};
@@ -218,8 +211,8 @@ bool Host::loadFilter(const std::string& path, const std::string& eventStringID,
 
 bool Host::loadAutomation(const std::string& path, std::string* error) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = library ? reinterpret_cast<kvhost::AutoPluginMainProc>(dlsym(library, kvhost::kAutomationEntryName))
-                         : nullptr;
+    auto entry =
+        library ? reinterpret_cast<kvhost::AutoPluginMainProc>(dlsym(library, kvhost::kAutomationEntryName)) : nullptr;
     if (!entry) {
         if (error) *error = dlerror() ? dlerror() : "no entry " + std::string(kvhost::kAutomationEntryName);
         if (library) dlclose(library);

@@ -62,7 +62,7 @@ public:
 
     // --- document and history ---
     Document& document() { return document_; }
-    void setDocument(Document document);        // also starts the history afresh
+    void setDocument(Document document);  // also starts the history afresh
     const std::vector<HistoryState>& history() const { return history_; }
 
     // --- suites ---
@@ -74,8 +74,8 @@ public:
 
     // --- plug-ins ---
     // An empty event or history name is taken from the plug-in's exported facts.
-    bool loadFilter(const std::string& path, const std::string& eventStringID = {},
-                    const std::string& historyName = {}, std::string* error = nullptr);
+    bool loadFilter(const std::string& path, const std::string& eventStringID = {}, const std::string& historyName = {},
+                    std::string* error = nullptr);
     bool loadAutomation(const std::string& path, std::string* error = nullptr);
     kvhost::HostStatus callAutomation(const char* selector, const char* caller = kvhost::kCallerInterface);
     kvhost::HostStatus automationStartupStatus() const { return automationStartup_; }
@@ -100,13 +100,13 @@ public:
 
     // --- user answers ---
     std::vector<CapturedMessage> messages;
-    int32_t messageAnswer = 1;              // kvhost::MessageAnswer
+    int32_t messageAnswer = 1;  // kvhost::MessageAnswer
     std::vector<std::string> openedAddresses;
     std::deque<WaitAnswer> waitAnswers;
-    std::vector<CapturedWait> waits;        // every modal wait, in order
-    int waitPolls = 0;                      // polls of the last wait
+    std::vector<CapturedWait> waits;  // every modal wait, in order
+    int waitPolls = 0;                // polls of the last wait
     std::function<void(int poll)> onWaitPoll;
-    bool realTimeWaits = true;              // sleep the period between polls
+    bool realTimeWaits = true;  // sleep the period between polls
     bool askParametersEveryRun = false;
     // A broken or hostile host: changes the filter record of each run once it
     // is built (null callbacks, rectangles beyond the document, ...), and may

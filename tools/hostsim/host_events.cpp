@@ -134,8 +134,9 @@ kvhost::HostStatus Host::playBuiltIn(uint32_t event, const kvhost::ActionDescrip
         const uint32_t how = usingItem ? usingItem->value.code : kValueRevealAll;
         if (!layer || layer->hasMask() || layer->background || (how != kValueRevealAll && how != kValueHideAll))
             return kvhost::kHostNoTargetError;
-        layer->mask.assign(size_t(document_.width) * document_.height, how == kValueRevealAll ? document_.fullValue() : 0);
-        document_.compositeChannelSelected = false;   // a new mask becomes the channel being edited
+        layer->mask.assign(size_t(document_.width) * document_.height,
+                           how == kValueRevealAll ? document_.fullValue() : 0);
+        document_.compositeChannelSelected = false;  // a new mask becomes the channel being edited
         name = "Add Layer Mask";
         return 0;
     }

@@ -27,13 +27,9 @@ namespace {
 // Stops a continue loop of a plug-in that never empties its rectangles.
 constexpr int kMaxContinueCalls = 1 << 20;
 
-bool isEmpty(const kvhost::HostRect32& r) {
-    return r.bottom <= r.top || r.right <= r.left;
-}
+bool isEmpty(const kvhost::HostRect32& r) { return r.bottom <= r.top || r.right <= r.left; }
 
-kvhost::HostRect32 widen(const kvhost::HostRect16& r) {
-    return {r.top, r.left, r.bottom, r.right};
-}
+kvhost::HostRect32 widen(const kvhost::HostRect16& r) { return {r.top, r.left, r.bottom, r.right}; }
 
 kvhost::HostRect16 narrow(const kvhost::HostRect32& r) {
     return {int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)};
@@ -67,9 +63,7 @@ bool inside(const kvhost::HostRect32& r, const Document& d) {
     return r.top >= 0 && r.left >= 0 && r.bottom <= d.height && r.right <= d.width;
 }
 
-int bytesPerSample(const Document& d) {
-    return d.depth == 16 ? 2 : 1;
-}
+int bytesPerSample(const Document& d) { return d.depth == 16 ? 2 : 1; }
 
 void flushOut(FilterRun& run, Document& d) {
     if (!run.outPending) return;
@@ -89,10 +83,8 @@ void flushOut(FilterRun& run, Document& d) {
             for (int x = r.left; x < r.right; ++x) {
                 const size_t at = (size_t(y - r.top) * width + (x - r.left)) * planes + p;
                 uint16_t v;
-                if (bps == 2)
-                    std::memcpy(&v, run.outBuffer.data() + at * 2, 2);
-                else
-                    v = run.outBuffer[at];
+                if (bps == 2) std::memcpy(&v, run.outBuffer.data() + at * 2, 2);
+                else v = run.outBuffer[at];
                 plane[size_t(y) * d.width + x] = std::min<uint16_t>(v, d.fullValue());
             }
     }
@@ -113,10 +105,8 @@ bool fillBuffer(Document& d, const kvhost::HostRect32& r, int lo, int hi, std::v
             for (int x = r.left; x < r.right; ++x) {
                 const size_t at = (size_t(y - r.top) * width + (x - r.left)) * planes + p;
                 const uint16_t v = plane[size_t(y) * d.width + x];
-                if (bps == 2)
-                    std::memcpy(buffer.data() + at * 2, &v, 2);
-                else
-                    buffer[at] = uint8_t(v);
+                if (bps == 2) std::memcpy(buffer.data() + at * 2, &v, 2);
+                else buffer[at] = uint8_t(v);
             }
     }
     return true;

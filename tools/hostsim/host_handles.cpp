@@ -7,9 +7,7 @@ namespace {
 
 int gLiveHandles = 0;
 
-int32_t sizeOf(kvhost::HostHandle handle) {
-    return handle ? int32_t(handle->bytes.size()) : 0;
-}
+int32_t sizeOf(kvhost::HostHandle handle) { return handle ? int32_t(handle->bytes.size()) : 0; }
 
 int16_t setSizeOf(kvhost::HostHandle handle, int32_t size) {
     if (!handle || size < 0 || handle->lockCount > 0) return kvhost::memFullErr;
@@ -34,10 +32,8 @@ kvhost::HostStatus suiteSetSize(kvhost::HostHandle handle, int32_t size) {
 void suiteSetLock(kvhost::HostHandle handle, uint8_t lock, char** address, uint8_t* oldLock) {
     if (oldLock) *oldLock = handle && handle->lockCount > 0;
     char* where = nullptr;
-    if (lock)
-        where = lockHandle(handle, 1);
-    else
-        unlockHandle(handle);
+    if (lock) where = lockHandle(handle, 1);
+    else unlockHandle(handle);
     if (address) *address = where;
 }
 
@@ -57,9 +53,7 @@ void disposeHandle(kvhost::HostHandle handle) {
     delete handle;
 }
 
-int liveHandleCount() {
-    return gLiveHandles;
-}
+int liveHandleCount() { return gLiveHandles; }
 
 kvhost::HandleProcs* handleProcs() {
     static kvhost::HandleProcs procs{1, 6, newHandle, disposeHandle, sizeOf, setSizeOf, lockHandle, unlockHandle};

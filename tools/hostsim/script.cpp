@@ -56,8 +56,7 @@ public:
             args >> flag;
             if (command == "background") layer->background = flag != 0;
             if (command == "lock-transparency") layer->transparencyLocked = flag != 0;
-            if (command == "add-mask")
-                layer->mask.assign(layer->red.size(), host_.document().fullValue());
+            if (command == "add-mask") layer->mask.assign(layer->red.size(), host_.document().fullValue());
         } else if (command == "select") {
             const int index = host_.document().findLayer(rest(args));
             if (index < 0) return "no such layer";

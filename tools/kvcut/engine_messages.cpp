@@ -23,10 +23,8 @@ std::string engineResultMessage(int result) {
     case KV_ERR_FAILURE:
         return "the compute ran out of memory or failed; close other programs or try a smaller picture "
                "(--verbose shows the engine's trace)";
-    case KV_ERR_RECOVERY_FAILED:
-        return "the colour recovery failed; run without --recover for the matte alone";
-    case ENGINE_THROW_IMAGE_ALLOC:
-        return "not enough memory for the compute's working images; try a smaller picture";
+    case KV_ERR_RECOVERY_FAILED: return "the colour recovery failed; run without --recover for the matte alone";
+    case ENGINE_THROW_IMAGE_ALLOC: return "not enough memory for the compute's working images; try a smaller picture";
     case ENGINE_THROW_GUARD_ROW:
         return "the compute stopped on an internal fault (its working memory was overwritten); please "
                "report it with the --verbose output";
@@ -37,8 +35,7 @@ std::string engineResultMessage(int result) {
     case kSolverSolveFailed:
         return "the equation solver could not solve this picture (code " + std::to_string(result) +
                "); try --lower or a different COMPUTE band";
-    default:
-        return "the compute failed with code " + std::to_string(result);
+    default: return "the compute failed with code " + std::to_string(result);
     }
 }
 

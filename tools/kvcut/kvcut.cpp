@@ -73,8 +73,8 @@ int readInputs(const Options& o, Inputs& in) {
                                        std::to_string(kSmallestSide) + "x" + std::to_string(kSmallestSide));
     if (in.picture.size() != in.trimap.size())
         return fail(kExitBadInput, "the trimap is " + std::to_string(in.trimap.cols) + "x" +
-                                       std::to_string(in.trimap.rows) + " pixels but the picture is " +
-                                       pictureSize + ": they must be the same size");
+                                       std::to_string(in.trimap.rows) + " pixels but the picture is " + pictureSize +
+                                       ": they must be the same size");
     const std::vector<std::string> missing = missingMarks(in.trimap);
     for (const std::string& sentence : missing) std::fprintf(stderr, "kvcut: %s\n", sentence.c_str());
     return missing.empty() ? kExitWritten : kExitBadInput;
@@ -151,8 +151,9 @@ int cutOut(int argc, char** argv) {
     Options o;
     std::string usageError;
     if (!parseOptions(argc, argv, o, usageError)) {
-        std::fprintf(stderr, "kvcut: %s\nusage: kvcut PICTURE TRIMAP OUT_PREFIX [--quick] [--lower] [--recover] "
-                             "[--verbose] [--progress]; kvcut --help says more\n",
+        std::fprintf(stderr,
+                     "kvcut: %s\nusage: kvcut PICTURE TRIMAP OUT_PREFIX [--quick] [--lower] [--recover] "
+                     "[--verbose] [--progress]; kvcut --help says more\n",
                      usageError.c_str());
         return kExitUsage;
     }
@@ -188,8 +189,7 @@ int cutOut(int argc, char** argv) {
     const cv::Mat& alpha = maskToAlpha(p.mask);
     const cv::Mat& cutout = cutoutWithAlpha(o.recover ? p.colour : p.bgra, alpha);
     std::vector<OutputFile> outputs{{o.outPrefix + "-alpha.png", {}}, {o.outPrefix + "-cutout.png", {}}};
-    if (!encodeBothPng(alpha, cutout, outputs))
-        return fail(kExitNotWritten, "cannot encode the outputs as PNG");
+    if (!encodeBothPng(alpha, cutout, outputs)) return fail(kExitNotWritten, "cannot encode the outputs as PNG");
     std::string writeError;
     if (!writeAllOrNothing(outputs, writeError)) return fail(kExitNotWritten, writeError);
     std::printf("%dx%d computed in %.2f s: %s, %s\n", p.bgra.cols, p.bgra.rows, seconds, outputs[0].path.c_str(),

@@ -84,8 +84,8 @@ bool keepEarlier(const std::string& path, Earlier& earlier, std::string& error) 
     close(fd);
     // A second link leaves the earlier file at its name until the new one
     // replaces it in one step; where links are refused, it moves aside.
-    if (unlink(earlier.kept.c_str()) == 0 && (link(path.c_str(), earlier.kept.c_str()) == 0 ||
-                                              rename(path.c_str(), earlier.kept.c_str()) == 0))
+    if (unlink(earlier.kept.c_str()) == 0 &&
+        (link(path.c_str(), earlier.kept.c_str()) == 0 || rename(path.c_str(), earlier.kept.c_str()) == 0))
         return true;
     error = failure(path, errno);
     earlier.kept.clear();

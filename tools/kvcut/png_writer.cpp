@@ -90,8 +90,8 @@ bool deflateStrip(const cv::Mat& picture, int firstRow, int endRow, bool first, 
     strip.filteredBytes = rowBytes * size_t(endRow - firstRow);
     z_stream z{};
     if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK) return false;
-    const size_t capacity = sizeof kIdat + sizeof kZlibHeader + deflateBound(&z, uLong(strip.filteredBytes)) +
-                            kFlushMargin;
+    const size_t capacity =
+        sizeof kIdat + sizeof kZlibHeader + deflateBound(&z, uLong(strip.filteredBytes)) + kFlushMargin;
     strip.chunk.reset(new unsigned char[capacity]);
     strip.capacity = capacity;
     unsigned char* out = strip.chunk.get();

@@ -12,8 +12,8 @@ public:
 
     // The next engine call reports into [start, start + share) of the line.
     void beginStage(double start, double share);
-    void finish();  // shows 100 % and ends the line
-    void abandon(); // ends the line without claiming 100 %
+    void finish();   // shows 100 % and ends the line
+    void abandon();  // ends the line without claiming 100 %
 
     // The engine's callback; `user` is the ProgressLine.
     static int report(int done, int total, void* user);

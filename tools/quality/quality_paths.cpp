@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "cfmatting/kcfmatt.h"
-#include "kvivarnel.h"
 #include "kv_recover.h"
+#include "kvivarnel.h"
 
 namespace kvquality {
 namespace {
@@ -100,19 +100,19 @@ RunOutput runReference(const kvsynth::Composite& c) {
 
 const char* pathName(Path p) {
     switch (p) {
-        case Path::HiResWhole: return "whole, high quality";
-        case Path::LowResWhole: return "whole, lower quality";
-        case Path::Region: return "region";
-        case Path::Quick: return "quick mode";
-        case Path::RecoverCell: return "compute + cell recovery";
-        case Path::RecoverGrid: return "compute + grid recovery";
-        case Path::Reference: return "reference (full solve)";
+    case Path::HiResWhole: return "whole, high quality";
+    case Path::LowResWhole: return "whole, lower quality";
+    case Path::Region: return "region";
+    case Path::Quick: return "quick mode";
+    case Path::RecoverCell: return "compute + cell recovery";
+    case Path::RecoverGrid: return "compute + grid recovery";
+    case Path::Reference: return "reference (full solve)";
     }
     return "?";
 }
 
 std::vector<Path> allPaths() {
-    return {Path::Reference, Path::HiResWhole, Path::LowResWhole, Path::Region,
+    return {Path::Reference, Path::HiResWhole,  Path::LowResWhole, Path::Region,
             Path::Quick,     Path::RecoverCell, Path::RecoverGrid};
 }
 
@@ -140,34 +140,29 @@ RunOutput runPath(Path path, const kvsynth::Composite& c) {
     kvSetQuickMode(path == Path::Quick ? 1 : 0);
     int result = 0;
     switch (path) {
-        case Path::HiResWhole:
-        case Path::Quick:
-            result = kvKeepCutToAlpha(&rec, 1);
-            break;
-        case Path::LowResWhole:
-            result = kvKeepCutToAlpha(&rec, 0);
-            break;
-        case Path::Region:
-            // The region's frame is held at its old values: keep it clear of
-            // the band, as a user's selection around an edge would be.
-            bandBoundingBox(c, kRegionMargin, rec.roiX, rec.roiY, rec.roiWidth, rec.roiHeight);
-            rec.regionMode = 4;
-            result = kvKeepCutToAlpha(&rec, 1);
-            break;
-        case Path::RecoverCell:
-            rec.recoverFg = 1;
-            result = kvKeepCutToAlpha(&rec, 1);
-            break;
-        case Path::RecoverGrid:
-            result = kvKeepCutToAlpha(&rec, 1);
-            if (result == 1) {
-                KVPSStructMsk2 again = recordOver(p, c);
-                again.marksBackup = nullptr;
-                result = kvRecoverDuringComputeOnly(&again);
-            }
-            break;
-        case Path::Reference:
-            break;
+    case Path::HiResWhole:
+    case Path::Quick: result = kvKeepCutToAlpha(&rec, 1); break;
+    case Path::LowResWhole: result = kvKeepCutToAlpha(&rec, 0); break;
+    case Path::Region:
+        // The region's frame is held at its old values: keep it clear of
+        // the band, as a user's selection around an edge would be.
+        bandBoundingBox(c, kRegionMargin, rec.roiX, rec.roiY, rec.roiWidth, rec.roiHeight);
+        rec.regionMode = 4;
+        result = kvKeepCutToAlpha(&rec, 1);
+        break;
+    case Path::RecoverCell:
+        rec.recoverFg = 1;
+        result = kvKeepCutToAlpha(&rec, 1);
+        break;
+    case Path::RecoverGrid:
+        result = kvKeepCutToAlpha(&rec, 1);
+        if (result == 1) {
+            KVPSStructMsk2 again = recordOver(p, c);
+            again.marksBackup = nullptr;
+            result = kvRecoverDuringComputeOnly(&again);
+        }
+        break;
+    case Path::Reference: break;
     }
     if (result != 1) std::fprintf(stderr, "%s: result %d\n%s\n", pathName(path), result, getErrMsg());
     kvSetQuickMode(1);

@@ -15,10 +15,10 @@ const char* pathName(Path p);
 std::vector<Path> allPaths();
 
 struct RunOutput {
-    int result = 0;                 // the export's result code
-    std::vector<uint8_t> mask;      // the trimap plane after the call, stride width
-    std::vector<uint8_t> colour;    // the colour buffer after the call, B,G,R,A, stride width*4
-    bool hasColour = false;         // the path recovers foreground colours
+    int result = 0;               // the export's result code
+    std::vector<uint8_t> mask;    // the trimap plane after the call, stride width
+    std::vector<uint8_t> colour;  // the colour buffer after the call, B,G,R,A, stride width*4
+    bool hasColour = false;       // the path recovers foreground colours
 };
 
 // Runs one path on a fresh copy of the composite's planes.

@@ -130,7 +130,8 @@ void makeTrimap(Composite& c, int bandRadius) {
     cv::Mat alpha(h, w, CV_8U, c.alpha.data());
     cv::Mat opaque = alpha == 255, clear = alpha == 0;
     if (bandRadius > 0) {
-        const cv::Mat k = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * bandRadius + 1, 2 * bandRadius + 1));
+        const cv::Mat k =
+            cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * bandRadius + 1, 2 * bandRadius + 1));
         cv::erode(opaque, opaque, k, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(255));
         cv::erode(clear, clear, k, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(255));
     }
@@ -147,11 +148,11 @@ void makeTrimap(Composite& c, int bandRadius) {
 
 const char* sceneName(Scene scene) {
     switch (scene) {
-        case Scene::SoftEdge: return "soft-edge";
-        case Scene::Hair: return "hair";
-        case Scene::TwoColour: return "two-colour";
-        case Scene::WideBand: return "wide-band";
-        case Scene::CloseColours: return "close-colours";
+    case Scene::SoftEdge: return "soft-edge";
+    case Scene::Hair: return "hair";
+    case Scene::TwoColour: return "two-colour";
+    case Scene::WideBand: return "wide-band";
+    case Scene::CloseColours: return "close-colours";
     }
     return "?";
 }
@@ -170,18 +171,18 @@ Composite makeComposite(Scene scene, int width, int height, int bandRadius, uint
     Palette bgPal{{170, 120, 40}, {220, 180, 90}};  // cool backdrop
     cv::Mat fg, bg;
     switch (scene) {
-        case Scene::TwoColour:
-            fg = twoColourField(width, height, {{30, 60, 210}, {200, 210, 240}}, 9, false);
-            bg = twoColourField(width, height, {{120, 40, 20}, {80, 200, 120}}, 13, true);
-            break;
-        case Scene::CloseColours:
-            fgPal = {{110, 120, 140}, {120, 135, 150}};
-            bgPal = {{125, 120, 120}, {135, 130, 128}};
-            [[fallthrough]];
-        default:
-            fg = colourField(width, height, fgPal, 6.0f, 2.0f, rng);
-            bg = colourField(width, height, bgPal, 8.0f, 2.0f, rng);
-            break;
+    case Scene::TwoColour:
+        fg = twoColourField(width, height, {{30, 60, 210}, {200, 210, 240}}, 9, false);
+        bg = twoColourField(width, height, {{120, 40, 20}, {80, 200, 120}}, 13, true);
+        break;
+    case Scene::CloseColours:
+        fgPal = {{110, 120, 140}, {120, 135, 150}};
+        bgPal = {{125, 120, 120}, {135, 130, 128}};
+        [[fallthrough]];
+    default:
+        fg = colourField(width, height, fgPal, 6.0f, 2.0f, rng);
+        bg = colourField(width, height, bgPal, 8.0f, 2.0f, rng);
+        break;
     }
     composeInto(c, a, fg, bg);
     makeTrimap(c, scene == Scene::WideBand ? bandRadius * 3 : bandRadius);

@@ -9,10 +9,10 @@ namespace kvlegacy {
 std::vector<float> makeBlendWeights(int n, float alpha) {
     // The short ramps are fixed decimal constants, not fractions.
     switch (n) {
-        case 1: return {0.5f};
-        case 2: return {0.33333f, 0.66667f};
-        case 3: return {0.25f, 0.5f, 0.75f};
-        default: break;
+    case 1: return {0.5f};
+    case 2: return {0.33333f, 0.66667f};
+    case 3: return {0.25f, 0.5f, 0.75f};
+    default: break;
     }
     if (n <= 0) return {1.0f};
     std::vector<float> w(size_t(n), 1.0f);

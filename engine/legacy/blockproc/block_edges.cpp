@@ -33,10 +33,8 @@ void smoothRows(cv::Mat& block, int margin, RampPrecision ramp) {
     block.rowRange(0, c).copyTo(join.rowRange(c, 2 * c));
     const double sigma = 0.2 * k;
     cv::GaussianBlur(join, join, cv::Size(k, k), sigma, sigma, cv::BORDER_DEFAULT);
-    if (ramp == RampPrecision::Double)
-        fadeMarginRows<double>(block, join, margin, c);
-    else
-        fadeMarginRows<float>(block, join, margin, c);
+    if (ramp == RampPrecision::Double) fadeMarginRows<double>(block, join, margin, c);
+    else fadeMarginRows<float>(block, join, margin, c);
 }
 
 }  // namespace

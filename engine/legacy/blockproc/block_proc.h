@@ -20,8 +20,8 @@ public:
     // destination differs from the source in size or type, the source is
     // empty, the inner request is below 1, the overlap lies outside
     // 0..inner-1 or the margin is negative.
-    int init(const cv::Mat& src, const cv::Mat& dst, int blockWidth, int blockHeight, bool roundTo16,
-             int overlapPixels, int margin, int marginMode);
+    int init(const cv::Mat& src, const cv::Mat& dst, int blockWidth, int blockHeight, bool roundTo16, int overlapPixels,
+             int margin, int marginMode);
     cv::Mat* nextBlock();
     // Throws the int 101 when the block starts right of the written part of
     // the band, the int 0 for a broken protocol or an unsupported type.

@@ -30,16 +30,14 @@ void convertToFloat(const cv::Mat& region, cv::Mat floatRegion) {
     const int dStep = int(floatRegion.step);
     if (region.depth() == CV_8U)
         kvp::convert8u32fCn(region.ptr<uint8_t>(), int(region.step), d, dStep, roi, region.channels());
-    else
-        kvp::convert16u32fCn(region.ptr<uint16_t>(), int(region.step), d, dStep, roi, region.channels());
+    else kvp::convert16u32fCn(region.ptr<uint16_t>(), int(region.step), d, dStep, roi, region.channels());
 }
 
 void copyPlaneIntoChannel(const cv::Mat& plane, int c, cv::Mat region) {
     const kvp::Size roi{plane.cols, plane.rows};
     if (plane.depth() == CV_8U)
         kvp::copy8uC1Cn(plane.ptr<uint8_t>(), int(plane.step), region.ptr<uint8_t>() + c, int(region.step), 3, roi);
-    else
-        kvp::copy16uC1Cn(plane.ptr<uint16_t>(), int(plane.step), region.ptr<uint16_t>() + c, int(region.step), 3, roi);
+    else kvp::copy16uC1Cn(plane.ptr<uint16_t>(), int(plane.step), region.ptr<uint16_t>() + c, int(region.step), 3, roi);
 }
 
 void storeRounded(const cv::Mat& floatRegion, cv::Mat dstRegion) {
@@ -49,8 +47,7 @@ void storeRounded(const cv::Mat& floatRegion, cv::Mat dstRegion) {
     const int srcStep = int(floatRegion.step);
     if (dstRegion.depth() == CV_8U)
         kvp::convert32f8uCn(src, srcStep, dstRegion.ptr<uint8_t>(), int(dstRegion.step), roi, ch);
-    else
-        kvp::convert32f16uCn(src, srcStep, dstRegion.ptr<uint16_t>(), int(dstRegion.step), roi, ch);
+    else kvp::convert32f16uCn(src, srcStep, dstRegion.ptr<uint16_t>(), int(dstRegion.step), roi, ch);
 }
 
 }  // namespace kvlegacy

@@ -13,8 +13,7 @@ void copyChannelOut(const cv::Mat& region, int c, cv::Mat& plane) {
     const kvp::Size roi{region.cols, region.rows};
     if (region.depth() == CV_8U)
         kvp::copy8uCnC1(region.ptr<uint8_t>() + c, int(region.step), 3, plane.ptr<uint8_t>(), int(plane.step), roi);
-    else
-        kvp::copy16uCnC1(region.ptr<uint16_t>() + c, int(region.step), 3, plane.ptr<uint16_t>(), int(plane.step), roi);
+    else kvp::copy16uCnC1(region.ptr<uint16_t>() + c, int(region.step), 3, plane.ptr<uint16_t>(), int(plane.step), roi);
 }
 
 // dst row = trunc(w * band + (1 - w) * dst) over every sample of the row.
@@ -31,10 +30,8 @@ void writeBandRows(const cv::Mat& band, cv::Mat& dst, int top, int rows, int ima
         if (top + i >= imageHeight) continue;
         const T* b = band.ptr<T>(i);
         T* d = dst.ptr<T>(top + i);
-        if (i < overlap)
-            blendRowTruncating(b, d, samples, w[i]);
-        else
-            std::copy(b, b + samples, d);
+        if (i < overlap) blendRowTruncating(b, d, samples, w[i]);
+        else std::copy(b, b + samples, d);
     }
 }
 
@@ -64,12 +61,9 @@ void InterleavedBlockIO::attachImages(const cv::Mat& source, const cv::Mat& dest
 void InterleavedBlockIO::createBuffers() {
     const cv::Size outer(blockWidth + 2 * margin, blockHeight + 2 * margin);
     for (int c = 0; c < 3; ++c) {
-        if (planar)
-            blocks[c].create(outer, CV_32FC1);
-        else if (c == 0)
-            blocks[c].create(outer, CV_32FC3);
-        else
-            blocks[c].release();
+        if (planar) blocks[c].create(outer, CV_32FC1);
+        else if (c == 0) blocks[c].create(outer, CV_32FC3);
+        else blocks[c].release();
     }
     bandBuffer.create(blockHeight, imageWidth, src.type());
 }
@@ -104,8 +98,7 @@ int InterleavedBlockIO::readBlock() {
 void InterleavedBlockIO::blendBlockIntoBand(const float* w, int overlap) {
     if (src.depth() == CV_8U)
         blendColumns<uint8_t>(blocks, planar, bandBuffer, margin, blockX, validHeight(), w, overlap);
-    else
-        blendColumns<uint16_t>(blocks, planar, bandBuffer, margin, blockX, validHeight(), w, overlap);
+    else blendColumns<uint16_t>(blocks, planar, bandBuffer, margin, blockX, validHeight(), w, overlap);
 }
 
 void InterleavedBlockIO::storeBlockIntoBand() {
@@ -124,10 +117,8 @@ void InterleavedBlockIO::storeBlockIntoBand() {
 }
 
 void InterleavedBlockIO::writeBandIntoDestination(const float* w, int overlap) {
-    if (src.depth() == CV_8U)
-        writeBandRows<uint8_t>(bandBuffer, dst, blockY, validHeight(), imageHeight, w, overlap);
-    else
-        writeBandRows<uint16_t>(bandBuffer, dst, blockY, validHeight(), imageHeight, w, overlap);
+    if (src.depth() == CV_8U) writeBandRows<uint8_t>(bandBuffer, dst, blockY, validHeight(), imageHeight, w, overlap);
+    else writeBandRows<uint16_t>(bandBuffer, dst, blockY, validHeight(), imageHeight, w, overlap);
 }
 
 void InterleavedBlockIO::writeBackBlock(const WeightsFor& weightsFor, int negativeOverlapFailure) {

@@ -13,9 +13,9 @@ namespace kvlegacy {
 
 class InterleavedBlockIO : public BlockTraversal {
 public:
-    cv::Mat src;         // shares the caller's pixels
-    cv::Mat dst;         // same size and type as src
-    bool planar = false; // three CV_32FC1 blocks, else one CV_32FC3
+    cv::Mat src;          // shares the caller's pixels
+    cv::Mat dst;          // same size and type as src
+    bool planar = false;  // three CV_32FC1 blocks, else one CV_32FC3
     cv::Mat blocks[3];
     cv::Mat bandBuffer;  // source type, blockHeight rows x imageWidth
 

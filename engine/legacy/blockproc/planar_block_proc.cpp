@@ -19,9 +19,11 @@ constexpr int kDisplayFullFrom16 = 32640;
 
 int planesOfHostType(int hostType) {
     switch (hostType) {
-        case 16: case 32: return 1;
-        case 17: case 33: return 3;
-        default: return 0;
+    case 16:
+    case 32: return 1;
+    case 17:
+    case 33: return 3;
+    default: return 0;
     }
 }
 
@@ -29,10 +31,8 @@ int depthOfHostType(int hostType) { return hostType == 16 || hostType == 17 ? CV
 
 template <typename T>
 uint8_t displayByte(T v) {
-    if constexpr (sizeof(T) == 1)
-        return v;
-    else
-        return v >= kDisplayFullFrom16 ? uint8_t(255) : uint8_t(v >> 7);
+    if constexpr (sizeof(T) == 1) return v;
+    else return v >= kDisplayFullFrom16 ? uint8_t(255) : uint8_t(v >> 7);
 }
 
 // One row of the band into B, G, R, A display pixels; blended rows mix with
@@ -60,8 +60,8 @@ void writeDisplayRow(const T* band, int channels, uint8_t* d, int width, const f
 }
 
 template <typename T>
-void writeDisplayBand(const cv::Mat& band, cv::Mat& dst, int top, int rows, int imageHeight, int width,
-                      const float* w, int overlap) {
+void writeDisplayBand(const cv::Mat& band, cv::Mat& dst, int top, int rows, int imageHeight, int width, const float* w,
+                      int overlap) {
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < rows; ++i) {
         if (top + i >= imageHeight) continue;
@@ -70,8 +70,8 @@ void writeDisplayBand(const cv::Mat& band, cv::Mat& dst, int top, int rows, int 
 }
 
 template <typename T>
-void writePlaneBand(const cv::Mat& band, cv::Mat& plane, int top, int rows, int imageHeight, int width,
-                    const float* w, int overlap) {
+void writePlaneBand(const cv::Mat& band, cv::Mat& plane, int top, int rows, int imageHeight, int width, const float* w,
+                    int overlap) {
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < rows; ++i) {
         if (top + i >= imageHeight) continue;
@@ -86,8 +86,8 @@ void writePlaneBand(const cv::Mat& band, cv::Mat& plane, int top, int rows, int 
 }
 
 template <typename T>
-void blendPlaneColumns(cv::Mat& block, const cv::Mat& band, int channel, int bandX, int m, int rows,
-                       const float* w, int overlap) {
+void blendPlaneColumns(cv::Mat& block, const cv::Mat& band, int channel, int bandX, int m, int rows, const float* w,
+                       int overlap) {
     const int channels = band.channels();
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < rows; ++r) {
@@ -154,10 +154,8 @@ void CPlanarBlockProc::createBuffers() {
     const cv::Size outer(blockWidth + 2 * margin, blockHeight + 2 * margin);
     for (int p = 0; p < 3; ++p) {
         const bool used = p < numOfInPlanes;
-        if (used)
-            blocks[p].create(outer, CV_32FC1);
-        else
-            blocks[p].release();
+        if (used) blocks[p].create(outer, CV_32FC1);
+        else blocks[p].release();
         if (used && !displayMode()) {
             bandPlanes[p].create(blockHeight, imageWidth, srcPlanes[0].type());
             rowWindow[p].create(outer.height, imageWidth, srcPlanes[0].type());
@@ -166,10 +164,8 @@ void CPlanarBlockProc::createBuffers() {
             rowWindow[p].release();
         }
     }
-    if (displayMode())
-        bandBuffer.create(blockHeight, imageWidth, remapPSImageType(hostType));
-    else
-        bandBuffer.release();
+    if (displayMode()) bandBuffer.create(blockHeight, imageWidth, remapPSImageType(hostType));
+    else bandBuffer.release();
     weights = std::make_unique<float[]>(size_t(std::max(blockWidth, blockHeight) + 2 * margin));
     windowRows = std::min(imageHeight, outer.height);
 }
@@ -183,7 +179,8 @@ void CPlanarBlockProc::refreshWindow(int y0) {
     const int kept = std::max(0, windowRows - shift);
     for (int p = 0; p < numOfInPlanes; ++p) {
         for (int r = 0; r < kept; ++r) rowWindow[p].row(shift + r).copyTo(rowWindow[p].row(r));
-        for (int r = kept; r < windowRows && y0 + r < imageHeight; ++r) srcPlanes[p].row(y0 + r).copyTo(rowWindow[p].row(r));
+        for (int r = kept; r < windowRows && y0 + r < imageHeight; ++r)
+            srcPlanes[p].row(y0 + r).copyTo(rowWindow[p].row(r));
     }
     windowTop = y0;
     windowLoaded = true;
@@ -228,8 +225,7 @@ void CPlanarBlockProc::scaleAndBlendColumns(const cv::Mat* band, bool bandInterl
         const int channel = bandInterleaved ? p : 0;
         if (sampleDepth() == CV_8U)
             blendPlaneColumns<uint8_t>(blocks[p], b, channel, blockX, margin, validHeight(), w, overlap);
-        else
-            blendPlaneColumns<uint16_t>(blocks[p], b, channel, blockX, margin, validHeight(), w, overlap);
+        else blendPlaneColumns<uint16_t>(blocks[p], b, channel, blockX, margin, validHeight(), w, overlap);
     }
 }
 
@@ -237,7 +233,8 @@ void CPlanarBlockProc::storeIntoBand() {
     const int vw = validWidth(), vh = validHeight();
     const cv::Rect inner(margin, margin, vw, vh);
     if (!displayMode()) {
-        for (int p = 0; p < numOfInPlanes; ++p) storeRounded(blocks[p](inner), bandPlanes[p](cv::Rect(blockX, 0, vw, vh)));
+        for (int p = 0; p < numOfInPlanes; ++p)
+            storeRounded(blocks[p](inner), bandPlanes[p](cv::Rect(blockX, 0, vw, vh)));
         return;
     }
     const cv::Mat bandPart = bandBuffer(cv::Rect(blockX, 0, vw, vh));
@@ -261,8 +258,7 @@ void CPlanarBlockProc::planardoneABlockQtImage() {
     const float* w = linearWeights(overlap);
     if (sampleDepth() == CV_8U)
         writeDisplayBand<uint8_t>(bandBuffer, dst, blockY, validHeight(), imageHeight, imageWidth, w, overlap);
-    else
-        writeDisplayBand<uint16_t>(bandBuffer, dst, blockY, validHeight(), imageHeight, imageWidth, w, overlap);
+    else writeDisplayBand<uint16_t>(bandBuffer, dst, blockY, validHeight(), imageHeight, imageWidth, w, overlap);
 }
 
 void CPlanarBlockProc::planardoneABlockInPlace() {
@@ -285,10 +281,8 @@ void CPlanarBlockProc::planardoneABlockInPlace() {
 void CPlanarBlockProc::planardoneABlock() {
     if (!initialised) throw kProtocolBroken;
     if (doneRight < blockX) throw kNegativeHorizontalOverlap;
-    if (displayMode())
-        planardoneABlockQtImage();
-    else
-        planardoneABlockInPlace();
+    if (displayMode()) planardoneABlockQtImage();
+    else planardoneABlockInPlace();
     markBlockWritten();
 }
 

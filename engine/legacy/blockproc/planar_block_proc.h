@@ -22,11 +22,11 @@ public:
     int32_t marginMode = 0;
     int32_t numOfInPlanes = 0;
     int32_t numOfOutPlanes = 0;
-    cv::Mat dst;           // display mode: CV_8UC4, empty in in-place mode
+    cv::Mat dst;  // display mode: CV_8UC4, empty in in-place mode
     cv::Mat srcPlanes[3];
-    cv::Mat blocks[3];     // CV_32FC1, the margins included
-    cv::Mat bandPlanes[3]; // in-place band buffers
-    cv::Mat bandBuffer;    // display band buffer, interleaved
+    cv::Mat blocks[3];      // CV_32FC1, the margins included
+    cv::Mat bandPlanes[3];  // in-place band buffers
+    cv::Mat bandBuffer;     // display band buffer, interleaved
 
     // Block sizes include both margins. Throws the text
     // "numOfInPlanes != numOfOutPlanes" when the counts differ. Returns 1; 0

@@ -39,16 +39,15 @@ namespace kvlegacy {
 void replicateBorderPixels(void* roi, int step, int pixelBytes, int width, int height, int left, int top, int right,
                            int bottom) {
     switch (pixelBytes) {
-        case 1: replicate<1>(roi, step, width, height, left, top, right, bottom); break;
-        case 2: replicate<2>(roi, step, width, height, left, top, right, bottom); break;
-        case 3: replicate<3>(roi, step, width, height, left, top, right, bottom); break;
-        case 4: replicate<4>(roi, step, width, height, left, top, right, bottom); break;
-        case 6: replicate<6>(roi, step, width, height, left, top, right, bottom); break;
-        case 12: replicate<12>(roi, step, width, height, left, top, right, bottom); break;
-        default: break;
+    case 1: replicate<1>(roi, step, width, height, left, top, right, bottom); break;
+    case 2: replicate<2>(roi, step, width, height, left, top, right, bottom); break;
+    case 3: replicate<3>(roi, step, width, height, left, top, right, bottom); break;
+    case 4: replicate<4>(roi, step, width, height, left, top, right, bottom); break;
+    case 6: replicate<6>(roi, step, width, height, left, top, right, bottom); break;
+    case 12: replicate<12>(roi, step, width, height, left, top, right, bottom); break;
+    default: break;
     }
 }
-
 
 void replicateBorder_32f_C1(float* buffer, int step, int width, int height, int top, int bottom, int left, int right) {
     replicate<4>(buffer, step, width, height, left, top, right, bottom);

@@ -25,8 +25,7 @@ void replicateBorderPixels(void* roi, int step, int pixelBytes, int width, int h
 // this form runs for that type.
 template <typename T, int N>
 void replicateBorder(IMG<T, N>& img, int left, int top, int right, int bottom) {
-    if constexpr (std::is_same_v<T, uchar> && N == 1)
-        img.replicateBorder(left, top, right, bottom);
+    if constexpr (std::is_same_v<T, uchar> && N == 1) img.replicateBorder(left, top, right, bottom);
     else
         kvlegacy::replicateBorderPixels(img.roi, img.step, int(sizeof(T)) * N, img.roiWidth, img.roiHeight, left, top,
                                         right, bottom);

@@ -3,8 +3,7 @@
 #include "cfmatting/kcfmatt.h"
 #include "legacy/cfvariants/levels_stretch.h"
 
-int KCFMatt::knownMaskFromLevels(bool stretch, IMG<uchar, 1>& alpha, IMG<uchar, 1>& known,
-                                 IMG<uchar, 1>& foreground) {
+int KCFMatt::knownMaskFromLevels(bool stretch, IMG<uchar, 1>& alpha, IMG<uchar, 1>& known, IMG<uchar, 1>& foreground) {
     int low = lo, high = hi;
     if (stretch) {
         stretchLevels(alpha, lo, hi);

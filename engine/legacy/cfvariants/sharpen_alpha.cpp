@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kGaussBand = 2;
 constexpr int kRangeBand = 1;
-constexpr int kGainScale = 8;      // E * v / 256
-constexpr uchar kUnitGain = 64;    // gain 1 in 64ths
-constexpr int kBlendScale = 6;     // products in 64ths
+constexpr int kGainScale = 8;    // E * v / 256
+constexpr uchar kUnitGain = 64;  // gain 1 in 64ths
+constexpr int kBlendScale = 6;   // products in 64ths
 
 uchar* at(IMG<uchar, 1>& img, int band) { return img.roiRow(band) + band; }
 

@@ -57,8 +57,7 @@ int solveAlphaFromLevels(KCFMatt& m, int width, int height, IMG<uchar, 1>& alpha
 
 }  // namespace
 
-int KCFMatt::solveFromLevels(const uchar* const* planes, int planeStep, int width, int height,
-                             IMG<uchar, 1>& alpha) {
+int KCFMatt::solveFromLevels(const uchar* const* planes, int planeStep, int width, int height, IMG<uchar, 1>& alpha) {
     const int64_t pixels = int64_t(width) * int64_t(height);
     if (width <= 0 || height <= 0 || pixels < kMinPixels || pixels > kMaxPixels) return kSizeRefused;
     return solveAlphaFromLevels(*this, width, height, alpha, [&](GIMG<uchar>& window, int* entryCount) {

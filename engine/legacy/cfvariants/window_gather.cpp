@@ -19,9 +19,7 @@ void KCFMatt::gatherWindow_32s(const int32_t* topLeft, int gap, int32_t out[9]) 
 
 void KCFMatt::gatherWindow_32f(const float* topLeft, int gap, double out[9]) { gather(topLeft, gap, out, 1.0); }
 
-void KCFMatt::gatherWindow_8u(const uchar* topLeft, int gap, double out[9]) {
-    gather(topLeft, gap, out, kByteScale);
-}
+void KCFMatt::gatherWindow_8u(const uchar* topLeft, int gap, double out[9]) { gather(topLeft, gap, out, kByteScale); }
 
 void KCFMatt::gatherWindow_8u_C3(const uchar* topLeft, int gap, double out[27]) {
     const uchar* p = topLeft;

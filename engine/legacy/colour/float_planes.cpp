@@ -13,12 +13,10 @@ constexpr float kLumaR = 0.299f, kLumaG = 0.587f, kLumaB = 0.114f;
 constexpr float kForwardWithOffsets[3][4] = {{0.299f, 0.587f, 0.114f, 0.0f},
                                              {-0.13062f, -0.25644f, 0.38706f, 0.61176f},
                                              {0.37288f, -0.31224f, -0.060639f, 0.53725f}};
-constexpr float kForwardNoOffsets[3][4] = {{0.299f, 0.587f, 0.114f, 0.0f},
-                                           {-0.1306f, -0.2564f, 0.3871f, 0.0f},
-                                           {0.3729f, -0.3122f, -0.0606f, 0.0f}};
-constexpr float kInverseWithOffsets[3][4] = {{1.0f, 0.0f, 1.88f, -1.0100299f},
-                                             {1.0f, -0.4446f, -0.9576f, 0.7864285f},
-                                             {1.0f, 2.289f, 0.0f, -1.4003187f}};
+constexpr float kForwardNoOffsets[3][4] = {
+    {0.299f, 0.587f, 0.114f, 0.0f}, {-0.1306f, -0.2564f, 0.3871f, 0.0f}, {0.3729f, -0.3122f, -0.0606f, 0.0f}};
+constexpr float kInverseWithOffsets[3][4] = {
+    {1.0f, 0.0f, 1.88f, -1.0100299f}, {1.0f, -0.4446f, -0.9576f, 0.7864285f}, {1.0f, 2.289f, 0.0f, -1.4003187f}};
 constexpr float kInverseNoOffsets[3][4] = {
     {1.0f, 0.0f, 1.88f, 0.0f}, {1.0f, -0.4446f, -0.9576f, 0.0f}, {1.0f, 2.289f, 0.0f, 0.0f}};
 

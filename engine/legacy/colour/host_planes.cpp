@@ -43,9 +43,7 @@ void forPlacedRows(const Placement& p, Pixel pixel) {
     for (int y = 0; y < p.h; ++y) pixel(y);
 }
 
-short* planeRow(const GIMG<short>& plane, int y) {
-    return const_cast<short*>(plane.roiRow(y));
-}
+short* planeRow(const GIMG<short>& plane, int y) { return const_cast<short*>(plane.roiRow(y)); }
 
 struct Yuv {
     float y, u, v;
@@ -92,7 +90,8 @@ int kvPSSet1Ch(int is16Bit, void* data, int rowBytes, int width, int height, con
             for (int x = 0; x < p.w; ++x) d[3 * x + c] = uint16_t(std::max<short>(0, s[x]));
         } else {
             uint8_t* d = hostRow<uint8_t>(data, rowBytes, y);
-            for (int x = 0; x < p.w; ++x) d[3 * x + c] = uint8_t(std::min(255, std::max<int>(0, s[x]) / kOneChannelScale));
+            for (int x = 0; x < p.w; ++x)
+                d[3 * x + c] = uint8_t(std::min(255, std::max<int>(0, s[x]) / kOneChannelScale));
         }
     });
     return 1;

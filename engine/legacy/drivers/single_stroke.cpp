@@ -18,7 +18,8 @@ constexpr float kStepDivisor = 9.0f;
 // Aligned work buffer of the kit's bilateral filter, released on every exit.
 class FilterState {
 public:
-    explicit FilterState(int bytes) : p_(static_cast<uint8_t*>(std::aligned_alloc(64, size_t((bytes + 63) / 64 * 64)))) {
+    explicit FilterState(int bytes)
+        : p_(static_cast<uint8_t*>(std::aligned_alloc(64, size_t((bytes + 63) / 64 * 64)))) {
         // The state is used at once: a failed allocation must not reach it.
         if (!p_) throw std::bad_alloc();
     }

@@ -31,8 +31,7 @@ void smoothnessRows(const CellAlpha& a, int firstRow, int columnOffset, bool for
                 const int p = y * a.w + x;
                 const int row = firstRow + k * n + p;
                 const int qx = x + kDirectionDx[k], qy = y + kDirectionDy[k];
-                const bool active =
-                    isInterior(a, x, y) && (isPartial(a.at(x, y)) || isPartial(a.at(qx, qy)));
+                const bool active = isInterior(a, x, y) && (isPartial(a.at(x, y)) || isPartial(a.at(qx, qy)));
                 if (!active) {
                     out.emplace_back(row, columnOffset, 0.0f);
                     continue;

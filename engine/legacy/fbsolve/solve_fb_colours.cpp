@@ -10,8 +10,8 @@
 #include "core/progress_stack.h"
 #include "legacy/fbsolve/fb_colour_system.h"
 #include "legacy/fbsolve/kv_result_code.h"
-#include "platform/sparse/direct_solve.h"
 #include "legacy/fbsolve/test_seams.h"
+#include "platform/sparse/direct_solve.h"
 
 namespace {
 

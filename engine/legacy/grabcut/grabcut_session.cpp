@@ -37,8 +37,13 @@ void relabel(GrabCutSession& s, const uint8_t* plane, int planeStep, const uint8
 }  // namespace
 
 GrabCutSession::GrabCutSession(int w, int h)
-    : width(w), height(h), lastHardSum(0.0), bgdModel(new cv::Mat()), fgdModel(new cv::Mat()),
-      labels(new cv::Mat(h, w, CV_8UC1)), labelsReady(false) {}
+    : width(w),
+      height(h),
+      lastHardSum(0.0),
+      bgdModel(new cv::Mat()),
+      fgdModel(new cv::Mat()),
+      labels(new cv::Mat(h, w, CV_8UC1)),
+      labelsReady(false) {}
 
 GrabCutSession::~GrabCutSession() {
     delete fgdModel;
@@ -68,8 +73,7 @@ int grabCutSessionRun(const uint8_t* rgb, int rgbStep, int width, int height, ui
     // The labels are the session's size: another size would be written out
     // of bounds.
     if (!s || width != s->width || height != s->height || !rgb || !plane || !hard) return kGrabCutWrongSize;
-    const cv::Mat image(height, width, CV_8UC3, const_cast<uint8_t*>(rgb),
-                        size_t(rgbStep != 0 ? rgbStep : width * 3));
+    const cv::Mat image(height, width, CV_8UC3, const_cast<uint8_t*>(rgb), size_t(rgbStep != 0 ? rgbStep : width * 3));
     // The first run always learns: evaluating with models never learnt has
     // nothing to evaluate.
     const bool firstRun = !s->labelsReady;

@@ -58,7 +58,8 @@ int blockLayoutEven(int length, int nominal, int overlap, int* blockSize, int* s
 
 int probeF32C3Images(int width, int height, int count) {
     std::vector<std::unique_ptr<IMG3<float>>> images;
-    for (int i = 0; i < std::min(count, kMostProbeImages); ++i) images.push_back(std::make_unique<IMG3<float>>(width, height));
+    for (int i = 0; i < std::min(count, kMostProbeImages); ++i)
+        images.push_back(std::make_unique<IMG3<float>>(width, height));
     return 1;
 }
 

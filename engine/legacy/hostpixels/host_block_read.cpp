@@ -29,10 +29,8 @@ const uchar* pixelAt(const uchar* data, int rowBytes, int x, int y, const HostPi
 
 void convertSamples(const uchar* src, int srcStep, int sampleBytes, float* dst, int dstStep, kvp::Size size,
                     int channels) {
-    if (sampleBytes == 1)
-        kvp::convert8u32fCn(src, srcStep, dst, dstStep, size, channels);
-    else
-        kvp::convert16u32fCn(reinterpret_cast<const uint16_t*>(src), srcStep, dst, dstStep, size, channels);
+    if (sampleBytes == 1) kvp::convert8u32fCn(src, srcStep, dst, dstStep, size, channels);
+    else kvp::convert16u32fCn(reinterpret_cast<const uint16_t*>(src), srcStep, dst, dstStep, size, channels);
 }
 
 // One colour sample of every host pixel into a one-channel integer plane.
@@ -41,8 +39,7 @@ void sampleIntoPlane(const HostBlock& b, const HostPixelLayout& layout, int i, G
     const auto* first = reinterpret_cast<const S*>(b.origin) + layout.firstColourSample + i;
     if constexpr (sizeof(S) == 1)
         kvp::copy8uCnC1(first, b.rowBytes, layout.samplesPerPixel, plane.roi, plane.step, b.size);
-    else
-        kvp::copy16uCnC1(first, b.rowBytes, layout.samplesPerPixel, plane.roi, plane.step, b.size);
+    else kvp::copy16uCnC1(first, b.rowBytes, layout.samplesPerPixel, plane.roi, plane.step, b.size);
 }
 
 template <typename S>
@@ -50,7 +47,8 @@ void samplesIntoPlanes(const HostBlock& b, const HostPixelLayout& layout, float*
     GIMG<S> plane(b.size.width, b.size.height);
     for (int i = 0; i < 3; ++i) {
         sampleIntoPlane(b, layout, i, plane);
-        convertSamples(reinterpret_cast<const uchar*>(plane.roi), plane.step, sizeof(S), planes[i], steps[i], b.size, 1);
+        convertSamples(reinterpret_cast<const uchar*>(plane.roi), plane.step, sizeof(S), planes[i], steps[i], b.size,
+                       1);
     }
 }
 
@@ -61,10 +59,8 @@ void fourSamplesIntoC3(const HostBlock& b, const HostPixelLayout& layout, IMG3<f
     GIMG<S> plane(b.size.width, b.size.height);
     for (int i = 0; i < 3; ++i) {
         sampleIntoPlane(b, layout, i, plane);
-        if constexpr (sizeof(S) == 1)
-            kvp::copy8uC1Cn(plane.roi, plane.step, rgb.roi + i, rgb.step, 3, b.size);
-        else
-            kvp::copy16uC1Cn(plane.roi, plane.step, rgb.roi + i, rgb.step, 3, b.size);
+        if constexpr (sizeof(S) == 1) kvp::copy8uC1Cn(plane.roi, plane.step, rgb.roi + i, rgb.step, 3, b.size);
+        else kvp::copy16uC1Cn(plane.roi, plane.step, rgb.roi + i, rgb.step, 3, b.size);
     }
     convertSamples(reinterpret_cast<const uchar*>(rgb.roi), rgb.step, sizeof(S), dst.roi, dst.step, b.size, 3);
 }
@@ -72,19 +68,15 @@ void fourSamplesIntoC3(const HostBlock& b, const HostPixelLayout& layout, IMG3<f
 void readIntoC3(const HostBlock& b, const HostPixelLayout& layout, IMG3<float>& dst) {
     if (layout.samplesPerPixel == 3)
         convertSamples(b.origin, b.rowBytes, layout.sampleBytes, dst.roi, dst.step, b.size, 3);
-    else if (layout.sixteenBit())
-        fourSamplesIntoC3<ushort>(b, layout, dst);
-    else
-        fourSamplesIntoC3<uchar>(b, layout, dst);
+    else if (layout.sixteenBit()) fourSamplesIntoC3<ushort>(b, layout, dst);
+    else fourSamplesIntoC3<uchar>(b, layout, dst);
 }
 
 void readIntoPlanes(const HostBlock& b, const HostPixelLayout& layout, GIMG<float>* const planes[3]) {
     float* const rows[3] = {planes[0]->roi, planes[1]->roi, planes[2]->roi};
     const int steps[3] = {planes[0]->step, planes[1]->step, planes[2]->step};
-    if (layout.sixteenBit())
-        samplesIntoPlanes<ushort>(b, layout, rows, steps);
-    else
-        samplesIntoPlanes<uchar>(b, layout, rows, steps);
+    if (layout.sixteenBit()) samplesIntoPlanes<ushort>(b, layout, rows, steps);
+    else samplesIntoPlanes<uchar>(b, layout, rows, steps);
 }
 
 template <int N>
@@ -111,7 +103,8 @@ kvp::Size insidePart(kvp::Size block, int hostWidth, int hostHeight, int x, int 
 void fillOverhang(float* roi, int step, kvp::Size block, kvp::Size inside) {
     const size_t rowBytes = size_t(block.width) * sizeof(float);
     auto row = [&](int y) { return reinterpret_cast<float*>(reinterpret_cast<uchar*>(roi) + ptrdiff_t(y) * step); };
-    for (int y = 0; y < inside.height; ++y) std::fill(row(y) + inside.width, row(y) + block.width, row(y)[inside.width - 1]);
+    for (int y = 0; y < inside.height; ++y)
+        std::fill(row(y) + inside.width, row(y) + block.width, row(y)[inside.width - 1]);
     for (int y = inside.height; y < block.height; ++y) std::memcpy(row(y), row(inside.height - 1), rowBytes);
 }
 
@@ -195,8 +188,8 @@ int psGrayBlockToF32Edge(int type, const uchar* data, int rowBytes, int hostWidt
     return 1;
 }
 
-int psBlockToNewF32P3(int type, const uchar* data, int rowBytes, int hostWidth, int hostHeight, int x, int y,
-                      int width, int height, GIMG<float>* planes[3]) {
+int psBlockToNewF32P3(int type, const uchar* data, int rowBytes, int hostWidth, int hostHeight, int x, int y, int width,
+                      int height, GIMG<float>* planes[3]) {
     const auto layout = colourLayout(type);
     // An unlisted type used to report three planes it never filled.
     if (!layout || !planes) return 0;

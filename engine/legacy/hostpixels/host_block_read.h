@@ -38,7 +38,7 @@ int psGrayBlockToF32Edge(int type, const uchar* data, int rowBytes, int hostWidt
 // caller owns the planes). Returns 3; 0 for a type outside 1, 3, 5, 6, with
 // no plane created. A failed allocation leaves the slot it was filling
 // empty and passes out.
-int psBlockToNewF32P3(int type, const uchar* data, int rowBytes, int hostWidth, int hostHeight, int x, int y,
-                      int width, int height, GIMG<float>* planes[3]);
+int psBlockToNewF32P3(int type, const uchar* data, int rowBytes, int hostWidth, int hostHeight, int x, int y, int width,
+                      int height, GIMG<float>* planes[3]);
 
 }  // namespace kvlegacy

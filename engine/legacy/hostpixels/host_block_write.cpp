@@ -35,10 +35,8 @@ template <typename S>
 void planeIntoSample(const GIMG<S>& plane, const HostPixelLayout& layout, int i, uchar* origin, int rowBytes,
                      kvp::Size size) {
     auto* first = reinterpret_cast<S*>(origin) + layout.firstColourSample + i;
-    if constexpr (sizeof(S) == 1)
-        kvp::copy8uC1Cn(plane.roi, plane.step, first, rowBytes, layout.samplesPerPixel, size);
-    else
-        kvp::copy16uC1Cn(plane.roi, plane.step, first, rowBytes, layout.samplesPerPixel, size);
+    if constexpr (sizeof(S) == 1) kvp::copy8uC1Cn(plane.roi, plane.step, first, rowBytes, layout.samplesPerPixel, size);
+    else kvp::copy16uC1Cn(plane.roi, plane.step, first, rowBytes, layout.samplesPerPixel, size);
 }
 
 template <typename S>
@@ -53,10 +51,8 @@ void planesIntoHost(float* const planes[3], const int steps[3], kvp::Size size, 
 
 void writePlanes(float* const planes[3], const int steps[3], kvp::Size size, const HostPixelLayout& layout,
                  uchar* origin, int rowBytes) {
-    if (layout.sixteenBit())
-        planesIntoHost<ushort>(planes, steps, size, layout, origin, rowBytes);
-    else
-        planesIntoHost<uchar>(planes, steps, size, layout, origin, rowBytes);
+    if (layout.sixteenBit()) planesIntoHost<ushort>(planes, steps, size, layout, origin, rowBytes);
+    else planesIntoHost<uchar>(planes, steps, size, layout, origin, rowBytes);
 }
 
 // Four-sample pixels: the three channels go through an integer work image
@@ -68,10 +64,8 @@ void c3IntoFourSamples(const IMG3<float>& src, kvp::Size size, const HostPixelLa
     convertCapped(src.roi, src.step, reinterpret_cast<uchar*>(rgb.roi), rgb.step, size, 3, layout);
     GIMG<S> plane(size.width, size.height);
     for (int i = 0; i < 3; ++i) {
-        if constexpr (sizeof(S) == 1)
-            kvp::copy8uCnC1(rgb.roi + i, rgb.step, 3, plane.roi, plane.step, size);
-        else
-            kvp::copy16uCnC1(rgb.roi + i, rgb.step, 3, plane.roi, plane.step, size);
+        if constexpr (sizeof(S) == 1) kvp::copy8uCnC1(rgb.roi + i, rgb.step, 3, plane.roi, plane.step, size);
+        else kvp::copy16uCnC1(rgb.roi + i, rgb.step, 3, plane.roi, plane.step, size);
         planeIntoSample(plane, layout, i, origin, rowBytes, size);
     }
 }
@@ -83,12 +77,9 @@ int f32C3ToPSBlock(IMG3<float>& src, int type, uchar* origin, int rowBytes) {
     if (!layout) return 0;
     const kvp::Size size{src.roiWidth, src.roiHeight};
     scaleForWrite(src.roi, src.step, {size.width * 3, size.height}, *layout, &src.status);
-    if (layout->samplesPerPixel == 3)
-        convertCapped(src.roi, src.step, origin, rowBytes, size, 3, *layout);
-    else if (layout->sixteenBit())
-        c3IntoFourSamples<ushort>(src, size, *layout, origin, rowBytes);
-    else
-        c3IntoFourSamples<uchar>(src, size, *layout, origin, rowBytes);
+    if (layout->samplesPerPixel == 3) convertCapped(src.roi, src.step, origin, rowBytes, size, 3, *layout);
+    else if (layout->sixteenBit()) c3IntoFourSamples<ushort>(src, size, *layout, origin, rowBytes);
+    else c3IntoFourSamples<uchar>(src, size, *layout, origin, rowBytes);
     return 1;
 }
 

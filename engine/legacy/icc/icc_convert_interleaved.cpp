@@ -27,8 +27,7 @@ template <typename S>
 void narrowInto(const S* transformed, S* row, int samples) {
     if constexpr (sizeof(S) == 2)
         for (int i = 0; i < samples; ++i) row[i] = uint16_t(transformed[i] >> 1);
-    else
-        std::memcpy(row, transformed, size_t(samples));
+    else std::memcpy(row, transformed, size_t(samples));
 }
 
 // Rows in parallel; each thread owns one row buffer sized from the width.

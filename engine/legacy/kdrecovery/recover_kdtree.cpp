@@ -107,8 +107,8 @@ int recoverOverTree(KVPSStructMsk2& r) {
     KCFMatt solver;
     uchar* planes[3] = {bgr[0].data(), bgr[1].data(), bgr[2].data()};
     KDRecoveryTiler tiler(fixed.data(), w, planes, w, regionRow(r.trimap, r.trimapStep, r.roiX, r.roiY, 1),
-                          r.trimapStep, regionRow(r.colour, r.colourStep, r.roiX, r.roiY, kPictureBytes),
-                          r.colourStep, w, h, &solver);
+                          r.trimapStep, regionRow(r.colour, r.colourStep, r.roiX, r.roiY, kPictureBytes), r.colourStep,
+                          w, h, &solver);
     tiler.split(tiler.root);
     const int first = recoverForegroundKDLeaf(&tiler, tiler.root, 1);
     if (first != kDone) return first;

@@ -32,10 +32,8 @@ void blurPass(const cv::Mat& src, cv::Mat& dst, float sigma, int n, bool vertica
     auto keep = [&](int from, int count) {
         if (count <= 0) return;
         const cv::Range r(from, from + count);
-        if (vertical)
-            src.rowRange(r).copyTo(dst.rowRange(r));
-        else
-            src.colRange(r).copyTo(dst.colRange(r));
+        if (vertical) src.rowRange(r).copyTo(dst.rowRange(r));
+        else src.colRange(r).copyTo(dst.colRange(r));
     };
     keep(0, band);
     keep(length - band, band);

@@ -15,11 +15,11 @@ constexpr int kBadBorderType = -121;
 
 int openCvBorder(int borderType) {
     switch (borderType) {
-        case 0: return cv::BORDER_CONSTANT;
-        case 1: return cv::BORDER_REPLICATE;
-        case 2: return cv::BORDER_REFLECT;
-        case 3: return cv::BORDER_WRAP;
-        default: return -1;
+    case 0: return cv::BORDER_CONSTANT;
+    case 1: return cv::BORDER_REPLICATE;
+    case 2: return cv::BORDER_REFLECT;
+    case 3: return cv::BORDER_WRAP;
+    default: return -1;
     }
 }
 

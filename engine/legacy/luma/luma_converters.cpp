@@ -72,10 +72,8 @@ int PSRGB2Y16S(int type, const void* data, int rowBytes, int width, int height, 
     // pixels, past the rows of an 8-bit or four-sample picture.
     if (!colourLayoutOf(type, &layout)) return 0;
     dst.create(height, width, CV_16SC1);
-    if (layout.sampleBytes == 1)
-        interleavedLuma<uint8_t, int16_t>(data, rowBytes, layout, k8uTo16s, dst);
-    else
-        interleavedLuma<uint16_t, int16_t>(data, rowBytes, layout, k16uTo16s, dst);
+    if (layout.sampleBytes == 1) interleavedLuma<uint8_t, int16_t>(data, rowBytes, layout, k8uTo16s, dst);
+    else interleavedLuma<uint16_t, int16_t>(data, rowBytes, layout, k16uTo16s, dst);
     return 1;
 }
 
@@ -83,20 +81,16 @@ int PSRGB2Y8U(int type, const void* data, int rowBytes, int width, int height, c
     ColourLayout layout;
     if (!colourLayoutOf(type, &layout)) return 0;
     dst.create(height, width, CV_8UC1);
-    if (layout.sampleBytes == 1)
-        interleavedLuma<uint8_t, uint8_t>(data, rowBytes, layout, k8uTo8u, dst);
-    else
-        interleavedLuma<uint16_t, uint8_t>(data, rowBytes, layout, k16uTo8u, dst);
+    if (layout.sampleBytes == 1) interleavedLuma<uint8_t, uint8_t>(data, rowBytes, layout, k8uTo8u, dst);
+    else interleavedLuma<uint16_t, uint8_t>(data, rowBytes, layout, k16uTo8u, dst);
     return 1;
 }
 
 int planarPSRGB2Y8U(int type, void** planes, int rowBytes, int width, int height, int x, int y, cv::Mat& dst) {
     if (PSImageChannels(type) != 3 || !planes) return 0;
     dst.create(height, width, CV_8UC1);
-    if (PSImageSampleBytes(type) == 1)
-        planarLuma<uint8_t>(planes, rowBytes, x, y, k8uTo8u, dst);
-    else
-        planarLuma<uint16_t>(planes, rowBytes, x, y, k16uTo8u, dst);
+    if (PSImageSampleBytes(type) == 1) planarLuma<uint8_t>(planes, rowBytes, x, y, k8uTo8u, dst);
+    else planarLuma<uint16_t>(planes, rowBytes, x, y, k16uTo8u, dst);
     return 1;
 }
 

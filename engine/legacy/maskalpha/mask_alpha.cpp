@@ -70,24 +70,19 @@ struct Reduced {
 // Solves at a reduced size and brings the alpha back guided by the full
 // planes; `half` selects the exact-half resamplers, else the combined ones.
 void solveReduced(GIMG<uchar>* const full[kPlaneCount], GIMG<uchar>& mask, int w2, int h2, bool half,
-                  const MaskAlphaEnv& env, int reserved1, int solverHi, int solverLo, int stretchHi,
-                  int stretchLo) {
+                  const MaskAlphaEnv& env, int reserved1, int solverHi, int solverLo, int stretchHi, int stretchLo) {
     if (w2 < 1 || h2 < 1) throw std::runtime_error("picture too narrow to reduce");
     Reduced reduced(w2, h2);
     WorkerFailure failure;
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < kPlaneCount; ++i)
         failure.run([&] {
-            if (half)
-                CDnsampleKV2X(*full[i], *reduced.colour[i], true);
-            else
-                require(CDnsampleKV2XCombined(full[i], reduced.colour[i], true), "plane reduction failed");
+            if (half) CDnsampleKV2X(*full[i], *reduced.colour[i], true);
+            else require(CDnsampleKV2XCombined(full[i], reduced.colour[i], true), "plane reduction failed");
         });
     failure.rethrow();
-    if (half)
-        CDnsampleKV2X(mask, *reduced.mask, false);
-    else
-        require(CDnsampleKV2XCombined(&mask, reduced.mask, false), "mask reduction failed");
+    if (half) CDnsampleKV2X(mask, *reduced.mask, false);
+    else require(CDnsampleKV2XCombined(&mask, reduced.mask, false), "mask reduction failed");
     progressStackTick();
 
     env.levelSolve(reduced.colour, reduced.mask, reserved1, solverHi, solverLo, stretchHi, stretchLo);
@@ -96,11 +91,9 @@ void solveReduced(GIMG<uchar>* const full[kPlaneCount], GIMG<uchar>& mask, int w
     Plane* fine[1] = {&mask};
     Plane* guide[kPlaneCount] = {full[0], full[1], full[2]};
     const int* frame = half ? kHalfFrame : kScaledFrame;
-    if (half)
-        require(CUpSampleKV2X(coarse, fine, 1, guide, kPlaneCount, kUpsampleSigma), "alpha up-sampling failed");
+    if (half) require(CUpSampleKV2X(coarse, fine, 1, guide, kPlaneCount, kUpsampleSigma), "alpha up-sampling failed");
     else
-        require(CUpSampleKV2XCombined(coarse, fine, 1, guide, kPlaneCount, kUpsampleSigma),
-                "alpha up-sampling failed");
+        require(CUpSampleKV2XCombined(coarse, fine, 1, guide, kPlaneCount, kUpsampleSigma), "alpha up-sampling failed");
     mask.replicateBorder(frame[0], frame[1], frame[2], frame[3]);
 }
 
@@ -145,8 +138,8 @@ MaskAlphaScale maskAlphaScale(int budget, float computeLoad, int width, int heig
     return {MaskAlphaPath::Scaled, factor};
 }
 
-int maskAlphaLevel(IMG<uchar, 1>* const planes[3], IMG<uchar, 1>* mask, int, int solverHi, int solverLo,
-                   int stretchHi, int stretchLo) {
+int maskAlphaLevel(IMG<uchar, 1>* const planes[3], IMG<uchar, 1>* mask, int, int solverHi, int solverLo, int stretchHi,
+                   int stretchLo) {
     const int w = planes[0]->roiWidth, h = planes[0]->roiHeight;
     const int step = planes[0]->step;
     uchar* colour[kPlaneCount] = {planes[0]->roi, planes[1]->roi, planes[2]->roi};
@@ -196,11 +189,11 @@ int kvMaskAlpha(KVPSStructMsk* rec, int reserved1, float computeLoad, int solver
                 Plane* level[kPlaneCount] = {&p0, &p1, &p2};
                 env.levelSolve(level, &mask, reserved1, solverHi, solverLo, stretchHi, stretchLo);
             } else if (scale.path == MaskAlphaPath::Half) {
-                solveReduced(planes, mask, width / 2, height / 2, true, env, reserved1, solverHi, solverLo,
-                             stretchHi, stretchLo);
+                solveReduced(planes, mask, width / 2, height / 2, true, env, reserved1, solverHi, solverLo, stretchHi,
+                             stretchLo);
             } else {
-                solveReduced(planes, mask, int(width / scale.factor), int(height / scale.factor), false, env,
-                             reserved1, solverHi, solverLo, stretchHi, stretchLo);
+                solveReduced(planes, mask, int(width / scale.factor), int(height / scale.factor), false, env, reserved1,
+                             solverHi, solverLo, stretchHi, stretchLo);
             }
         } catch (...) {
             // The caller's mask goes back to what it held on entry.

@@ -8,10 +8,10 @@
 #include "core/img.h"
 
 struct KVPSStructMsk {
-    void* first;       // not read
-    uchar** planes;    // three colour planes, used in the order given
+    void* first;     // not read
+    uchar** planes;  // three colour planes, used in the order given
     int32_t planeStep;
-    uchar* mask;       // marks in, alpha out
+    uchar* mask;  // marks in, alpha out
     int32_t maskStep;
     int32_t width;
     int32_t height;
@@ -35,8 +35,8 @@ int maskAlphaLevel(IMG<uchar, 1>* const planes[3], IMG<uchar, 1>* mask, int rese
 // What a call depends on beyond its arguments; tests inject their own.
 struct MaskAlphaEnv {
     int (*budget)();
-    int (*levelSolve)(IMG<uchar, 1>* const planes[3], IMG<uchar, 1>* mask, int reserved1, int solverHi,
-                      int solverLo, int stretchHi, int stretchLo);
+    int (*levelSolve)(IMG<uchar, 1>* const planes[3], IMG<uchar, 1>* mask, int reserved1, int solverHi, int solverLo,
+                      int stretchHi, int stretchLo);
 };
 MaskAlphaEnv defaultMaskAlphaEnv();
 

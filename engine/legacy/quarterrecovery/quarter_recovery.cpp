@@ -54,8 +54,7 @@ Plane pictureChannel(const KVPSStructMsk2& r, int c) {
 
 Plane trimapRegion(const KVPSStructMsk2& r) {
     Plane p(r.roiWidth, r.roiHeight);
-    for (int y = 0; y < p.h; ++y)
-        std::copy_n(r.trimap + ptrdiff_t(r.roiY + y) * r.trimapStep + r.roiX, p.w, p.row(y));
+    for (int y = 0; y < p.h; ++y) std::copy_n(r.trimap + ptrdiff_t(r.roiY + y) * r.trimapStep + r.roiX, p.w, p.row(y));
     return p;
 }
 

@@ -29,10 +29,8 @@ MedianMask maskForRadius(int radius) {
 
 void applyMedian(const GIMG<short>& a, GIMG<short>& b, const MedianMask& mask) {
     const kvp::Size roi{b.roiWidth, b.roiHeight};
-    if (mask.cross)
-        b.status = kvp::medianCross16s(a.roi, a.step, b.roi, b.step, roi, mask.size);
-    else
-        b.status = kvp::medianSquare16s(a.roi, a.step, b.roi, b.step, roi, mask.size);
+    if (mask.cross) b.status = kvp::medianCross16s(a.roi, a.step, b.roi, b.step, roi, mask.size);
+    else b.status = kvp::medianSquare16s(a.roi, a.step, b.roi, b.step, roi, mask.size);
 }
 
 cv::Mat headerOf(GIMG<float>& img) { return cv::Mat(img.roiHeight, img.roiWidth, CV_32F, img.roi, size_t(img.step)); }

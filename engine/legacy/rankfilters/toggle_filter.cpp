@@ -18,10 +18,8 @@ void growExtreme(cv::Mat& plane, int n, bool maximum) {
     const cv::Rect inside(1, 1, plane.cols - 2, plane.rows - 2);
     cv::Mat step;
     for (int i = 0; i < n; ++i) {
-        if (maximum)
-            cv::dilate(plane, step, square);
-        else
-            cv::erode(plane, step, square);
+        if (maximum) cv::dilate(plane, step, square);
+        else cv::erode(plane, step, square);
         step(inside).copyTo(plane(inside));
         plane.row(1).copyTo(plane.row(0));
         plane.row(plane.rows - 2).copyTo(plane.row(plane.rows - 1));

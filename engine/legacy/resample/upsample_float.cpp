@@ -8,9 +8,9 @@ namespace {
 constexpr int kMaxPlanes = 4;
 constexpr int kMaxGuides = 4;
 // (0.4 k)^1.75 for k = 0..11, and exp of its negative, in single precision.
-constexpr float kLevelFactor[kFloatUpsampleLevels - 1] = {
-    0.0f,       0.20118935f, 0.6767176f, 1.3758376f, 2.2761977f, 3.3635857f,
-    4.6277475f, 6.0607524f,  7.6561856f, 9.408694f,  11.313708f, 13.367253f};
+constexpr float kLevelFactor[kFloatUpsampleLevels - 1] = {0.0f,       0.20118935f, 0.6767176f, 1.3758376f,
+                                                          2.2761977f, 3.3635857f,  4.6277475f, 6.0607524f,
+                                                          7.6561856f, 9.408694f,   11.313708f, 13.367253f};
 constexpr float kLevelValue[kFloatUpsampleLevels - 1] = {
     1.0f,           0.81775755f,    0.50828266f,    0.25262791f,    0.10267387f,    3.4610935e-02f,
     9.7767543e-03f, 2.3326448e-03f, 4.7310852e-04f, 8.2007922e-05f, 1.2204468e-05f, 1.5655811e-06f};
@@ -25,9 +25,9 @@ float at(const Plane& p, int y, int x) { return p.roiRow(y)[x]; }
 // One phase's target (fine row ty, column tx) and its four neighbours, each
 // a fine guide position and a value source.
 struct Neighbour {
-    int gy, gx;         // fine position of the neighbour's guide values
+    int gy, gx;                  // fine position of the neighbour's guide values
     const Plane* const* source;  // the planes the value is read from
-    int vy, vx;         // position in those planes
+    int vy, vx;                  // position in those planes
 };
 
 struct Upsampler {
@@ -161,7 +161,7 @@ int CUpSampleKV2X(IMG<float, 1>** coarse, IMG<float, 1>** fine, int count, IMG<f
                 up.diagonal[i]->roiRow(y)[x] = v[i];
             }
         }
-    // Phase 2: even rows, odd columns, from two coarse pixels and two centres.
+        // Phase 2: even rows, odd columns, from two coarse pixels and two centres.
 #pragma omp parallel for schedule(static) if (parallel)
     for (int y = 0; y < H - 1; ++y)
         for (int x = 0; x < W - 1; ++x) {
@@ -173,7 +173,7 @@ int CUpSampleKV2X(IMG<float, 1>** coarse, IMG<float, 1>** fine, int count, IMG<f
             up.blend(2 * y + 2, 2 * x + 1, n, v);
             for (int i = 0; i < count; ++i) fine[i]->roiRow(2 * y + 2)[2 * x + 1] = v[i];
         }
-    // Phase 3: odd rows, even columns.
+        // Phase 3: odd rows, even columns.
 #pragma omp parallel for schedule(static) if (parallel)
     for (int y = 0; y < H - 1; ++y)
         for (int x = 0; x < W - 1; ++x) {

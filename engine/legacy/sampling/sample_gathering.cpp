@@ -2,8 +2,8 @@
 // unknown pixel, the best foreground/background pair and its spread.
 #include <algorithm>
 #include <cfloat>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 #include "legacy/sampling/sample_matting.h"
@@ -146,10 +146,8 @@ float spreadAround(const SamplingImages& img, int sx, int sy) {
 // The best pair of one pixel; Fe, Be and SF written when one is found.
 void choosePair(SamplingImages& img, const SamplingGradients& g, PixelPos p, const Candidates& c) {
     float energyF = FLT_MAX, energyB = FLT_MAX;
-    for (int f = 0; f < c.nF; ++f)
-        energyF = std::min(energyF, pathEnergy(img, g, p, {c.fg[f].x, c.fg[f].y}));
-    for (int b = 0; b < c.nB; ++b)
-        energyB = std::min(energyB, pathEnergy(img, g, p, {c.bg[b].x, c.bg[b].y}));
+    for (int f = 0; f < c.nF; ++f) energyF = std::min(energyF, pathEnergy(img, g, p, {c.fg[f].x, c.fg[f].y}));
+    for (int b = 0; b < c.nB; ++b) energyB = std::min(energyB, pathEnergy(img, g, p, {c.bg[b].x, c.bg[b].y}));
     const float pf = energyB / std::max(energyF + energyB, kEnergyFloor);
 
     const Rgb32f& colour = img.at(img.C, p.x, p.y);
@@ -161,8 +159,7 @@ void choosePair(SamplingImages& img, const SamplingGradients& g, PixelPos p, con
             const float df = distance(p, c.fg[f]), db = distance(p, c.bg[b]);
             const float n = distortion(img, p, F, B);
             const Rgb32f fb = minus(F, B), cb = minus(colour, B);
-            const float alphaHat =
-                (cb.c[0] * fb.c[0] + cb.c[1] * fb.c[1] + cb.c[2] * fb.c[2]) / lengthSquared(fb);
+            const float alphaHat = (cb.c[0] * fb.c[0] + cb.c[1] * fb.c[1] + cb.c[2] * fb.c[2]) / lengthSquared(fb);
             const float shape = alphaHat * (1.0f - 2.0f * pf) + pf;
             const float cost = n * n * n * (shape * shape) * df * (db * db * db * db);
             if (cost < best) {

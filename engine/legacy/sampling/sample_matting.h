@@ -13,9 +13,7 @@ struct Rgb32f {
 };
 
 inline float lengthSquared(const Rgb32f& a) { return a.c[0] * a.c[0] + a.c[1] * a.c[1] + a.c[2] * a.c[2]; }
-inline Rgb32f minus(const Rgb32f& a, const Rgb32f& b) {
-    return {{a.c[0] - b.c[0], a.c[1] - b.c[1], a.c[2] - b.c[2]}};
-}
+inline Rgb32f minus(const Rgb32f& a, const Rgb32f& b) { return {{a.c[0] - b.c[0], a.c[1] - b.c[1], a.c[2] - b.c[2]}}; }
 
 struct PixelPos {
     int32_t x, y;

@@ -15,7 +15,6 @@ constexpr float kThird = 0.33333334f;
 constexpr int kMaxSide = 65536;
 constexpr float kByteScale = 255.0f;
 
-
 struct Best {
     float cost[kBestCount] = {kStartCost, kStartCost, kStartCost};
     size_t at[kBestCount] = {};
@@ -69,7 +68,8 @@ int sampleRefinement(SamplingImages& img, const std::vector<PixelPos>& unknown) 
         std::vector<Rgb32f> refined(static_cast<size_t>(n));
 #pragma omp parallel for schedule(static)
         for (int k = 0; k < n; ++k) refined[size_t(k)] = refine(img, unknown[size_t(k)]);
-        for (int k = 0; k < n; ++k) img.Fr[size_t(unknown[size_t(k)].y) * img.width + unknown[size_t(k)].x] = refined[size_t(k)];
+        for (int k = 0; k < n; ++k)
+            img.Fr[size_t(unknown[size_t(k)].y) * img.width + unknown[size_t(k)].x] = refined[size_t(k)];
         return 0;
     } catch (...) {
         return -1;

@@ -13,15 +13,15 @@ using kvsparse::runDirectSolver;
 
 // The parameters one variant passes and how it reports.
 struct DirectVariant {
-    int ordering;       // iparm[1]
-    bool threads;       // iparm[2] = the worker count
-    int solutionIntoB;  // iparm[5]
-    int refinement;     // iparm[7], also set again before phase 33
-    int perturbation;   // iparm[9]
-    int scaling;        // iparm[10]
-    int matching;       // iparm[12]
-    int pivoting;       // iparm[20]
-    int outOfCore;      // iparm[59]
+    int ordering;             // iparm[1]
+    bool threads;             // iparm[2] = the worker count
+    int solutionIntoB;        // iparm[5]
+    int refinement;           // iparm[7], also set again before phase 33
+    int perturbation;         // iparm[9]
+    int scaling;              // iparm[10]
+    int matching;             // iparm[12]
+    int pivoting;             // iparm[20]
+    int outOfCore;            // iparm[59]
     bool outOfMemoryReturns;  // false: out of memory throws like any failure
     bool stepAfterAnalysis;
 };

@@ -29,9 +29,9 @@ int medianSmooth8u(uint8_t* plane, int step, int width, int height, int size) {
     if (kvp::isEmpty(gaussRegion)) return 1;
     GIMG<uchar> scratch(width, height);
     auto at = [](uint8_t* base, int rowStep, int margin) { return base + ptrdiff_t(margin) * rowStep + margin; };
-    scratch.status = kvp::medianCross8u(at(plane, step, plan.medianMargin), step,
-                                        at(scratch.roi, scratch.step, plan.medianMargin), scratch.step, medianRegion,
-                                        plan.medianMask);
+    scratch.status =
+        kvp::medianCross8u(at(plane, step, plan.medianMargin), step, at(scratch.roi, scratch.step, plan.medianMargin),
+                           scratch.step, medianRegion, plan.medianMask);
     scratch.status = kvp::filterGauss5x5_8u(at(scratch.roi, scratch.step, plan.gaussMargin), scratch.step,
                                             at(plane, step, plan.gaussMargin), step, gaussRegion);
     return 1;

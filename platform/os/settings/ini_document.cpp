@@ -43,7 +43,8 @@ size_t firstUnquotedEquals(std::string_view t) {
 size_t continuationEndsAt(std::string_view text, size_t pos) {
     if (pos + 1 >= text.size() || (text[pos + 1] != '\n' && text[pos + 1] != '\r')) return std::string_view::npos;
     const size_t next = pos + 2;
-    if (next < text.size() && (text[next] == '\n' || text[next] == '\r') && text[next] != text[pos + 1]) return next + 1;
+    if (next < text.size() && (text[next] == '\n' || text[next] == '\r') && text[next] != text[pos + 1])
+        return next + 1;
     return next;
 }
 
@@ -76,9 +77,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-IniDocument::IniDocument(std::string_view text) {
-    parse(text);
-}
+IniDocument::IniDocument(std::string_view text) { parse(text); }
 
 void IniDocument::parse(std::string_view text) {
     std::string section(kRootSection);
@@ -247,8 +246,7 @@ void IniDocument::addSection(std::string_view section) {
         if (others) lines_.insert(lines_.begin() + 1, parseLine("", std::string(section)));
         return;
     }
-    if (!lines_.empty() && !trim(lines_.back().text).empty())
-        lines_.push_back(parseLine("", lines_.back().section));
+    if (!lines_.empty() && !trim(lines_.back().text).empty()) lines_.push_back(parseLine("", lines_.back().section));
     lines_.push_back(std::move(header));
 }
 
@@ -274,9 +272,8 @@ bool IniDocument::remove(std::string_view section, std::string_view key) {
 }
 
 void IniDocument::removeSectionTree(std::string_view section) {
-    std::erase_if(lines_, [&](const Line& line) {
-        return (line.isHeader || line.isEntry) && isInTree(line.section, section);
-    });
+    std::erase_if(lines_,
+                  [&](const Line& line) { return (line.isHeader || line.isEntry) && isInTree(line.section, section); });
 }
 
 std::string IniDocument::text() const {

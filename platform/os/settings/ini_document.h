@@ -37,19 +37,19 @@ public:
 private:
     struct Line {
         std::string text;
-        std::string section;   // the section the line belongs to (decoded)
+        std::string section;  // the section the line belongs to (decoded)
         bool isHeader = false;
         bool isEntry = false;
-        std::string key;       // decoded, for entries
+        std::string key;  // decoded, for entries
         std::string rawValue;
     };
     std::vector<Line> lines_;
 
     struct LogicalLine {
-        size_t end = 0;             // where the line's own text ends
-        bool endsInEscape = false;  // the text ended right after a backslash
-        bool endsInQuotes = false;  // the text ended between double quotes
-        bool continuesIntoNothing = false;  // the line's own text ends with an escaped line ending
+        size_t end = 0;                              // where the line's own text ends
+        bool endsInEscape = false;                   // the text ended right after a backslash
+        bool endsInQuotes = false;                   // the text ended between double quotes
+        bool continuesIntoNothing = false;           // the line's own text ends with an escaped line ending
         size_t lastEscape = std::string_view::npos;  // where the line's last backslash escape starts
     };
 

@@ -47,24 +47,20 @@ uint32_t nextCodePoint(std::string_view s, size_t& pos) {
     return cp;
 }
 
-bool isHexDigit(uint32_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-int hexValue(uint32_t c) {
-    return c <= '9' ? int(c - '0') : (c | 0x20) - 'a' + 10;
-}
+int hexValue(uint32_t c) { return c <= '9' ? int(c - '0') : (c | 0x20) - 'a' + 10; }
 
 uint32_t namedEscape(uint32_t c) {
     switch (c) {
-        case 'a': return 7;
-        case 'b': return 8;
-        case 'f': return 12;
-        case 'n': return 10;
-        case 'r': return 13;
-        case 't': return 9;
-        case 'v': return 11;
-        default: return c;  // '"', '\'', '?', '\\' and anything unknown stand for themselves
+    case 'a': return 7;
+    case 'b': return 8;
+    case 'f': return 12;
+    case 'n': return 10;
+    case 'r': return 13;
+    case 't': return 9;
+    case 'v': return 11;
+    default: return c;  // '"', '\'', '?', '\\' and anything unknown stand for themselves
     }
 }
 
@@ -74,7 +70,7 @@ using CodePoints = std::vector<uint32_t>;
 // unescaping; a ';' outside quotes starts a comment.
 std::vector<CodePoints> splitItems(std::string_view raw) {
     std::vector<CodePoints> items(1);
-    size_t keep = 0;      // length of the current item up to its last kept character
+    size_t keep = 0;  // length of the current item up to its last kept character
     bool quoted = false;
     bool skippingSpace = true;
     size_t pos = 0;
@@ -100,8 +96,7 @@ std::vector<CodePoints> splitItems(std::string_view raw) {
             uint32_t e = nextCodePoint(raw, pos);
             if (e == 'x') {
                 uint32_t v = 0;
-                while (pos < raw.size() && isHexDigit(uint8_t(raw[pos])))
-                    v = v * 16 + hexValue(uint8_t(raw[pos++]));
+                while (pos < raw.size() && isHexDigit(uint8_t(raw[pos]))) v = v * 16 + hexValue(uint8_t(raw[pos++]));
                 c = v;
             } else if (e >= '0' && e <= '7') {
                 uint32_t v = e - '0';
@@ -161,17 +156,20 @@ void escapeCodePoint(std::string& out, uint32_t c, bool& escapeNextDigit) {
         return;
     }
     switch (c) {
-        case 0: out += "\\0"; escapeNextDigit = true; return;
-        case 7: out += "\\a"; return;
-        case 8: out += "\\b"; return;
-        case 9: out += "\\t"; return;
-        case 10: out += "\\n"; return;
-        case 11: out += "\\v"; return;
-        case 12: out += "\\f"; return;
-        case 13: out += "\\r"; return;
-        case '"': out += "\\\""; return;
-        case '\\': out += "\\\\"; return;
-        default: break;
+    case 0:
+        out += "\\0";
+        escapeNextDigit = true;
+        return;
+    case 7: out += "\\a"; return;
+    case 8: out += "\\b"; return;
+    case 9: out += "\\t"; return;
+    case 10: out += "\\n"; return;
+    case 11: out += "\\v"; return;
+    case 12: out += "\\f"; return;
+    case 13: out += "\\r"; return;
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    default: break;
     }
     if (c < 0x20 || c == 0x7F) {
         hexEscape(c);
@@ -182,8 +180,7 @@ void escapeCodePoint(std::string& out, uint32_t c, bool& escapeNextDigit) {
 
 bool needsQuotes(std::string_view text) {
     if (text.empty()) return false;
-    if (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t')
-        return true;
+    if (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t') return true;
     return text.find_first_of(",;=") != std::string_view::npos;
 }
 
@@ -234,9 +231,7 @@ IniValue decodeIniValue(std::string_view raw) {
     return value;
 }
 
-std::string encodeIniText(std::string_view text) {
-    return encodeItem(text);
-}
+std::string encodeIniText(std::string_view text) { return encodeItem(text); }
 
 std::string encodeIniList(const std::vector<std::string>& items) {
     if (items.empty()) return "@Invalid()";
@@ -279,8 +274,8 @@ std::string decodeIniKey(std::string_view raw) {
         const char c = raw[i];
         if (c == '\\') {
             out += '/';
-        } else if (c == '%' && i + 2 < raw.size() &&
-                   isHexDigit(uint8_t(raw[i + 1])) && isHexDigit(uint8_t(raw[i + 2]))) {
+        } else if (c == '%' && i + 2 < raw.size() && isHexDigit(uint8_t(raw[i + 1])) &&
+                   isHexDigit(uint8_t(raw[i + 2]))) {
             out += char(hexValue(uint8_t(raw[i + 1])) * 16 + hexValue(uint8_t(raw[i + 2])));
             i += 2;
         } else if (c == '%' && i + 5 < raw.size() && raw[i + 1] == 'U') {
@@ -309,8 +304,8 @@ std::string encodeIniKey(std::string_view key) {
     size_t pos = 0;
     while (pos < key.size()) {
         const uint32_t c = nextCodePoint(key, pos);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '_' || c == '-' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-' || c == '.';
         if (plain) {
             out += char(c);
         } else if (c == '/') {

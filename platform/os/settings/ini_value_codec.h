@@ -11,9 +11,9 @@ namespace kvos {
 struct IniValue {
     enum class Kind { Text, List, Bytes, Other };
     Kind kind = Kind::Text;
-    std::string text;                  // Text: UTF-8
-    std::vector<std::string> list;     // List: UTF-8 items
-    std::string bytes;                 // Bytes: raw
+    std::string text;               // Text: UTF-8
+    std::vector<std::string> list;  // List: UTF-8 items
+    std::string bytes;              // Bytes: raw
 };
 
 // raw: everything after the '=' of a line, comments included.

@@ -82,14 +82,11 @@ bool keyPresent(const Location& at) {
 
 }  // namespace
 
-void setMachineSettingsFolder(const std::string& folder) {
-    machineFolderOverride() = folder;
-}
+void setMachineSettingsFolder(const std::string& folder) { machineFolderOverride() = folder; }
 
 std::unique_ptr<RegistryKey> RegistryKey::open(RegistryRoot root, std::string_view path, bool create) {
     const std::vector<std::string> parts = splitPath(path);
-    const std::optional<Location> at =
-        root == RegistryRoot::CurrentUser ? userLocation(parts) : machineLocation(parts);
+    const std::optional<Location> at = root == RegistryRoot::CurrentUser ? userLocation(parts) : machineLocation(parts);
     if (!at) return nullptr;
     if (!keyPresent(*at)) {
         if (!create) return nullptr;
@@ -111,10 +108,19 @@ std::optional<std::vector<RegistryValue>> RegistryKey::values() const {
         RegistryValue value;
         value.name = name;
         switch (decoded.kind) {
-            case IniValue::Kind::Text: value.type = RegistryValue::Type::Text; value.data = decoded.text; break;
-            case IniValue::Kind::Bytes: value.type = RegistryValue::Type::Bytes; value.data = decoded.bytes; break;
-            case IniValue::Kind::List: value.type = RegistryValue::Type::List; value.list = decoded.list; break;
-            case IniValue::Kind::Other: continue;
+        case IniValue::Kind::Text:
+            value.type = RegistryValue::Type::Text;
+            value.data = decoded.text;
+            break;
+        case IniValue::Kind::Bytes:
+            value.type = RegistryValue::Type::Bytes;
+            value.data = decoded.bytes;
+            break;
+        case IniValue::Kind::List:
+            value.type = RegistryValue::Type::List;
+            value.list = decoded.list;
+            break;
+        case IniValue::Kind::Other: continue;
         }
         out.push_back(std::move(value));
     }

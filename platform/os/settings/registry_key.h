@@ -19,8 +19,8 @@ struct RegistryValue {
     enum class Type { Text, Bytes, List };
     std::string name;
     Type type = Type::Text;
-    std::string data;                  // Text or Bytes
-    std::vector<std::string> list;     // List
+    std::string data;               // Text or Bytes
+    std::vector<std::string> list;  // List
 };
 
 class RegistryKey {

@@ -71,24 +71,22 @@ std::string lockTextOf(const std::string& path) {
 
 }  // namespace
 
-SettingsFileLock::SettingsFileLock(const std::string& settingsPath, int timeoutMs)
-    : path_(settingsPath + ".lock") {
+SettingsFileLock::SettingsFileLock(const std::string& settingsPath, int timeoutMs) : path_(settingsPath + ".lock") {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     // Every pass checks the deadline: a lock that can be neither taken nor
     // broken must never hold the caller (a host loading a plug-in) for good.
     while (!tryCreate()) {
         if (errno != EEXIST) return;
         switch (stateOfOtherLock()) {
-            case OtherLock::Held:
-                break;
-            case OtherLock::Stale:
-                // A stale lock that unlink refuses cannot be broken at all.
-                if (unlink(path_.c_str()) != 0 && errno != ENOENT) return;
-                break;
-            case OtherLock::NotALock:
-                // Only regular files are locks; a folder or a pipe in their
-                // place is never removed by its owner, so waiting is useless.
-                return;
+        case OtherLock::Held: break;
+        case OtherLock::Stale:
+            // A stale lock that unlink refuses cannot be broken at all.
+            if (unlink(path_.c_str()) != 0 && errno != ENOENT) return;
+            break;
+        case OtherLock::NotALock:
+            // Only regular files are locks; a folder or a pipe in their
+            // place is never removed by its owner, so waiting is useless.
+            return;
         }
         if (std::chrono::steady_clock::now() >= deadline) return;
         std::this_thread::sleep_for(kRetryPause);

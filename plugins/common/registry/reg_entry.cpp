@@ -35,9 +35,7 @@ uint32_t textToNumber(const char* text) {
 
 }  // namespace
 
-CRegEntry::CRegEntry(CRegistry* owner) : owner_(owner) {
-    REG_REQUIRE(owner != nullptr);
-}
+CRegEntry::CRegEntry(CRegistry* owner) : owner_(owner) { REG_REQUIRE(owner != nullptr); }
 
 CRegEntry::~CRegEntry() = default;
 
@@ -99,30 +97,24 @@ CRegEntry& CRegEntry::SetDWORD(uint32_t value) {
     return *this;
 }
 
-CRegEntry& CRegEntry::SetBool(bool value) {
-    return SetString(value ? "1" : "0");
-}
+CRegEntry& CRegEntry::SetBool(bool value) { return SetString(value ? "1" : "0"); }
 
 CRegEntry& CRegEntry::Assign(const CRegEntry& other) {
     if (&other == this) return *this;
     if (!name_ && other.name_) name_ = std::make_unique<std::string>(*other.name_);
     type_ = other.type_;
     switch (other.type_) {
-        case REG_SZ:
-            SetString(other.text_ ? other.text_.get() : "");
-            break;
-        case REG_BINARY: {
-            const std::vector<unsigned char> copy = other.bytes_;
-            if (!copy.empty()) SetBytes(copy.data(), copy.size());
-            break;
-        }
-        case REG_MULTI_SZ:
-            vMultiString = other.vMultiString;
-            WriteStrings();
-            break;
-        default:
-            SetDWORD(other.dword_);
-            break;
+    case REG_SZ: SetString(other.text_ ? other.text_.get() : ""); break;
+    case REG_BINARY: {
+        const std::vector<unsigned char> copy = other.bytes_;
+        if (!copy.empty()) SetBytes(copy.data(), copy.size());
+        break;
+    }
+    case REG_MULTI_SZ:
+        vMultiString = other.vMultiString;
+        WriteStrings();
+        break;
+    default: SetDWORD(other.dword_); break;
     }
     return *this;
 }
@@ -132,20 +124,15 @@ const char* CRegEntry::ToText() {
     char* buffer = TextBuffer();
     if (!REG_REQUIRE(convertable_)) return buffer;
     switch (type_) {
-        case REG_BINARY: {
-            const size_t count = std::min(bytes_.size(), size_t(_MAX_REG_VALUE - 1));
-            if (count) std::memcpy(buffer, bytes_.data(), count);
-            buffer[count] = '\0';
-            break;
-        }
-        case REG_DWORD:
-            std::snprintf(buffer, _MAX_REG_VALUE, "%lu", static_cast<unsigned long>(dword_));
-            break;
-        case REG_MULTI_SZ:
-            GetStringList(buffer, _MAX_REG_VALUE);
-            break;
-        default:
-            break;
+    case REG_BINARY: {
+        const size_t count = std::min(bytes_.size(), size_t(_MAX_REG_VALUE - 1));
+        if (count) std::memcpy(buffer, bytes_.data(), count);
+        buffer[count] = '\0';
+        break;
+    }
+    case REG_DWORD: std::snprintf(buffer, _MAX_REG_VALUE, "%lu", static_cast<unsigned long>(dword_)); break;
+    case REG_MULTI_SZ: GetStringList(buffer, _MAX_REG_VALUE); break;
+    default: break;
     }
     return buffer;
 }

@@ -72,10 +72,8 @@ void CRegEntry::SetStringAt(size_t index, const char* text) {
     ReloadFirst();
     if (!REG_REQUIRE(index <= vMultiString.size())) return;
     const std::string value = text ? std::string(text, strnlen(text, _MAX_REG_VALUE - 1)) : std::string();
-    if (index == vMultiString.size())
-        vMultiString.push_back(value);
-    else
-        vMultiString[index] = value;
+    if (index == vMultiString.size()) vMultiString.push_back(value);
+    else vMultiString[index] = value;
     WriteStrings();
 }
 

@@ -10,9 +10,7 @@ kvos::RegistryRoot rootOf(HKEY root) {
     return root == HKEY_LOCAL_MACHINE ? kvos::RegistryRoot::LocalMachine : kvos::RegistryRoot::CurrentUser;
 }
 
-bool validRoot(HKEY root) {
-    return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE;
-}
+bool validRoot(HKEY root) { return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE; }
 
 // Joined list bytes of a loaded value: each text and its NUL, then a NUL.
 std::string joinedList(const std::vector<std::string>& items) {
@@ -27,9 +25,9 @@ std::string joinedList(const std::vector<std::string>& items) {
 
 size_t storedSize(const kvos::RegistryValue& value) {
     switch (value.type) {
-        case kvos::RegistryValue::Type::Text: return value.data.size() + 1;
-        case kvos::RegistryValue::Type::Bytes: return value.data.size();
-        case kvos::RegistryValue::Type::List: return joinedList(value.list).size();
+    case kvos::RegistryValue::Type::Text: return value.data.size() + 1;
+    case kvos::RegistryValue::Type::Bytes: return value.data.size();
+    case kvos::RegistryValue::Type::List: return joinedList(value.list).size();
     }
     return 0;
 }
@@ -43,9 +41,7 @@ CRegistry::~CRegistry() {
     ForgetEntries();
 }
 
-void CRegistry::ForgetEntries() {
-    entries_.clear();
-}
+void CRegistry::ForgetEntries() { entries_.clear(); }
 
 bool CRegistry::OpenKey(const char* path, HKEY root, REGSAM access, bool internal) {
     if (!path || !validRoot(root)) return false;
@@ -58,10 +54,8 @@ bool CRegistry::OpenKey(const char* path, HKEY root, REGSAM access, bool interna
         hPrimaryKey = root;
     }
     CloseKey();
-    if ((flags_ & CREG_AUTOOPEN) && !internal)
-        access = KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY;
-    else if (flags_ & CREG_CREATE)
-        access |= KEY_CREATE_SUB_KEY;
+    if ((flags_ & CREG_AUTOOPEN) && !internal) access = KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY;
+    else if (flags_ & CREG_CREATE) access |= KEY_CREATE_SUB_KEY;
     hKey = kvos::RegistryKey::open(rootOf(root), path, (flags_ & CREG_CREATE) != 0);
     if (!hKey) return false;
     keyAccess_ = access;
@@ -97,18 +91,16 @@ bool CRegistry::LoadValues() {
         if (value.name.size() > size_t(kMaxLoadedNameLength) || storedSize(value) > size_t(_MAX_REG_VALUE)) continue;
         CRegEntry& entry = Entry(value.name.c_str());
         switch (value.type) {
-            case kvos::RegistryValue::Type::Text:
-                entry.SetString(value.data.c_str());
-                break;
-            case kvos::RegistryValue::Type::Bytes:
-                if (!value.data.empty())
-                    entry.SetBytes(reinterpret_cast<const unsigned char*>(value.data.data()), value.data.size());
-                break;
-            case kvos::RegistryValue::Type::List: {
-                const std::string joined = joinedList(value.list);
-                entry.SetStringList(joined.data(), joined.size());
-                break;
-            }
+        case kvos::RegistryValue::Type::Text: entry.SetString(value.data.c_str()); break;
+        case kvos::RegistryValue::Type::Bytes:
+            if (!value.data.empty())
+                entry.SetBytes(reinterpret_cast<const unsigned char*>(value.data.data()), value.data.size());
+            break;
+        case kvos::RegistryValue::Type::List: {
+            const std::string joined = joinedList(value.list);
+            entry.SetStringList(joined.data(), joined.size());
+            break;
+        }
         }
     }
     flags_ = saved;

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-using HKEY = int32_t;                        // a root key; 0 for none
+using HKEY = int32_t;  // a root key; 0 for none
 constexpr HKEY HKEY_CURRENT_USER = 1;
 constexpr HKEY HKEY_LOCAL_MACHINE = 2;
 

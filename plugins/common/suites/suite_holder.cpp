@@ -11,10 +11,8 @@ SuiteHolderBase::SuiteHolderBase(const char* name, int32_t version, int32_t lowe
     : version_(version), lowest_(lowest), name_(name), logging_(true) {}
 
 void SuiteHolderBase::Acquire() {
-    if (logging_)
-        AcquireLogging();
-    else
-        AcquirePlain();
+    if (logging_) AcquireLogging();
+    else AcquirePlain();
 }
 
 void SuiteHolderBase::AcquirePlain() {

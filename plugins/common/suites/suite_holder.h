@@ -12,8 +12,8 @@ using RaisedHostStatus = uint32_t;
 
 class SuiteHolderBase {
 public:
-    SuiteHolderBase(const char* name, int32_t version);                   // plain
-    SuiteHolderBase(const char* name, int32_t version, int32_t lowest);   // logging
+    SuiteHolderBase(const char* name, int32_t version);                  // plain
+    SuiteHolderBase(const char* name, int32_t version, int32_t lowest);  // logging
     ~SuiteHolderBase() { Release(); }
     SuiteHolderBase(const SuiteHolderBase&) = delete;
     SuiteHolderBase& operator=(const SuiteHolderBase&) = delete;

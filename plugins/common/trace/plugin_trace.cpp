@@ -32,7 +32,8 @@ enum class TraceOpen { Append, Empty };
 // through a link (whose target would be emptied or written), never waiting
 // on a pipe. Null when it cannot be opened so.
 FILE* openTraceFile(const std::string& path, TraceOpen how) {
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (how == TraceOpen::Append ? O_APPEND : 0);
+    const int flags =
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (how == TraceOpen::Append ? O_APPEND : 0);
     const int fd = open(path.c_str(), flags, 0644);
     if (fd < 0) return nullptr;
     struct stat st {};
@@ -60,9 +61,7 @@ void writeTrace(const char* format, ...) {
     std::fclose(file);
 }
 
-const char* orEmpty(const char* text) {
-    return text ? text : "";
-}
+const char* orEmpty(const char* text) { return text ? text : ""; }
 
 unsigned cpuInfoNumber(const char* field) {
     FILE* in = std::fopen("/proc/cpuinfo", "r");
@@ -80,9 +79,7 @@ unsigned cpuInfoNumber(const char* field) {
 }
 
 // The processor architecture numbers support staff know: 9 x86-64, 0 x86.
-unsigned processorArchitecture() {
-    return sizeof(void*) == 8 ? 9u : 0u;
-}
+unsigned processorArchitecture() { return sizeof(void*) == 8 ? 9u : 0u; }
 
 }  // namespace
 
@@ -97,7 +94,8 @@ void TraceNewSession(const char* title) {
     std::sscanf(system.release, "%d.%d", &major, &minor);
     const long pageSize = sysconf(_SC_PAGESIZE);
     const unsigned long lowest = static_cast<unsigned long>(pageSize) & 0xFFFFFFFFul;
-    const unsigned long highest = static_cast<unsigned long>(~uintptr_t(0) >> (sizeof(void*) == 8 ? 17 : 1)) & 0xFFFFFFFFul;
+    const unsigned long highest =
+        static_cast<unsigned long>(~uintptr_t(0) >> (sizeof(void*) == 8 ? 17 : 1)) & 0xFFFFFFFFul;
     std::fprintf(file, "%s new session\n", orEmpty(title));
     std::fprintf(file, "System Information:\n");
     std::fprintf(file, "===================\n");
@@ -114,21 +112,13 @@ void TraceNewSession(const char* title) {
     std::fclose(file);
 }
 
-void TraceInt(const char* text, int value) {
-    writeTrace("%s - %d\n", orEmpty(text), value);
-}
+void TraceInt(const char* text, int value) { writeTrace("%s - %d\n", orEmpty(text), value); }
 
-void TraceText(const char* text, const char* value) {
-    writeTrace("%s - %s\n", orEmpty(text), orEmpty(value));
-}
+void TraceText(const char* text, const char* value) { writeTrace("%s - %s\n", orEmpty(text), orEmpty(value)); }
 
-void TraceDouble(const char* text, double value) {
-    writeTrace("%s - %e\n", orEmpty(text), value);
-}
+void TraceDouble(const char* text, double value) { writeTrace("%s - %e\n", orEmpty(text), value); }
 
-void TracePointer(const char* text, const void* value) {
-    writeTrace("%s - %p\n", orEmpty(text), value);
-}
+void TracePointer(const char* text, const void* value) { writeTrace("%s - %p\n", orEmpty(text), value); }
 
 bool IsWow64() {
     if (sizeof(void*) == 8) return false;
@@ -136,6 +126,4 @@ bool IsWow64() {
     return uname(&system) == 0 && std::strcmp(system.machine, "x86_64") == 0;
 }
 
-bool Is64BitWindows() {
-    return sizeof(void*) == 8 || IsWow64();
-}
+bool Is64BitWindows() { return sizeof(void*) == 8 || IsWow64(); }

@@ -6,7 +6,7 @@
 
 // Empties the file and writes a header of system facts under the title.
 void TraceNewSession(const char* title);
-void TraceInt(const char* text, int value);          // "text - value"
+void TraceInt(const char* text, int value);  // "text - value"
 void TraceText(const char* text, const char* value);
 void TraceDouble(const char* text, double value);
 void TracePointer(const char* text, const void* value);

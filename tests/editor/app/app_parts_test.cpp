@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "app/app_look.h"
-#include "support/argb_helpers.h"
 #include "app/kv_app.h"
+#include "editor/support/qt_test_registry.h"
+#include "support/argb_helpers.h"
 #include "support/kv_editor_window.h"
 #include "support/kv_style.h"
-#include "editor/support/qt_test_registry.h"
 
 namespace {
 struct SpaceWindow : KvEditorWindow {
@@ -89,8 +89,8 @@ private slots:
     }
 
     void resourcesAreBundled() {
-        for (const char* path : {":/fonts/OpenSans-Semibold.ttf", ":/qss/kvstylesheet_win.qss",
-                                 ":/resources/myApp_icon.png"})
+        for (const char* path :
+             {":/fonts/OpenSans-Semibold.ttf", ":/qss/kvstylesheet_win.qss", ":/resources/myApp_icon.png"})
             QVERIFY2(QFile::exists(path), path);
         QVERIFY(!QImage(":/resources/myApp_icon.png").isNull());
     }

@@ -1,16 +1,16 @@
 // The editor's whole need for a picture, counted plane by plane, and the
 // refusal above a limit in both run modes, before the window is built.
 #include <QApplication>
-#include <limits>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 #include "app/editor_memory.h"
 #include "app/editor_startup.h"
 #include "binding/kv_im_proc.h"
-#include "ipc/kv_ipc_params.h"
 #include "editor/support/fake_engine.h"
 #include "editor/support/qt_test_registry.h"
+#include "ipc/kv_ipc_params.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "app/error_report.h"
-#include "support/kv_trace_log.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"
+#include "support/kv_trace_log.h"
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -32,7 +32,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("with title") << 2005 << "IPC Memory Verify Failed"
                                     << "IPC Memory Verify Failed - Error Code: 2005";
-        QTest::newRow("no title") << 2000 << "" << "Error Code: 2000";
+        QTest::newRow("no title") << 2000 << ""
+                                  << "Error Code: 2000";
     }
     void textJoinsTitleAndCode() {
         QFETCH(int, code);
@@ -96,12 +97,14 @@ private slots:
         QDesktopServices::unsetUrlHandler("http");
         QCOMPARE(catcher.opened.size(), 1);
         QCOMPARE(catcher.opened[0].path(), QString("/support/kb/index.php"));
-        QCOMPARE(catcher.opened[0].query(QUrl::FullyEncoded), QString("View=search&s=1&q=Error%20Code%3A%202000&sb=Go"));
+        QCOMPARE(catcher.opened[0].query(QUrl::FullyEncoded),
+                 QString("View=search&s=1&q=Error%20Code%3A%202000&sb=Go"));
     }
 
     void cancelDoesNothingMore() {
         KvTraceLog log;
-        answerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Cancel)->click(); });
+        answerNextModal(
+            [](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Cancel)->click(); });
         showErrorReport(&log, 2007, "Unknown Exception from GUI", "");
         QCOMPARE(log.contents(), QByteArray("Error - Unknown Exception from GUI - Error Code: 2007\n"));
     }

@@ -6,8 +6,8 @@
 // changed on disk meanwhile is not overwritten; kinds of file the editor
 // cannot write back whole are refused before the window opens.
 #include <sys/stat.h>
-#include <cstdio>
 #include <utime.h>
+#include <cstdio>
 
 #include <QApplication>
 #include <QDir>
@@ -18,8 +18,8 @@
 #include <cmath>
 
 #include "app/editor_startup.h"
-#include "binding/kv_im_proc.h"
 #include "app/picture_file.h"
+#include "binding/kv_im_proc.h"
 #include "editor/support/fake_engine.h"
 #include "editor/support/qt_test_registry.h"
 #include "editor/support/tiff_variants.h"
@@ -145,10 +145,13 @@ private slots:
             variant("16-bit RGB, LZW with predictor",
                     [](auto& v) { v.bits = 16, v.compression = COMPRESSION_LZW, v.predictor = PREDICTOR_HORIZONTAL; }),
             variant("16-bit RGBA, Deflate",
-                    [](auto& v) { v.bits = 16, v.alphaKind = EXTRASAMPLE_UNASSALPHA, v.compression = COMPRESSION_DEFLATE; }),
+                    [](auto& v) {
+                        v.bits = 16, v.alphaKind = EXTRASAMPLE_UNASSALPHA, v.compression = COMPRESSION_DEFLATE;
+                    }),
             variant("16-bit RGB, big-endian", [](auto& v) { v.bits = 16, v.bigEndian = true; }),
             variant("8-bit grey", [](auto& v) { v.colours = 1; }),
-            variant("16-bit grey, PackBits", [](auto& v) { v.colours = 1, v.bits = 16, v.compression = COMPRESSION_PACKBITS; }),
+            variant("16-bit grey, PackBits",
+                    [](auto& v) { v.colours = 1, v.bits = 16, v.compression = COMPRESSION_PACKBITS; }),
             variant("8-bit grey with alpha", [](auto& v) { v.colours = 1, v.alphaKind = EXTRASAMPLE_UNSPECIFIED; }),
             variant("8-bit grey with an undeclared second sample",
                     [](auto& v) { v.colours = 1, v.alphaKind = EXTRASAMPLE_UNSPECIFIED, v.declareAlpha = false; }),
@@ -158,12 +161,15 @@ private slots:
             variant("orientation 6", [](auto& v) { v.orientation = ORIENTATION_RIGHTTOP; }),
             variant("orientation 8", [](auto& v) { v.orientation = ORIENTATION_LEFTBOT; }),
             variant("tiled 8-bit RGB", [](auto& v) { v.tiled = true; }),
-            variant("tiled 16-bit grey, LZW", [](auto& v) { v.tiled = true, v.bits = 16, v.colours = 1, v.compression = COMPRESSION_LZW; }),
+            variant("tiled 16-bit grey, LZW",
+                    [](auto& v) { v.tiled = true, v.bits = 16, v.colours = 1, v.compression = COMPRESSION_LZW; }),
             variant("description, resolution, ICC, EXIF, private tag", [](auto& v) { v.tags = true; }),
-            variant("every tag, 16-bit RGBA, two pages, orientation 6, LZW", [](auto& v) {
-                v.tags = true, v.bits = 16, v.alphaKind = EXTRASAMPLE_ASSOCALPHA, v.pages = 2,
-                v.orientation = ORIENTATION_RIGHTTOP, v.compression = COMPRESSION_LZW, v.predictor = PREDICTOR_HORIZONTAL;
-            }),
+            variant("every tag, 16-bit RGBA, two pages, orientation 6, LZW",
+                    [](auto& v) {
+                        v.tags = true, v.bits = 16, v.alphaKind = EXTRASAMPLE_ASSOCALPHA, v.pages = 2,
+                        v.orientation = ORIENTATION_RIGHTTOP, v.compression = COMPRESSION_LZW,
+                        v.predictor = PREDICTOR_HORIZONTAL;
+                    }),
         };
         for (const KvTiffVariant& kind : kinds) QTest::newRow(kind.name.c_str()) << kind;
     }
@@ -179,8 +185,8 @@ private slots:
         QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
         const bool turned = kind.orientation >= ORIENTATION_LEFTTOP;
         QCOMPARE(RampWindow::shownSize, turned ? QSize(kind.height, kind.width) : QSize(kind.width, kind.height));
-        const std::string why = compareWrittenBack(QFile::encodeName(before).toStdString(),
-                                                   QFile::encodeName(path).toStdString(), ramp);
+        const std::string why =
+            compareWrittenBack(QFile::encodeName(before).toStdString(), QFile::encodeName(path).toStdString(), ramp);
         QVERIFY2(why.empty(), why.c_str());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"before.tif", "picture.tif"}));
     }
@@ -231,10 +237,11 @@ private slots:
         QVERIFY(writeTiffVariant(QFile::encodeName(path).toStdString(), kind).empty());
         const std::vector<uint16_t> before = firstPageSamples(QFile::encodeName(path).toStdString());
         QStringList told;
-        QCOMPARE(runFileMode(path, &told, [](const KvPlanes& planes) {
-                     QRgb* pixel = reinterpret_cast<QRgb*>(planes.argb + 2 * planes.argbBytesPerLine) + 3;
-                     *pixel = qRgba(10, qGreen(*pixel), 200, qAlpha(*pixel));
-                 }),
+        QCOMPARE(runFileMode(path, &told,
+                             [](const KvPlanes& planes) {
+                                 QRgb* pixel = reinterpret_cast<QRgb*>(planes.argb + 2 * planes.argbBytesPerLine) + 3;
+                                 *pixel = qRgba(10, qGreen(*pixel), 200, qAlpha(*pixel));
+                             }),
                  0);
         const std::vector<uint16_t> after = firstPageSamples(QFile::encodeName(path).toStdString());
         QCOMPARE(after.size(), before.size() / 3 * 4);
@@ -254,7 +261,8 @@ private slots:
     void anUnreadableLinkAfterTheFirstPageKeepsThePage() {
         QTemporaryDir dir;
         const QString path = dir.filePath("picture.tif");
-        const QString source = QString(KV_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_picture_file/first-page-link-unreadable.tif";
+        const QString source =
+            QString(KV_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_picture_file/first-page-link-unreadable.tif";
         QVERIFY(QFile::copy(source, path));
         const std::vector<uint16_t> before = firstPageSamples(QFile::encodeName(source).toStdString());
         QCOMPARE(before.size(), size_t(1 * 6 * 3));
@@ -307,10 +315,8 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith("Error: cannot save") && told[0].contains("no longer the one the editor read"),
                  qPrintable(told[0]));
-        if (change == "remove")
-            QVERIFY(!QFile::exists(path));
-        else
-            QCOMPARE(contentOf(path), theirs);
+        if (change == "remove") QVERIFY(!QFile::exists(path));
+        else QCOMPARE(contentOf(path), theirs);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), change == "remove" ? 0 : 1);
     }
 
@@ -343,9 +349,9 @@ private slots:
         QFETCH(int, sampleFormat);
         QTemporaryDir dir;
         const QString path = dir.filePath("odd.tif");
-        const std::string made = writeOddKind(QFile::encodeName(path).toStdString(), uint16_t(photometric),
-                                              uint16_t(bits), uint16_t(samples), uint16_t(planar),
-                                              uint16_t(compression), uint16_t(sampleFormat));
+        const std::string made =
+            writeOddKind(QFile::encodeName(path).toStdString(), uint16_t(photometric), uint16_t(bits),
+                         uint16_t(samples), uint16_t(planar), uint16_t(compression), uint16_t(sampleFormat));
         QVERIFY2(made.empty(), made.c_str());
         const QByteArray before = contentOf(path);
         QStringList told;

@@ -9,11 +9,11 @@
 #include <QTimer>
 
 #include "app/editor_startup.h"
-#include "ipc/ckvipc.h"
-#include "ipc/kv_ipc_params.h"
 #include "editor/support/fake_engine.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"
+#include "ipc/ckvipc.h"
+#include "ipc/kv_ipc_params.h"
 #include "model/trimap_file.h"
 
 namespace {
@@ -109,7 +109,8 @@ public:
             *error = file.ok() ? QString() : file.error;
             if (file.ok())
                 for (int y = 0; y < planes.height; ++y)
-                    std::copy_n(file.grey.constScanLine(y), planes.width, planes.mask + size_t(y) * planes.maskBytesPerLine);
+                    std::copy_n(file.grey.constScanLine(y), planes.width,
+                                planes.mask + size_t(y) * planes.maskBytesPerLine);
             close();
         });
     }

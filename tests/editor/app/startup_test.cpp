@@ -88,10 +88,17 @@ QStringList fileModeArguments(const QString& path) { return {"kvvarnel4_x64", "f
 QByteArray hugeTiffHeader() {
     QByteArray tiff("II*\0\x08\0\0\0", 8);
     auto u16 = [&](quint16 v) { tiff.append(char(v & 0xff)).append(char(v >> 8)); };
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) tiff.append(char((v >> (8 * i)) & 0xff)); };
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i) tiff.append(char((v >> (8 * i)) & 0xff));
+    };
     auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
-        u16(tag); u16(type); u32(count);
-        if (type == 3 && count == 1) { u16(quint16(value)); u16(0); } else u32(value);
+        u16(tag);
+        u16(type);
+        u32(count);
+        if (type == 3 && count == 1) {
+            u16(quint16(value));
+            u16(0);
+        } else u32(value);
     };
     u16(9);
     entry(256, 4, 1, 60000);  // width
@@ -121,7 +128,8 @@ private slots:
     void missingEngineShowsTheReportAndEndsWithMinusTwo_data() {
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("no library") << "/no/such/folder/libkvivarnel40.so" << "cannot load image processing engine";
+        QTest::newRow("no library") << "/no/such/folder/libkvivarnel40.so"
+                                    << "cannot load image processing engine";
         QTest::newRow("library without an export") << KV_ENGINE_WITHOUT_BBOX << "Failed to get kvMaskBBox function!";
     }
     void missingEngineShowsTheReportAndEndsWithMinusTwo() {
@@ -228,8 +236,7 @@ private slots:
             file.write(content);
         }
         QStringList told;
-        const QStringList arguments =
-            secondArgument ? fileModeArguments(path) : QStringList{"kvvarnel4_x64", path};
+        const QStringList arguments = secondArgument ? fileModeArguments(path) : QStringList{"kvvarnel4_x64", path};
         QCOMPARE(runEditor(app(), arguments, hooksWith(KV_WINDOW_OK, false, &told)), -1);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith("Error: ") && told[0].contains(message), qPrintable(told[0]));

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "support/kv_trace_log.h"
 #include "editor/support/qt_test_registry.h"
+#include "support/kv_trace_log.h"
 
 class TraceLogTest : public QObject {
     Q_OBJECT

@@ -133,7 +133,8 @@ private slots:
         QTest::newRow("guide top") << 7 << 51 << 101 << true << "http://www.morvanelabs.com/userguide/varnel";
         QTest::newRow("guide bottom") << 7 << 400 << 249 << true << "http://www.morvanelabs.com/userguide/varnel";
         QTest::newRow("tutorials") << 7 << 400 << 251 << true << "http://www.morvanelabs.com/tutorials/varnel.html";
-        QTest::newRow("videos") << 7 << 400 << 549 << true << "https://www.youtube.com/@morvanelabs/search?query=varnel";
+        QTest::newRow("videos") << 7 << 400 << 549 << true
+                                << "https://www.youtube.com/@morvanelabs/search?query=varnel";
         QTest::newRow("edge 100") << 7 << 400 << 100 << true << "";
         QTest::newRow("edge 250") << 7 << 400 << 250 << true << "";
         QTest::newRow("edge 400") << 7 << 400 << 400 << true << "";

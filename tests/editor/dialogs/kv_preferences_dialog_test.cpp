@@ -13,10 +13,11 @@
 
 namespace {
 
-const char* const kKeys[] = {"CREATE_NEW_LAYER", "USE_LAYER_MASK", "ENABLE_BRUSH_ON_ORIGINAL",
+const char* const kKeys[] = {"CREATE_NEW_LAYER",  "USE_LAYER_MASK", "ENABLE_BRUSH_ON_ORIGINAL",
                              "ENABLE_STICKYMODE", "ENABLE_TOOLTIP", "ENABLE_AUTOUPD"};
-const char* const kTexts[] = {"Enable Auto-Create-Layer", "Enable Use-Layer-Mask", "Enable Brush on Original Image",
-                              "Enable Sticky Mode for f/b brushes", "Enable Tooltips", "Enable Auto-Update"};
+const char* const kTexts[] = {
+    "Enable Auto-Create-Layer",           "Enable Use-Layer-Mask", "Enable Brush on Original Image",
+    "Enable Sticky Mode for f/b brushes", "Enable Tooltips",       "Enable Auto-Update"};
 
 QCheckBox* boxFor(QWidget* dialog, int index) {
     for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
@@ -53,10 +54,14 @@ private slots:
     void loading_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty store") << "------" << "100011";
-        QTest::newRow("all one") << "111111" << "111111";
-        QTest::newRow("all zero") << "000000" << "000000";
-        QTest::newRow("two is not one") << "222222" << "000000";
+        QTest::newRow("empty store") << "------"
+                                     << "100011";
+        QTest::newRow("all one") << "111111"
+                                 << "111111";
+        QTest::newRow("all zero") << "000000"
+                                  << "000000";
+        QTest::newRow("two is not one") << "222222"
+                                        << "000000";
     }
     void loading() {
         QFETCH(QString, stored);

@@ -5,11 +5,11 @@
 #include <QSettings>
 #include <QTest>
 
-#include "support/kv_settings.h"
 #include "editor/support/hang_guard.h"
 #include "editor/support/locked_store.h"
 #include "editor/support/qt_test_registry.h"
 #include "settings_store.h"
+#include "support/kv_settings.h"
 
 class KvSettingsTest : public QObject {
     Q_OBJECT
@@ -29,7 +29,8 @@ private slots:
     }
 
     void storeIsTheIniFileUnderXdgConfigHome() {
-        const QString expected = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("MorvaneLabs/morvanevarnel4.conf");
+        const QString expected =
+            QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("MorvaneLabs/morvanevarnel4.conf");
         QCOMPARE(QSettings().fileName(), expected);
     }
 

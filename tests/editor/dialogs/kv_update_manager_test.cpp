@@ -1,8 +1,8 @@
 // The update check against a local server only: the daily rule, the three
 // answers (newer, not newer, failure), other documents, and versions
 // compared as versions.
-#include <QDate>
 #include <QAbstractButton>
+#include <QDate>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
@@ -147,16 +147,26 @@ private slots:
         QTest::addColumn<bool>("automatic");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("latest, manual") << kLatest << 200 << false << "Updates Not Available" << "";
-        QTest::newRow("latest, automatic") << kLatest << 200 << true << "" << "";
-        QTest::newRow("newer, manual") << kNewer << 200 << false << "Updates Available" << "Faster compute.";
-        QTest::newRow("newer, automatic") << kNewer << 200 << true << "Updates Available" << "Faster compute.";
-        QTest::newRow("server error, manual") << kLatest << 500 << false << "Check For Update failed" << "";
-        QTest::newRow("server error, automatic") << kLatest << 500 << true << "" << "";
-        QTest::newRow("not XML, manual") << QByteArray("<<<") << 200 << false << "Check For Update failed" << "";
-        QTest::newRow("other root") << QByteArray("<Other><version>9</version></Other>") << 200 << false << "" << "";
-        QTest::newRow("notes first") << QByteArray("<MorvaneVarnel><notes>x</notes><version>9</version></MorvaneVarnel>")
-                                     << 200 << false << "" << "";
+        QTest::newRow("latest, manual") << kLatest << 200 << false << "Updates Not Available"
+                                        << "";
+        QTest::newRow("latest, automatic") << kLatest << 200 << true << ""
+                                           << "";
+        QTest::newRow("newer, manual") << kNewer << 200 << false << "Updates Available"
+                                       << "Faster compute.";
+        QTest::newRow("newer, automatic") << kNewer << 200 << true << "Updates Available"
+                                          << "Faster compute.";
+        QTest::newRow("server error, manual") << kLatest << 500 << false << "Check For Update failed"
+                                              << "";
+        QTest::newRow("server error, automatic") << kLatest << 500 << true << ""
+                                                 << "";
+        QTest::newRow("not XML, manual") << QByteArray("<<<") << 200 << false << "Check For Update failed"
+                                         << "";
+        QTest::newRow("other root") << QByteArray("<Other><version>9</version></Other>") << 200 << false << ""
+                                    << "";
+        QTest::newRow("notes first") << QByteArray(
+                                            "<MorvaneVarnel><notes>x</notes><version>9</version></MorvaneVarnel>")
+                                     << 200 << false << ""
+                                     << "";
     }
     void answers() {
         QFETCH(QByteArray, body);

@@ -2,12 +2,12 @@
 // the file's own tag, files written with the stage in bit 1 of the first
 // pixel (no tag) still open in the right stage, and a failed save keeps the
 // file that was there.
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 #include "editor/support/qt_test_registry.h"
 #include "model/mask_tiff.h"
@@ -59,7 +59,8 @@ private slots:
         const TrimapFile loaded = readTrimapFile(path, mask.size());
         QVERIFY2(loaded.ok(), qPrintable(loaded.error));
         QVERIFY(sameBytes(loaded.grey, mask));
-        QCOMPARE(maskFileStage(path, loaded.grey.constScanLine(0)[0]), trimap ? MaskFileStage::Trimap : MaskFileStage::Mask);
+        QCOMPARE(maskFileStage(path, loaded.grey.constScanLine(0)[0]),
+                 trimap ? MaskFileStage::Trimap : MaskFileStage::Mask);
     }
 
     // Files from the earlier format: Qt's TIFF writer, stage in bit 1 (value 2).
@@ -83,7 +84,8 @@ private slots:
         const TrimapFile loaded = readTrimapFile(path, mask.size());
         QVERIFY(loaded.ok());
         QVERIFY(sameBytes(loaded.grey, mask));
-        QCOMPARE(maskFileStage(path, loaded.grey.constScanLine(0)[0]), trimap ? MaskFileStage::Trimap : MaskFileStage::Mask);
+        QCOMPARE(maskFileStage(path, loaded.grey.constScanLine(0)[0]),
+                 trimap ? MaskFileStage::Trimap : MaskFileStage::Mask);
     }
 
     void failedSaveKeepsTheExistingFile() {
@@ -107,7 +109,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath("taken.tiff/inside"));
         QVERIFY(!writeMaskTiff(dir.filePath("taken.tiff"), everyByteMask(0), MaskFileStage::Mask).isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"taken.tiff"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"taken.tiff"});
     }
 
     void saveIntoMissingFolderFails() {

@@ -73,15 +73,12 @@ std::string writeHoled(const std::string& path) {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     std::string why;
-    if (command == "make" && argc == 3)
-        why = writeTiffVariant(argv[2], richVariant());
-    else if (command == "make-holed" && argc == 3)
-        why = writeHoled(argv[2]);
+    if (command == "make" && argc == 3) why = writeTiffVariant(argv[2], richVariant());
+    else if (command == "make-holed" && argc == 3) why = writeHoled(argv[2]);
     else if (command == "check" && argc == 4) {
         why = compareWrittenBack(argv[2], argv[3], {});
         if (why.empty()) why = maskWasWritten(argv[3]);
-    } else
-        why = "usage: kv_tiff_variant make PATH | make-holed PATH | check BEFORE AFTER";
+    } else why = "usage: kv_tiff_variant make PATH | make-holed PATH | check BEFORE AFTER";
     if (!why.empty()) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;

@@ -21,8 +21,8 @@
 #include "editor/support/fake_engine_window.h"
 #include "editor/support/qt_test_registry.h"
 #include "ui/adjust_panel.h"
-#include "ui/first_window_size.h"
 #include "ui/brush_panel.h"
+#include "ui/first_window_size.h"
 #include "ui/my_main_window.h"
 #include "ui/view_bar.h"
 #include "views/kv_slider.h"
@@ -75,8 +75,7 @@ void checkNoOverlap(const QWidget* parent, const QWidget* skip, const QWidget* l
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         const QWidget* w = shown[i];
-        QVERIFY2(inside.contains(w->geometry()),
-                 qPrintable(describe(w) + " sticks out of " + describe(parent)));
+        QVERIFY2(inside.contains(w->geometry()), qPrintable(describe(w) + " sticks out of " + describe(parent)));
         for (size_t j = i + 1; j < shown.size(); ++j)
             QVERIFY2(!w->geometry().intersects(shown[j]->geometry()),
                      qPrintable(describe(w) + " overlaps " + describe(shown[j])));
@@ -179,8 +178,7 @@ private slots:
         QVERIFY(!area->horizontalScrollBar()->isVisible());
         // The whole column can be scrolled into view.
         QVERIFY(w.panelFrame()->height() >= w.panelFrame()->minimumSizeHint().height());
-        if (w.panelFrame()->height() > area->viewport()->height())
-            QVERIFY(area->verticalScrollBar()->isVisible());
+        if (w.panelFrame()->height() > area->viewport()->height()) QVERIFY(area->verticalScrollBar()->isVisible());
         // Each brush tab's page in turn.
         for (QToolButton* tab : {w.brushPanel()->tab(1), w.brushPanel()->tab(2), w.brushPanel()->tab(0)}) {
             tab->click();
@@ -215,12 +213,10 @@ private slots:
         QTest::addColumn<QSize>("minimum");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("full hd") << QRect(0, 0, 1920, 1050) << QSize(1130, 540) << QRect(96, 52, 1728, 945);
-        QTest::newRow("panel on the left") << QRect(64, 0, 1216, 800) << QSize(1000, 540)
-                                           << QRect(125, 40, 1094, 720);
-        QTest::newRow("smaller than the minimum") << QRect(0, 0, 1024, 600) << QSize(1130, 540)
-                                                  << QRect(0, 30, 1130, 540);
-        QTest::newRow("second screen") << QRect(1920, 0, 1280, 800) << QSize(1130, 540)
-                                       << QRect(1984, 40, 1152, 720);
+        QTest::newRow("panel on the left") << QRect(64, 0, 1216, 800) << QSize(1000, 540) << QRect(125, 40, 1094, 720);
+        QTest::newRow("smaller than the minimum")
+            << QRect(0, 0, 1024, 600) << QSize(1130, 540) << QRect(0, 30, 1130, 540);
+        QTest::newRow("second screen") << QRect(1920, 0, 1280, 800) << QSize(1130, 540) << QRect(1984, 40, 1152, 720);
     }
 
     void firstWindowGeometryFillsMostOfTheScreen() {
@@ -233,8 +229,8 @@ private slots:
     void firstStartWithoutStoredGeometry() {
         QSettings().remove("geometry");
         LayoutFixture f;
-        const QRect expected = firstWindowGeometry(f.window->screen()->availableGeometry(),
-                                                   f.window->minimumSizeHint());
+        const QRect expected =
+            firstWindowGeometry(f.window->screen()->availableGeometry(), f.window->minimumSizeHint());
         QCOMPARE(f.window->geometry(), expected);
         QVERIFY(f.window->width() >= f.window->minimumSizeHint().width());
     }

@@ -44,8 +44,8 @@ private slots:
         QTest::newRow("push push undo redo") << "ppur" << 1 << 1 << true;
         QTest::newRow("undo undo push drops the redo chain") << "pppuup" << 3 << 1 << true;
         QTest::newRow("undo undo push then redo refused") << "pppuupr" << 3 << 1 << false;
-        QTest::newRow("12 pushes, six undos reach S5") << QString("p").repeated(12) + QString("u").repeated(6) << 5
-                                                       << 2 << true;
+        QTest::newRow("12 pushes, six undos reach S5")
+            << QString("p").repeated(12) + QString("u").repeated(6) << 5 << 2 << true;
         QTest::newRow("12 pushes, seventh undo refused")
             << QString("p").repeated(12) + QString("u").repeated(7) << 5 << 2 << false;
         QTest::newRow("20 pushes, six undos reach the 14th")

@@ -10,8 +10,8 @@
 
 #include <sys/stat.h>
 
-#include "editor/support/hang_guard.h"
 #include "editor/support/fake_engine.h"
+#include "editor/support/hang_guard.h"
 #include "editor/support/qt_test_registry.h"
 #include "editor/support/signal_log.h"
 #include "model/kv_history.h"
@@ -51,14 +51,15 @@ std::unique_ptr<KvImProc> fakeEngine() {
         ++Seen::showCalls;
         return 1;
     };
-    e.kvShowKeepBlend = [](unsigned char*, int, int, int, const unsigned char*, int, const unsigned char*, int,
-                           float) { ++Seen::keepBlendCalls; };
+    e.kvShowKeepBlend = [](unsigned char*, int, int, int, const unsigned char*, int, const unsigned char*, int, float) {
+        ++Seen::keepBlendCalls;
+    };
     e.kvDesaturation = [](unsigned char*, int, int, int, const unsigned char*, int, float) {
         ++Seen::desaturationCalls;
         return 1;
     };
-    e.kvDrawLine8u = [](unsigned char*, int, int width, int height, int x1, int y1, int x2, int y2, unsigned int,
-                        char, unsigned char) {
+    e.kvDrawLine8u = [](unsigned char*, int, int width, int height, int x1, int y1, int x2, int y2, unsigned int, char,
+                        unsigned char) {
         const int seen[6] = {width, height, x1, y1, x2, y2};
         std::copy(std::begin(seen), std::end(seen), Seen::lastLine);
         return 1;
@@ -82,8 +83,9 @@ std::unique_ptr<KvImProc> fakeEngine() {
         if (Seen::scribble) {
             for (int y = 0; y < rec->height; ++y)
                 for (int x = 0; x < rec->width; ++x) rec->trimap[y * rec->trimapStep + x] = uchar(x * 7 + y);
-            Seen::trace += Seen::phaseLine + "Out of System Memory !! \nPlease close unused "
-                                             "applications or try smaller pictures.";
+            Seen::trace += Seen::phaseLine +
+                           "Out of System Memory !! \nPlease close unused "
+                           "applications or try smaller pictures.";
         }
         return Seen::computeResult;
     };
@@ -204,8 +206,8 @@ private slots:
         QTest::newRow("dot of radius 0") << QPoint(50, 50) << QPoint(50, 50) << 0 << corners(40, 40, 60, 60);
         QTest::newRow("segment of radius 5") << QPoint(80, 30) << QPoint(60, 70) << 5 << corners(45, 15, 95, 85);
         QTest::newRow("clipped at the corner") << QPoint(3, 2) << QPoint(3, 2) << 4 << corners(0, 0, 17, 16);
-        QTest::newRow("clipped at the far edge") << QPoint(195, 148) << QPoint(199, 149) << 2
-                                                 << corners(183, 136, 199, 149);
+        QTest::newRow("clipped at the far edge")
+            << QPoint(195, 148) << QPoint(199, 149) << 2 << corners(183, 136, 199, 149);
     }
     void strokeRectangles() {
         QFETCH(QPoint, from);
@@ -338,9 +340,11 @@ private slots:
         QTest::addColumn<int>("returned");
         QTest::addColumn<QString>("signal");
         QTest::addColumn<QString>("message");
-        const QString fewMarks = "<h3>Cannot Compute</h3><p>Please make sure you have marked enough pixels as KEEP "
-                                 "(green) and CUT (red) in the selected region.";
-        QTest::newRow("compute ok") << 0 << 1 << 1 << "completed" << "";
+        const QString fewMarks =
+            "<h3>Cannot Compute</h3><p>Please make sure you have marked enough pixels as KEEP "
+            "(green) and CUT (red) in the selected region.";
+        QTest::newRow("compute ok") << 0 << 1 << 1 << "completed"
+                                    << "";
         QTest::newRow("compute few marks") << 0 << -5 << -1 << "failed" << fewMarks;
         QTest::newRow("compute too large")
             << 2 << -1 << -1 << "failed"
@@ -352,8 +356,10 @@ private slots:
             << 0 << -6 << -1 << "failed"
             << "<h3>Cannot Compute</h3><p>Out of System Memory !! <br>Please close unused applications or try "
                "smaller pictures.";
-        QTest::newRow("recovery ok") << 1 << 1 << 1 << "completed" << "";
-        QTest::newRow("recovery zero") << 1 << 0 << 0 << "cancelled" << "";
+        QTest::newRow("recovery ok") << 1 << 1 << 1 << "completed"
+                                     << "";
+        QTest::newRow("recovery zero") << 1 << 0 << 0 << "cancelled"
+                                       << "";
         QTest::newRow("recovery few marks") << 1 << -5 << -1 << "failed" << fewMarks;
         QTest::newRow("recovery too large")
             << 1 << -1 << -1 << "failed"
@@ -400,8 +406,9 @@ private slots:
         QTest::newRow("kd-tree pyramid") << QByteArray("computeAlphaKDTreePyramid start - 8");
         QTest::newRow("kd-tree pyramid, large") << QByteArray("computeAlphaKDTreePyramid start - 7");
         QTest::newRow("original pyramid") << QByteArray("computeAlphaOriginalPyramid start - 5");
-        QTest::newRow("two lines") << QByteArray("computeAlphaKDTreeHiRes start- 2computeAlphaKDTreeHiRes sucessful - 2"
-                                                 "computeAlphaOriginalPyramid start- 1");
+        QTest::newRow("two lines") << QByteArray(
+            "computeAlphaKDTreeHiRes start- 2computeAlphaKDTreeHiRes sucessful - 2"
+            "computeAlphaOriginalPyramid start- 1");
     }
     void engineFailureTextWithoutPhaseLine() {
         QFETCH(QByteArray, phaseLine);
@@ -411,8 +418,9 @@ private slots:
         Seen::phaseLine = phaseLine;
         QCOMPARE(f.model.compute(0), -1);
         QCOMPARE(f.messages.size(), 1);
-        QCOMPARE(f.messages.first(), QString("<h3>Cannot Compute</h3><p>Out of System Memory !! <br>Please close unused "
-                                             "applications or try smaller pictures."));
+        QCOMPARE(f.messages.first(),
+                 QString("<h3>Cannot Compute</h3><p>Out of System Memory !! <br>Please close unused "
+                         "applications or try smaller pictures."));
     }
 
     void otherComputeModesDoNothing() {
@@ -552,8 +560,8 @@ private slots:
         QTest::newRow("a folder") << "folder" << false << "not a regular file";
         // A text chunk that claims 2 GB in a file of a few hundred bytes: the
         // decoder would allocate and clear all of it.
-        QTest::newRow("PNG chunk longer than the file") << "lying png" << false
-                                                        << "declares more bytes than the file holds";
+        QTest::newRow("PNG chunk longer than the file")
+            << "lying png" << false << "declares more bytes than the file holds";
     }
     void trimapFiles() {
         QFETCH(QString, kind);

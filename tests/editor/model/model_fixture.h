@@ -23,8 +23,14 @@ struct ModelFixture {
     // Picture: a left half of one colour, a right half of another; mask
     // padding bytes beyond the width hold 0xEE to catch stray writes.
     ModelFixture(int w, int h, std::unique_ptr<KvImProc> binding, uchar maskFill = 126)
-        : width(w), height(h), pictureStep(w * 4 + 8), maskStep(w + 5), picture(size_t(pictureStep) * h),
-          mask(size_t(maskStep) * h, 0xEE), display(w, h, QImage::Format_ARGB32), engine(std::move(binding)) {
+        : width(w),
+          height(h),
+          pictureStep(w * 4 + 8),
+          maskStep(w + 5),
+          picture(size_t(pictureStep) * h),
+          mask(size_t(maskStep) * h, 0xEE),
+          display(w, h, QImage::Format_ARGB32),
+          engine(std::move(binding)) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 uchar* p = &picture[size_t(y) * pictureStep + size_t(x) * 4];

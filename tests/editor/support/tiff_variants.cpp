@@ -36,8 +36,9 @@ std::vector<uint8_t> blob(size_t size, uint8_t seed) {
 bool writeExif(TIFF* tif, uint64_t* offset) {
     uint16_t iso[] = {400};
     return TIFFCreateEXIFDirectory(tif) == 0 && TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, kDateTaken) == 1 &&
-           TIFFSetField(tif, EXIFTAG_EXPOSURETIME, 0.004) == 1 && TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, iso) == 1 &&
-           TIFFWriteCustomDirectory(tif, offset) && (TIFFFreeDirectory(tif), TIFFCreateDirectory(tif) == 0);
+           TIFFSetField(tif, EXIFTAG_EXPOSURETIME, 0.004) == 1 &&
+           TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, iso) == 1 && TIFFWriteCustomDirectory(tif, offset) &&
+           (TIFFFreeDirectory(tif), TIFFCreateDirectory(tif) == 0);
 }
 
 void setLayout(TIFF* tif, const KvTiffVariant& v, int page) {
@@ -86,10 +87,8 @@ void setDescriptiveTags(TIFF* tif, uint64_t exif) {
 void putPixel(uint8_t* at, const KvTiffVariant& v, int samples, uint32_t x, uint32_t y, int page) {
     for (int s = 0; s < samples; ++s) {
         const uint16_t value = variantSample(x, y, s, page, v.bits);
-        if (v.bits == 8)
-            at[s] = uint8_t(value);
-        else
-            reinterpret_cast<uint16_t*>(at)[s] = value;
+        if (v.bits == 8) at[s] = uint8_t(value);
+        else reinterpret_cast<uint16_t*>(at)[s] = value;
     }
 }
 
@@ -208,10 +207,8 @@ std::string sameExif(TIFF* a, TIFF* b, tdir_t page) {
     }
     if (why.empty()) {
         const TIFFField* field = TIFFFieldWithTag(a, EXIFTAG_EXPOSURETIME);
-        if (TIFFFieldSetGetSize(field) == 8)
-            why = sameScalar<double>(a, b, EXIFTAG_EXPOSURETIME, "EXIF exposure");
-        else
-            why = sameScalar<float>(a, b, EXIFTAG_EXPOSURETIME, "EXIF exposure");
+        if (TIFFFieldSetGetSize(field) == 8) why = sameScalar<double>(a, b, EXIFTAG_EXPOSURETIME, "EXIF exposure");
+        else why = sameScalar<float>(a, b, EXIFTAG_EXPOSURETIME, "EXIF exposure");
     }
     TIFFSetDirectory(a, page);
     TIFFSetDirectory(b, page);

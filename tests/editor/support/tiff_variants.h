@@ -11,8 +11,8 @@
 struct KvTiffVariant {
     std::string name;
     uint16_t bits = 8;
-    uint16_t colours = 3;  // 1 grey, 3 RGB
-    int alphaKind = -1;    // -1 no alpha, else its EXTRASAMPLE_ kind
+    uint16_t colours = 3;      // 1 grey, 3 RGB
+    int alphaKind = -1;        // -1 no alpha, else its EXTRASAMPLE_ kind
     bool declareAlpha = true;  // false: no ExtraSamples tag for it
     uint16_t compression = COMPRESSION_NONE;
     uint16_t predictor = 0;  // 0: no Predictor tag

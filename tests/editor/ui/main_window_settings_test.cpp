@@ -7,9 +7,8 @@
 // settings.
 #include <QAbstractButton>
 #include <QAction>
-#include <QButtonGroup>
-#include <QToolButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
@@ -18,6 +17,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "binding/kv_im_proc.h"
 #include "editor/support/fake_engine_window.h"
@@ -27,8 +27,8 @@
 #include "model/kv_image_data.h"
 #include "ui/brush_panel.h"
 #include "ui/my_main_window.h"
-#include "ui/view_bar.h"
 #include "ui/tool_buttons.h"
+#include "ui/view_bar.h"
 #include "views/image_view.h"
 #include "views/kv_image.h"
 
@@ -97,8 +97,8 @@ private slots:
     void cleanup() {
         disarmModalAnswer();
         QSettings s;
-        for (const char* key : {"USE_CHECKERBOARD", "BG_COLOR", "ENABLE_STICKYMODE", "ENABLE_HQCOMP",
-                                "ENABLE_BRUSH_ON_ORIGINAL"})
+        for (const char* key :
+             {"USE_CHECKERBOARD", "BG_COLOR", "ENABLE_STICKYMODE", "ENABLE_HQCOMP", "ENABLE_BRUSH_ON_ORIGINAL"})
             s.remove(key);
     }
 
@@ -112,8 +112,8 @@ private slots:
             << QVariant(true) << QVariant(QColor(10, 20, 30)) << true << QColor(100, 100, 100);
         QTest::newRow("a colour") << QVariant(false) << QVariant(QColor(10, 20, 30)) << false << QColor(10, 20, 30);
         QTest::newRow("no colour stored") << QVariant(false) << QVariant() << false << QColor(100, 100, 100);
-        QTest::newRow("not a colour is black") << QVariant(false) << QVariant(QString("pink-ish")) << false
-                                               << QColor(0, 0, 0);
+        QTest::newRow("not a colour is black")
+            << QVariant(false) << QVariant(QString("pink-ish")) << false << QColor(0, 0, 0);
     }
     void backgroundReadAtStart() {
         QFETCH(QVariant, useCheckerboard);

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "binding/kv_im_proc.h"
-#include "support/kv_settings.h"
 #include "editor/support/fake_engine.h"
 #include "editor/support/fake_engine_window.h"
 #include "editor/support/hang_guard.h"
@@ -37,9 +36,10 @@
 #include "editor/support/qt_test_registry.h"
 #include "editor/views/mouse.h"
 #include "model/kv_image_data.h"
+#include "support/kv_settings.h"
 #include "ui/adjust_panel.h"
-#include "ui/fill_panel.h"
 #include "ui/brush_panel.h"
+#include "ui/fill_panel.h"
 #include "ui/my_main_window.h"
 #include "ui/view_bar.h"
 #include "views/image_view.h"
@@ -75,8 +75,8 @@ int checkedCount(QButtonGroup* group) {
 // coordinates) by `delta` eighths of a degree.
 bool turnWheel(MyMainWindow& w, int delta, QPoint at = QPoint(-1, -1)) {
     if (at == QPoint(-1, -1)) at = w.viewFrame()->mapTo(&w, w.viewFrame()->rect().center());
-    QWheelEvent e(at, w.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(at, w.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
     QApplication::sendEvent(&w, &e);
     return e.isAccepted();
 }
@@ -144,9 +144,7 @@ struct RealEngineWindow {
     static constexpr int kBandFrom = 60;
     static constexpr int kBandTo = 100;
 
-    bool computeOnce() {
-        return QMetaObject::invokeMethod(window.get(), "computeClicked") && engine->computed;
-    }
+    bool computeOnce() { return QMetaObject::invokeMethod(window.get(), "computeClicked") && engine->computed; }
     int softInBand() {
         int n = 0;
         for (int y = 0; y < kH; ++y)
@@ -191,8 +189,8 @@ struct Render {
     int mode;
 };
 std::vector<Render> renders;
-int recordRender(unsigned char* view, int, int, int, int, int, const unsigned char*, int, unsigned char,
-                 unsigned char, float, int, int mode, const unsigned char*, bool, float) {
+int recordRender(unsigned char* view, int, int, int, int, int, const unsigned char*, int, unsigned char, unsigned char,
+                 float, int, int mode, const unsigned char*, bool, float) {
     renders.push_back({view, mode});
     return 1;
 }
@@ -290,13 +288,13 @@ private slots:
         MyMainWindow& w = *f.window;
         QAbstractButton* const keepFill = w.toolButtonGroup()->button(int(KvToolButton::KeepFill));
         const BrushPanel& brushes = *w.brushPanel();
-        for (QAbstractButton* b : {static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::KeepBrush)),
-                                   static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::ComputeBrush)),
-                                   keepFill,
-                                   static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::DualColourBrush)),
-                                   static_cast<QAbstractButton*>(w.viewBar()->viewButton(1)),
-                                   static_cast<QAbstractButton*>(w.viewBar()->splitButton(2)),
-                                   static_cast<QAbstractButton*>(brushes.tab(0))})
+        for (QAbstractButton* b :
+             {static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::KeepBrush)),
+              static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::ComputeBrush)), keepFill,
+              static_cast<QAbstractButton*>(brushes.brushButton(KvToolButton::DualColourBrush)),
+              static_cast<QAbstractButton*>(w.viewBar()->viewButton(1)),
+              static_cast<QAbstractButton*>(w.viewBar()->splitButton(2)),
+              static_cast<QAbstractButton*>(brushes.tab(0))})
             QVERIFY(!b->icon().isNull());
         // Every picture has its twin for screens of twice the density.
         const QStringList names = QDir(":/resources/images").entryList({"*.png"});
@@ -319,9 +317,16 @@ private slots:
         std::unique_ptr<QAction> whatsThis(QWhatsThis::createAction());
         QStringList expected = {"Preferences..."};
         if (!japanese) expected << "Check for Updates...";
-        expected << "--" << "Set Background Color ..." << "Save Trimap/Mask ..." << "Load Trimap/Mask ..." << "--"
-                 << whatsThis->text() << "Users Guide..." << "Tutorials..." << "Tech Support..." << "Product Info..."
-                 << "About..." << "Startup Guide...";
+        expected << "--"
+                 << "Set Background Color ..."
+                 << "Save Trimap/Mask ..."
+                 << "Load Trimap/Mask ..."
+                 << "--" << whatsThis->text() << "Users Guide..."
+                 << "Tutorials..."
+                 << "Tech Support..."
+                 << "Product Info..."
+                 << "About..."
+                 << "Startup Guide...";
         QCOMPARE(menuTexts(f.window->mainMenu()), expected);
         QCOMPARE(f.window->checkUpdateAct() == nullptr, japanese);
         QCOMPARE(f.window->menuButton()->menu(), f.window->mainMenu());
@@ -337,7 +342,8 @@ private slots:
         // Tool keys: the button's own shortcut, or the window's key when the
         // button's page is not shown.
         const char* tools[] = {"Q", "W", "E", "R", "T", "Y", "M", "H", "Z", "A", "S"};
-        for (int id = 0; id < 11; ++id) QTest::newRow(tools[id]) << QKeySequence(tools[id]) << QString("tool %1").arg(id);
+        for (int id = 0; id < 11; ++id)
+            QTest::newRow(tools[id]) << QKeySequence(tools[id]) << QString("tool %1").arg(id);
         for (int id = 0; id < 5; ++id) {
             QTest::newRow(qPrintable(QString("Ctrl+%1").arg(id + 1)))
                 << QKeySequence(QString("Ctrl+%1").arg(id + 1)) << QString("view %1").arg(id);
@@ -429,7 +435,7 @@ private slots:
         } else if (reaches.endsWith("dialog")) {
             QString seen;
             answerNextModal([&seen](QWidget* dialog) {
-                seen = qobject_cast<QColorDialog*>(dialog) ? "colour"
+                seen = qobject_cast<QColorDialog*>(dialog)  ? "colour"
                        : qobject_cast<QFileDialog*>(dialog) ? static_cast<QFileDialog*>(dialog)->windowTitle()
                                                             : dialog->metaObject()->className();
                 dialog->close();
@@ -447,7 +453,7 @@ private slots:
             if (reaches == "zoom fit" || reaches == "zoom out") QMetaObject::invokeMethod(&w, "zoom200");
             if (reaches == "zoom in") QMetaObject::invokeMethod(&w, "zoom50");
             QTest::keySequence(&w, keys);
-            const double expected = reaches == "zoom 100" ? 1.0
+            const double expected = reaches == "zoom 100"   ? 1.0
                                     : reaches == "zoom fit" ? fit
                                     : reaches == "zoom in"  ? 1.0
                                                             : 1.0;
@@ -527,13 +533,20 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<double>("zoom");
         QTest::addColumn<QString>("label");
-        QTest::newRow("in from 50%") << "zoom50" << "zoomIn" << 1.0 << "100%";
-        QTest::newRow("in from 100%") << "zoom100" << "zoomIn" << 2.0 << "200%";
-        QTest::newRow("in from 300%") << "zoom300" << "zoomIn" << 4.0 << "400%";
-        QTest::newRow("in from 400% stays") << "zoom400" << "zoomIn" << 4.0 << "400%";
-        QTest::newRow("out from 400%") << "zoom400" << "zoomOut" << 3.0 << "300%";
-        QTest::newRow("out from 200%") << "zoom200" << "zoomOut" << 1.0 << "100%";
-        QTest::newRow("out from 100%") << "zoom100" << "zoomOut" << 0.5 << "50%";
+        QTest::newRow("in from 50%") << "zoom50"
+                                     << "zoomIn" << 1.0 << "100%";
+        QTest::newRow("in from 100%") << "zoom100"
+                                      << "zoomIn" << 2.0 << "200%";
+        QTest::newRow("in from 300%") << "zoom300"
+                                      << "zoomIn" << 4.0 << "400%";
+        QTest::newRow("in from 400% stays") << "zoom400"
+                                            << "zoomIn" << 4.0 << "400%";
+        QTest::newRow("out from 400%") << "zoom400"
+                                       << "zoomOut" << 3.0 << "300%";
+        QTest::newRow("out from 200%") << "zoom200"
+                                       << "zoomOut" << 1.0 << "100%";
+        QTest::newRow("out from 100%") << "zoom100"
+                                       << "zoomOut" << 0.5 << "50%";
     }
 
     void zoomCommandsStep() {
@@ -863,8 +876,8 @@ private slots:
         w.viewBar()->splitButton(2)->click();
         QCOMPARE(w.viewCount(), 4);
         for (int i = 0; i < 4; ++i) QVERIFY(w.views()[i] != nullptr);
-        QCOMPARE(w.viewModes()[1], KvDisplayMode::Mask);   // the second view shows the Mask
-        QCOMPARE(w.renderedViews(), 0);  // the render chain went round all four
+        QCOMPARE(w.viewModes()[1], KvDisplayMode::Mask);  // the second view shows the Mask
+        QCOMPARE(w.renderedViews(), 0);                   // the render chain went round all four
         w.viewBar()->splitButton(0)->click();
         QCOMPARE(w.viewCount(), 1);
         for (int i = 1; i < 4; ++i) QVERIFY(w.views()[i] == nullptr);
@@ -1044,10 +1057,11 @@ private slots:
         });
         QMetaObject::invokeMethod(&w, "doLoadAlpha");
         disarmModalAnswer();
-        QCOMPARE(boxText, QString("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for "
-                                  "this image.<p>small.tiff: is 30 x 40 pixels, the picture is %1 x %2")
-                              .arg(kWidth)
-                              .arg(kHeight));
+        QCOMPARE(boxText,
+                 QString("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for "
+                         "this image.<p>small.tiff: is 30 x 40 pixels, the picture is %1 x %2")
+                     .arg(kWidth)
+                     .arg(kHeight));
     }
 
     // The fill tools chosen with their keys, then a click on the picture in

@@ -1,8 +1,8 @@
 // The paint view: its zoom and offset arithmetic, and the signals its mouse
 // gestures send for each tool.
-#include <limits>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 #include "editor/support/qt_test_registry.h"
 #include "editor/support/signal_log.h"

@@ -59,10 +59,14 @@ private slots:
     void displayFormats_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("whole numbers") << "%3.0f" << "25";
-        QTest::newRow("two decimals") << "%3.1f" << "25.00";
-        QTest::newRow("short format") << "%d" << "25.00";
-        QTest::newRow("hundred with decimals") << "%5.2f" << "25.00";
+        QTest::newRow("whole numbers") << "%3.0f"
+                                       << "25";
+        QTest::newRow("two decimals") << "%3.1f"
+                                      << "25.00";
+        QTest::newRow("short format") << "%d"
+                                      << "25.00";
+        QTest::newRow("hundred with decimals") << "%5.2f"
+                                               << "25.00";
     }
     void displayFormats() {
         QFETCH(QString, format);

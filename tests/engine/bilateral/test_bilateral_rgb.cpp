@@ -62,8 +62,7 @@ double referenceValue(const Planes& img, int c, const Planes& guide, int guideCo
 TEST(BilateralTables, RangeTableForSigma15) {
     uchar t[256];
     kvbilateral::buildRangeTable(15.0f, t);
-    const int expected[21] = {255, 251, 241, 226, 206, 182, 157, 132, 108, 86, 67,
-                              50,  37,  26,  18,  12,  8,   5,   3,   2,   1};
+    const int expected[21] = {255, 251, 241, 226, 206, 182, 157, 132, 108, 86, 67, 50, 37, 26, 18, 12, 8, 5, 3, 2, 1};
     for (int k = 0; k <= 20; ++k) EXPECT_EQ(t[k], expected[k]) << "k=" << k;
     for (int k = 21; k < 256; ++k) EXPECT_EQ(t[k], 0) << "k=" << k;
 }
@@ -118,15 +117,13 @@ TEST_P(BilateralAgainstReference, MatchesDefinitionAndKeepsFrame) {
                     ASSERT_EQ(img.at(c, x, y), before.at(c, x, y)) << "frame " << x << "," << y;
                     continue;
                 }
-                const double ref = referenceValue(before, c, guide, fc.guideCount, x, y, r, table,
-                                                  fc.spatialSigma, fc.regulariser);
+                const double ref =
+                    referenceValue(before, c, guide, fc.guideCount, x, y, r, table, fc.spatialSigma, fc.regulariser);
                 const double expected = std::nearbyint(ref);
                 // Float sums may tip a value lying on a half either way.
                 const bool nearHalf = std::abs(ref - std::floor(ref) - 0.5) < 1e-3;
-                if (nearHalf)
-                    ASSERT_NEAR(img.at(c, x, y), expected, 1.0) << x << "," << y;
-                else
-                    ASSERT_EQ(img.at(c, x, y), expected) << x << "," << y << " ref " << ref;
+                if (nearHalf) ASSERT_NEAR(img.at(c, x, y), expected, 1.0) << x << "," << y;
+                else ASSERT_EQ(img.at(c, x, y), expected) << x << "," << y << " ref " << ref;
             }
     // Padding bytes beyond the width are never written.
     for (int c = 0; c < fc.count; ++c)
@@ -153,8 +150,8 @@ TEST(Bilateral, RepeatedRunsGiveIdenticalBytes) {
     input.randomise(rng, 0, 255);
     guide.randomise(rng, 60, 75);
     Planes first = input;
-    ASSERT_EQ(CBLFRGB(70, 50, first.ptrs.data(), first.step, 4, guide.ptrs.data(), guide.step, 3, 3, 15.0f, 1.2f, 1e-6f),
-              1);
+    ASSERT_EQ(
+        CBLFRGB(70, 50, first.ptrs.data(), first.step, 4, guide.ptrs.data(), guide.step, 3, 3, 15.0f, 1.2f, 1e-6f), 1);
     for (int run = 0; run < 4; ++run) {
         Planes again = input;
         CBLFRGB(70, 50, again.ptrs.data(), again.step, 4, guide.ptrs.data(), guide.step, 3, 3, 15.0f, 1.2f, 1e-6f);
@@ -174,8 +171,8 @@ TEST(Bilateral, UniformGuideGivesFixedWeights) {
     const double eps = double(255.0f * 1e-6f);
     for (int y = 1; y < 9; ++y)
         for (int x = 1; x < 11; ++x) {
-            const int side = before.at(0, x - 1, y) + before.at(0, x + 1, y) + before.at(0, x, y - 1) +
-                             before.at(0, x, y + 1);
+            const int side =
+                before.at(0, x - 1, y) + before.at(0, x + 1, y) + before.at(0, x, y - 1) + before.at(0, x, y + 1);
             const int diag = before.at(0, x - 1, y - 1) + before.at(0, x + 1, y - 1) + before.at(0, x - 1, y + 1) +
                              before.at(0, x + 1, y + 1);
             const double v = (eps * before.at(0, x, y) + 122.0 * side + 58.0 * diag) / (eps + 720.0);
@@ -238,9 +235,8 @@ TEST(Bilateral, ZeroRegulariserKeepsLonePixels) {
             lone.at(0, x, y) = uchar(11 * x + 3 * y);
             stripes.at(0, x, y) = (x == 2 && y == 2) ? 0 : 255;
         }
-    ASSERT_EQ(CBLFRGB(5, 5, lone.ptrs.data(), lone.step, 1, stripes.ptrs.data(), stripes.step, 1, 1, 15.0f, 0.825f,
-                      0.0f),
-              1);
+    ASSERT_EQ(
+        CBLFRGB(5, 5, lone.ptrs.data(), lone.step, 1, stripes.ptrs.data(), stripes.step, 1, 1, 15.0f, 0.825f, 0.0f), 1);
     EXPECT_EQ(lone.at(0, 2, 2), 11 * 2 + 3 * 2);
 }
 
@@ -251,10 +247,10 @@ struct Refusal {
 
 TEST(Bilateral, RefusalsChangeNothing) {
     const Refusal cases[] = {
-        {"radius 0", 10, 10, 1, 3, 0, 0},     {"radius 4", 20, 20, 1, 3, 4, 0},
+        {"radius 0", 10, 10, 1, 3, 0, 0},       {"radius 4", 20, 20, 1, 3, 4, 0},
         {"interior 1 wide", 3, 10, 1, 3, 1, 0}, {"interior 1 high", 10, 7, 1, 3, 3, 0},
-        {"count 5", 10, 10, 5, 3, 1, 0},      {"negative count", 10, 10, -1, 3, 1, 0},
-        {"no guide", 10, 10, 1, 0, 1, 0},     {"count 0", 10, 10, 0, 3, 1, 1},
+        {"count 5", 10, 10, 5, 3, 1, 0},        {"negative count", 10, 10, -1, 3, 1, 0},
+        {"no guide", 10, 10, 1, 0, 1, 0},       {"count 0", 10, 10, 0, 3, 1, 1},
     };
     for (const Refusal& rc : cases) {
         std::mt19937 rng(3);
@@ -286,9 +282,8 @@ TEST(Bilateral, SameBytesForAnyWorkerCount) {
     for (int workers : {1, 2, 5}) {
         omp_set_num_threads(workers);
         Planes run = input;
-        ASSERT_EQ(CBLFRGB(w, h, run.ptrs.data(), run.step, 2, guide.ptrs.data(), guide.step, 3, 1, 15.0f, 0.825f,
-                          1e-6f),
-                  1);
+        ASSERT_EQ(
+            CBLFRGB(w, h, run.ptrs.data(), run.step, 2, guide.ptrs.data(), guide.step, 3, 1, 15.0f, 0.825f, 1e-6f), 1);
         results.push_back(run.data);
     }
     omp_set_num_threads(before);

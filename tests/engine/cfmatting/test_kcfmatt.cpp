@@ -11,9 +11,9 @@
 #include "core/progress_stack.h"
 #include "platform/sparse/cg_solve.h"
 #include "platform/sparse/direct_solve.h"
+#include "platform/sparse/test_seams.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
-#include "platform/sparse/test_seams.h"
 
 namespace {
 
@@ -386,10 +386,8 @@ TEST_F(KCFMattTest, SolverFailuresBecomeTheirCodesAndLeaveAlpha) {
     for (const auto& c : cases) {
         TwoColourEdge e(16, 8, 5, 10);
         const auto before = e.scene.alpha;
-        if (c.direct)
-            kvsparse::injectDirectSolverFaultForTesting(c.phase, c.error);
-        else
-            kvsparse::injectCgSetupFaultForTesting(true);
+        if (c.direct) kvsparse::injectDirectSolverFaultForTesting(c.phase, c.error);
+        else kvsparse::injectCgSetupFaultForTesting(true);
         try {
             e.scene.solve(c.direct);
             ADD_FAILURE() << "no throw for code " << c.code;

@@ -42,9 +42,7 @@ TEST(WindowAffinity, TwoColourWindowMatchesTheClosedForm) {
     // The engine's regulariser leaves the covariance nearly singular (its
     // inverse reaches 1e8), so the closed form holds there to about 1e-10;
     // a large one keeps every digit.
-    const struct {
-        double epsilon, tolerance;
-    } cases[] = {{kEpsilon, 1e-9}, {1e-2, 1e-13}};
+    const struct { double epsilon, tolerance; } cases[] = {{kEpsilon, 1e-9}, {1e-2, 1e-13}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "epsilon " << c.epsilon);
         Affinity a;
@@ -55,8 +53,7 @@ TEST(WindowAffinity, TwoColourWindowMatchesTheClosedForm) {
             return (1.0 + si * sj * d2 / denominator) / 9.0;
         };
         for (int i = 0; i < kWindowPixels; ++i)
-            for (int j = 0; j < kWindowPixels; ++j)
-                EXPECT_NEAR(a[i][j], expected(i, j), c.tolerance) << i << "," << j;
+            for (int j = 0; j < kWindowPixels; ++j) EXPECT_NEAR(a[i][j], expected(i, j), c.tolerance) << i << "," << j;
     }
     Affinity a;
     windowAffinity(v, kEpsilon, a);

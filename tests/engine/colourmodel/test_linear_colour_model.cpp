@@ -37,8 +37,8 @@ TEST(LinearColourModel, ConstantAlphaStaysConstantOverAnyColours) {
     // size, as the phase hands them over: a window of fewer than four distinct
     // colours cannot tell a slope from the offset, so only the pixels it was
     // fitted on are predicted exactly.
-    const Case cases[] = {{20, 15, 61, 44, 255}, {20, 15, 61, 44, 0}, {3, 3, 9, 9, 255},  {2, 5, 2, 5, 255},
-                          {1, 1, 1, 1, 0},       {1, 1, 1, 1, 255},   {5, 1, 5, 1, 255},  {33, 2, 33, 2, 0},
+    const Case cases[] = {{20, 15, 61, 44, 255}, {20, 15, 61, 44, 0},  {3, 3, 9, 9, 255}, {2, 5, 2, 5, 255},
+                          {1, 1, 1, 1, 0},       {1, 1, 1, 1, 255},    {5, 1, 5, 1, 255}, {33, 2, 33, 2, 0},
                           {40, 2, 40, 2, 255},   {10, 10, 10, 10, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.W << "x" << c.H);

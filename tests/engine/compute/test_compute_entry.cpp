@@ -13,12 +13,12 @@
 #include "compute/mask_byte.h"
 #include "compute/phases.h"
 #include "compute/region_growth.h"
+#include "compute/test_seams.h"
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
 #include "support/mask_record.h"
 #include "support/recording_progress.h"
-#include "compute/test_seams.h"
 
 namespace {
 
@@ -29,8 +29,12 @@ struct Picture {
     KVPSStructMsk2 rec{};
 
     Picture(int w, int h, uint8_t mark = kMaskCompute)
-        : width(w), height(h), image(size_t(w) * h * 4, 90), trimap(size_t(w) * h, mark),
-          colour(size_t(w) * h * 4, 7), backup(size_t(w) * h, 0) {
+        : width(w),
+          height(h),
+          image(size_t(w) * h * 4, 90),
+          trimap(size_t(w) * h, mark),
+          colour(size_t(w) * h * 4, 7),
+          backup(size_t(w) * h, 0) {
         rec = kvtest::packedRecord(w, h, image.data(), trimap.data(), backup.data(), colour.data());
     }
 
@@ -68,10 +72,8 @@ void actOnRegion(KVPSStructMsk2* rec) {
     for (int y = 0; y < rec->roiHeight; ++y)
         for (int x = 0; x < rec->roiWidth; ++x) {
             uint8_t& t = rec->trimap[size_t(rec->roiY + y) * rec->trimapStep + rec->roiX + x];
-            if (!s.writeRegion.empty())
-                t = s.writeRegion[size_t(y) * rec->roiWidth + x];
-            else if (s.writeValue >= 0)
-                t = uint8_t(s.writeValue);
+            if (!s.writeRegion.empty()) t = s.writeRegion[size_t(y) * rec->roiWidth + x];
+            else if (s.writeValue >= 0) t = uint8_t(s.writeValue);
         }
     switch (s.raise) {
     case PhaseScript::Raise::Nothing: break;
@@ -160,12 +162,12 @@ TEST(RegionGrowth, GrowsByTheSinglePrecisionMargins) {
     };
     const Case cases[] = {
         {{450, 450, 100, 100}, 1000, 1000, {365, 365, 270, 270}},
-        {{10, 10, 100, 100}, 1000, 1000, {0, 0, 270, 270}},      // shifted, not cut
-        {{950, 950, 50, 50}, 1000, 1000, {908, 908, 92, 92}},    // cut at right and bottom
-        {{500, 500, 1, 1}, 1000, 1000, {500, 500, 1, 1}},        // margins of 0
+        {{10, 10, 100, 100}, 1000, 1000, {0, 0, 270, 270}},    // shifted, not cut
+        {{950, 950, 50, 50}, 1000, 1000, {908, 908, 92, 92}},  // cut at right and bottom
+        {{500, 500, 1, 1}, 1000, 1000, {500, 500, 1, 1}},      // margins of 0
         {{0, 0, 1000, 1000}, 1000, 1000, {0, 0, 1000, 1000}},
-        {{100, 200, 2000, 300}, 4000, 3000, {0, 0, 4000, 1910}}, // one small side grows both
-        {{0, 0, 1500, 1500}, 4000, 3000, {0, 0, 1500, 1500}},    // large enough: untouched
+        {{100, 200, 2000, 300}, 4000, 3000, {0, 0, 4000, 1910}},  // one small side grows both
+        {{0, 0, 1500, 1500}, 4000, 3000, {0, 0, 1500, 1500}},     // large enough: untouched
         {{2000, 2000, 1500, 1499}, 8000, 8000, {725, 726, 4050, 4047}},
         // 2000 x 1200: half 1600, gx 3400, gy 2240: margins 1700 and 1120.
         {{3000, 2000, 2000, 1200}, 10000, 8000, {1300, 880, 5400, 3440}},
@@ -272,11 +274,10 @@ struct MergeCase {
 
 TEST_F(ComputeEntry, RestoresMarksAndMergesOldAndNewAlpha) {
     const MergeCase cases[] = {
-        {80, 200, 0, 4, 80},    {80, 200, 1, 4, 200},   {80, 200, 2, 4, 200},  {200, 80, 0, 4, 80},
-        {200, 80, 1, 4, 200},   {126, 200, 0, 4, 126},  {126, 40, 1, 4, 126},  {126, 40, 0, 4, 40},
-        {255, 0, 0, 4, 255},    {255, 17, 1, 4, 255},   {1, 200, 1, 4, 1},     {3, 200, 0, 4, 3},
-        {80, 201, 2, 4, 200},   {80, 201, 1, 4, 200},   {80, 201, 0, 4, 80},   {80, 39, 0, 4, 38},
-        {80, 200, 0, 0, 200},   {80, 201, 1, 0, 200},   {255, 0, 0, 0, 255},
+        {80, 200, 0, 4, 80},   {80, 200, 1, 4, 200}, {80, 200, 2, 4, 200}, {200, 80, 0, 4, 80},  {200, 80, 1, 4, 200},
+        {126, 200, 0, 4, 126}, {126, 40, 1, 4, 126}, {126, 40, 0, 4, 40},  {255, 0, 0, 4, 255},  {255, 17, 1, 4, 255},
+        {1, 200, 1, 4, 1},     {3, 200, 0, 4, 3},    {80, 201, 2, 4, 200}, {80, 201, 1, 4, 200}, {80, 201, 0, 4, 80},
+        {80, 39, 0, 4, 38},    {80, 200, 0, 0, 200}, {80, 201, 1, 0, 200}, {255, 0, 0, 0, 255},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.phase) + " merge " +
@@ -316,10 +317,8 @@ TEST_F(ComputeEntry, NoUnmarkedByteLeftOddAndMarksByteExact) {
             for (int x = 0; x < p.width; ++x) {
                 const uint8_t was = before[size_t(y) * p.width + x], now = p.at(x, y);
                 const bool inside = x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height;
-                if (!inside || isUserMark(was))
-                    ASSERT_EQ(now, was) << x << "," << y;
-                else
-                    ASSERT_EQ(now & 1, 0) << x << "," << y;
+                if (!inside || isUserMark(was)) ASSERT_EQ(now, was) << x << "," << y;
+                else ASSERT_EQ(now & 1, 0) << x << "," << y;
             }
     }
 }
@@ -366,10 +365,10 @@ TEST_F(ComputeEntry, MapsEveryFailureToItsResultAndRestoresTheMarks) {
         EXPECT_EQ(kvKeepCutToAlpha(&p.rec, 1), c.expected);
         EXPECT_EQ(script.recoveryCalls, 0);
         if (c.failureText)
-            EXPECT_NE(trace().find("Out of System Memory !! \nPlease close unused applications or try smaller pictures."),
-                      std::string::npos);
-        else
-            EXPECT_EQ(trace().find("Out of System Memory"), std::string::npos);
+            EXPECT_NE(
+                trace().find("Out of System Memory !! \nPlease close unused applications or try smaller pictures."),
+                std::string::npos);
+        else EXPECT_EQ(trace().find("Out of System Memory"), std::string::npos);
         // The phase's alpha is gone too: a failed call leaves the matte as it was.
         EXPECT_EQ(p.trimap, before);
     }
@@ -395,8 +394,12 @@ TEST_F(ComputeEntry, ColourRecoveryRunsWhenAskedAndItsFailureIsReported) {
         int expected;
     };
     const Case cases[] = {
-        {0, 4, -1000, ENGINE_OK}, {1, 4, ENGINE_OK, ENGINE_OK}, {1, 0, ENGINE_OK, ENGINE_OK},
-        {1, 4, -1000, ENGINE_ERR_LOGGED}, {1, 4, -1, -1},       {1, 0, 102, 102},
+        {0, 4, -1000, ENGINE_OK},
+        {1, 4, ENGINE_OK, ENGINE_OK},
+        {1, 0, ENGINE_OK, ENGINE_OK},
+        {1, 4, -1000, ENGINE_ERR_LOGGED},
+        {1, 4, -1, -1},
+        {1, 0, 102, 102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.recoverFg) + " " + std::to_string(c.regionMode) + " " +
@@ -502,10 +505,8 @@ TEST_F(ComputeEntry, QuickModeKeepsTheMarksOutsideASmallerRegion) {
     ASSERT_EQ(kvKeepCutToAlpha(&p.rec, 1), ENGINE_OK);
     EXPECT_EQ(p.rec.roiWidth, 40);
     for (size_t i = 0; i < before.size(); ++i) {
-        if (isUserMark(before[i]))
-            ASSERT_EQ(p.trimap[i], before[i]) << i;
-        else
-            ASSERT_EQ(p.trimap[i], 200) << i;
+        if (isUserMark(before[i])) ASSERT_EQ(p.trimap[i], before[i]) << i;
+        else ASSERT_EQ(p.trimap[i], 200) << i;
     }
 }
 

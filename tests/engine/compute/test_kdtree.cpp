@@ -150,7 +150,8 @@ TEST(KDTreeSplit, UndoneCutsMakePassOneLeaves) {
         cases.push_back({"centroid on the first row", std::move(img)});
     }
     // Foreground marks only on one side, background only on the other.
-    cases.push_back({"parted marks", crossImage([](int, int) { return uchar(255); }, [](int, int) { return uchar(5); })});
+    cases.push_back(
+        {"parted marks", crossImage([](int, int) { return uchar(255); }, [](int, int) { return uchar(5); })});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         KDTreeTiler t = c.img.makeTiler();
@@ -194,8 +195,7 @@ TEST(KDTreeSplit, EqualSpreadsCutAcrossRowsAtTheCentroid) {
 
 TEST(KDTreeSplit, HalfWithOneKindOfMarkStaysAPassZeroLeaf) {
     // Left of the cut only foreground; right of it both kinds.
-    WorkImage img = crossImage([](int, int) { return uchar(200); },
-                               [](int, int y) { return uchar(y < 10 ? 255 : 0); });
+    WorkImage img = crossImage([](int, int) { return uchar(200); }, [](int, int y) { return uchar(y < 10 ? 255 : 0); });
     KDTreeTiler t = img.makeTiler();
     t.split(t.root);
     EXPECT_EQ(t.root->cx, 20);
@@ -392,10 +392,10 @@ void expectKnownOnlyIn(WorkImage& img, int x0, int x1, int y0, int y1) {
 int recordTile(GIMG<uchar>* const colour[3], GIMG<uchar>* known, GIMG<uchar>* alpha) {
     const ptrdiff_t offset = known->roi - g_recorder->img->known.data();
     const int step = g_recorder->img->knownStep;
-    g_recorder->calls.push_back({int(offset % step), int(offset / step), known->roiWidth, known->roiHeight,
-                                 g_recorder->currentPass});
-    EXPECT_EQ(colour[1]->roi, g_recorder->img->colour[1].data() + (offset / step) * g_recorder->img->planeStep +
-                                  offset % step);
+    g_recorder->calls.push_back(
+        {int(offset % step), int(offset / step), known->roiWidth, known->roiHeight, g_recorder->currentPass});
+    EXPECT_EQ(colour[1]->roi,
+              g_recorder->img->colour[1].data() + (offset / step) * g_recorder->img->planeStep + offset % step);
     EXPECT_EQ(alpha->roiWidth, known->roiWidth);
     return g_recorder->result;
 }

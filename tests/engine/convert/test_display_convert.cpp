@@ -42,7 +42,9 @@ struct HostPicture {
         rec.width = w;
         rec.height = h;
     }
-    S* pixel(int x, int y) { return samples.data() + size_t(y) * (rec.rowBytes / sizeof(S)) + size_t(x) * samplesPerPixel; }
+    S* pixel(int x, int y) {
+        return samples.data() + size_t(y) * (rec.rowBytes / sizeof(S)) + size_t(x) * samplesPerPixel;
+    }
 };
 
 // A display pixel's four bytes, B, G, R, A, for comparing as a whole.
@@ -89,7 +91,8 @@ TEST(DisplayDirect, FourSampleCodesReadRgbAfterTheLeadingSample) {
             uint8_t* p = pic8.pixel(x, y);
             p[0] = 200, p[1] = uint8_t(10 + k), p[2] = uint8_t(50 + k), p[3] = uint8_t(90 + k);
             uint16_t* q = pic16.pixel(x, y);
-            q[0] = 60000, q[1] = uint16_t((10 + k) << 7), q[2] = uint16_t((50 + k) << 7), q[3] = uint16_t((90 + k) << 7);
+            q[0] = 60000, q[1] = uint16_t((10 + k) << 7), q[2] = uint16_t((50 + k) << 7),
+            q[3] = uint16_t((90 + k) << 7);
         }
     for (PSImage* rec : {&pic8.rec, &pic16.rec}) {
         SCOPED_TRACE(rec->type);
@@ -243,7 +246,7 @@ TEST(DisplayScaled, MatchesABilinearReferenceOverSizesAndFactors) {
         int w, h;
         float scale;
         int outW, outH;
-    } cases[] = {{16, 12, 2.0f, 32, 24}, {16, 12, 0.5f, 8, 6},   {15, 9, 1.5f, 40, 40},
+    } cases[] = {{16, 12, 2.0f, 32, 24}, {16, 12, 0.5f, 8, 6},  {15, 9, 1.5f, 40, 40},
                  {20, 20, 0.25f, 5, 5},  {7, 11, 3.0f, 10, 30}, {50, 9, 1.02f, 60, 9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " by " << c.scale);

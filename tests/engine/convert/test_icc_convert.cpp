@@ -83,10 +83,8 @@ struct Scene {
 TEST(IccHostPicture, NoProfilesGiveThePlainConversion) {
     Scene s(1, 9, 5);
     const unsigned char* wide = wideProfile().data();
-    const IccProfilePair none[] = {{nullptr, 0, nullptr, 0},
-                                   {wide, 0, wide, 0},
-                                   {wide, -5, nullptr, 100},
-                                   {nullptr, 100, wide, 0}};
+    const IccProfilePair none[] = {
+        {nullptr, 0, nullptr, 0}, {wide, 0, wide, 0}, {wide, -5, nullptr, 100}, {nullptr, 100, wide, 0}};
     for (const IccProfilePair& pair : none) {
         int rc = 0;
         EXPECT_EQ(s.run(&pair, &rc), s.plain);
@@ -113,9 +111,8 @@ TEST(IccHostPicture, RealProfileChangesColoursLikeLittleCmsAndKeepsAlpha) {
         int rc = 0;
         const std::vector<uint8_t> got = s.run(&c.pair, &rc);
         ASSERT_EQ(rc, KV_OK);
-        const std::vector<uint8_t> want =
-            referenceIcc(s.plain, s.step, s.w, s.h, c.pair.srcProfile, c.pair.srcProfileLen, c.pair.dstProfile,
-                         c.pair.dstProfileLen);
+        const std::vector<uint8_t> want = referenceIcc(s.plain, s.step, s.w, s.h, c.pair.srcProfile,
+                                                       c.pair.srcProfileLen, c.pair.dstProfile, c.pair.dstProfileLen);
         EXPECT_EQ(got, want);
         EXPECT_NE(got, s.plain);
         for (size_t i = 3; i < got.size(); i += 4) ASSERT_EQ(got[i], 255);
@@ -213,8 +210,7 @@ TEST(IccDisplayStep, ManyThreadsStillMatchTheReference) {
     std::vector<uint8_t> image(size_t(step) * h);
     for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 13 + 5);
     const std::vector<unsigned char>& wide = wideProfile();
-    const std::vector<uint8_t> want =
-        referenceIcc(image, step, w, h, wide.data(), int(wide.size()), nullptr, 0);
+    const std::vector<uint8_t> want = referenceIcc(image, step, w, h, wide.data(), int(wide.size()), nullptr, 0);
     for (int threads : {1, 3, 40}) {
         SCOPED_TRACE(threads);
         omp_set_num_threads(threads);
@@ -345,8 +341,8 @@ TEST(KvpImage, ColourPictureGoesThroughTheProfilesOverTheWholeBuffer) {
     EXPECT_EQ(plain.bytes[size_t(5) * plain.desc.bytesPerLine - 1], 0xC3);
     EXPECT_EQ(plain.bytes[size_t(4) * 4], 0xC3);  // pixel (4, 0) untouched
     ASSERT_EQ(kvKVPImage2QImage(&src, &pic.rec, &managed.desc), KV_OK);
-    EXPECT_EQ(managed.bytes, referenceIcc(plain.bytes, plain.desc.bytesPerLine, 6, 5, wide.data(),
-                                          int(wide.size()), nullptr, 0));
+    EXPECT_EQ(managed.bytes,
+              referenceIcc(plain.bytes, plain.desc.bytesPerLine, 6, 5, wide.data(), int(wide.size()), nullptr, 0));
     EXPECT_NE(managed.bytes, plain.bytes);
     // A null pair or one without profiles leaves the plain conversion.
     const IccProfilePair none{nullptr, 0, nullptr, 0};
@@ -387,8 +383,7 @@ TEST(KvpImage, RefusalsReturnMinusSixWithTheirTraceText) {
         clearTraceLog();
         Buffer out(2, 2, c.qImType == IMTYPE_QIMAGE_8UC1 ? IMTYPE_QIMAGE_8UC1 : IMTYPE_QIMAGE_8UBGRA);
         out.desc.qImType = c.qImType;
-        EXPECT_EQ(kvKVPImage2QImage(nullptr, c.nullIn ? nullptr : &c.rec, c.nullOut ? nullptr : &out.desc),
-                  -6);
+        EXPECT_EQ(kvKVPImage2QImage(nullptr, c.nullIn ? nullptr : &c.rec, c.nullOut ? nullptr : &out.desc), -6);
         EXPECT_EQ(std::string(traceLogText()).rfind(c.textStart, 0), 0u) << traceLogText();
         for (uint8_t b : out.bytes) ASSERT_EQ(b, 0xC3);
     }

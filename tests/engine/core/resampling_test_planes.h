@@ -22,12 +22,8 @@ inline void fillConstant(IMG<uchar, 1>& img, uchar v) {
         for (int x = 0; x < img.roiWidth; ++x) img.roiRow(y)[x] = v;
 }
 
-inline uchar at(const IMG<uchar, 1>& img, int x, int y) {
-    return img.roiRow(y)[x];
-}
-inline void put(IMG<uchar, 1>& img, int x, int y, uchar v) {
-    img.roiRow(y)[x] = v;
-}
+inline uchar at(const IMG<uchar, 1>& img, int x, int y) { return img.roiRow(y)[x]; }
+inline void put(IMG<uchar, 1>& img, int x, int y, uchar v) { img.roiRow(y)[x] = v; }
 
 // The region's pixels, row by row.
 inline std::vector<uchar> pixels(const IMG<uchar, 1>& img) {

@@ -60,8 +60,8 @@ struct GuardCase {
 // Any byte of the guard row, past the first `width` bytes and up to the end
 // of its step, is an overrun.
 TEST(ImageGuardRow, ByteImageChecksTheWholeGuardRow) {
-    const GuardCase cases[] = {{"first", 0, true}, {"last inside width", 9, true}, {"past width", 10, true},
-                               {"end of row", 31, true}};
+    const GuardCase cases[] = {
+        {"first", 0, true}, {"last inside width", 9, true}, {"past width", 10, true}, {"end of row", 31, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto* img = new GIMG<uchar>(10, 4);
@@ -227,20 +227,20 @@ struct ScaledCase {
 
 TEST(ImageForwarding, ScaledOperationsRoundHalfToEvenAndSaturate) {
     const ScaledCase cases[] = {
-        {"mul", 3, 1, 1, 2},      // 1.5 -> 2
-        {"mul", 5, 1, 1, 2},      // 2.5 -> 2
-        {"mul", 7, 1, 1, 4},      // 3.5 -> 4
-        {"mul", 200, 2, 0, 255},  // saturates
-        {"mul", 255, 255, 8, 254},
-        {"subc", 10, 3, 1, 4},    // 3.5 -> 4
-        {"subc", 10, 5, 1, 2},    // 2.5 -> 2
-        {"subc", 3, 10, 0, 0},    // saturates at 0
+        {"mul", 3, 1, 1, 2},                               // 1.5 -> 2
+        {"mul", 5, 1, 1, 2},                               // 2.5 -> 2
+        {"mul", 7, 1, 1, 4},                               // 3.5 -> 4
+        {"mul", 200, 2, 0, 255},                           // saturates
+        {"mul", 255, 255, 8, 254}, {"subc", 10, 3, 1, 4},  // 3.5 -> 4
+        {"subc", 10, 5, 1, 2},                             // 2.5 -> 2
+        {"subc", 3, 10, 0, 0},                             // saturates at 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.pixel));
         GIMG<uchar> img(3, 2);
         kvp::set8u(c.pixel, img.data, img.step, {3, 2});
-        const int st = std::string(c.op) == "mul" ? img.imgMulC(c.value, img, c.scale) : img.imgSubC(c.value, img, c.scale);
+        const int st =
+            std::string(c.op) == "mul" ? img.imgMulC(c.value, img, c.scale) : img.imgSubC(c.value, img, c.scale);
         EXPECT_EQ(st, 0);
         EXPECT_EQ(img.status, 0);
         EXPECT_EQ(img.row(1)[2], c.expected);

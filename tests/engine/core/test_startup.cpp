@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
-#include <xmmintrin.h>
 #include <pmmintrin.h>
+#include <xmmintrin.h>
 
 #include "core/memory_budget.h"
 #include "core/startup.h"

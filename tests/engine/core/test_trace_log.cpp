@@ -18,8 +18,7 @@ TEST(TraceLog, UnwrappedLogReturnsAppendedBytesAsOneText) {
     appendTraceLog(" computeAlphaKDTreeHiRes - location 1\n");
     appendTraceLog("");
     appendTraceLog(" computeAlphaKDTreeHiRes - location 2\n");
-    EXPECT_STREQ(getErrMsg(),
-                 " computeAlphaKDTreeHiRes - location 1\n computeAlphaKDTreeHiRes - location 2\n");
+    EXPECT_STREQ(getErrMsg(), " computeAlphaKDTreeHiRes - location 1\n computeAlphaKDTreeHiRes - location 2\n");
 }
 
 TEST(TraceLog, FullRingWrapsAndKeepsTheNewestBytesInOrder) {

@@ -14,8 +14,8 @@
 #include "cfmatting/kcfmatt.h"
 #include "core/progress_stack.h"
 #include "platform/sparse/direct_solve.h"
-#include "support/recording_progress.h"
 #include "platform/sparse/test_seams.h"
+#include "support/recording_progress.h"
 
 namespace {
 
@@ -80,8 +80,7 @@ TEST_F(CompFBExtractTest, SettledAlphaGivesPictureOrZero) {
                     if (c.expectPicture)
                         EXPECT_TRUE(got == in || got == in - 1)
                             << shape << " alpha " << int(c.alpha) << " got " << got << " in " << in;
-                    else
-                        EXPECT_EQ(got, 0) << shape << " alpha " << int(c.alpha);
+                    else EXPECT_EQ(got, 0) << shape << " alpha " << int(c.alpha);
                 }
             }
         }
@@ -129,10 +128,14 @@ TEST_F(CompFBExtractTest, RefusesBadInputsAndWritesNothing) {
     cases.push_back({"16-bit channel", {three[0], cv::Mat(6, 7, CV_16UC1, cv::Scalar(3)), three[2]}, alpha, not8u});
     cases.push_back({"smaller alpha", three, cv::Mat(5, 7, CV_8UC1, cv::Scalar(128)), incompatible});
     cases.push_back({"wider alpha", three, cv::Mat(6, 8, CV_8UC1, cv::Scalar(128)), incompatible});
-    cases.push_back({"smaller second channel", {three[0], three[1](cv::Rect(0, 0, 5, 6)), three[2]}, alpha, incompatible});
-    cases.push_back({"smaller third channel", {three[0], three[1], three[2](cv::Rect(0, 0, 7, 4))}, alpha, incompatible});
-    cases.push_back({"empty", {cv::Mat(0, 0, CV_8UC1), cv::Mat(0, 0, CV_8UC1), cv::Mat(0, 0, CV_8UC1)},
-                     cv::Mat(0, 0, CV_8UC1), incompatible});
+    cases.push_back(
+        {"smaller second channel", {three[0], three[1](cv::Rect(0, 0, 5, 6)), three[2]}, alpha, incompatible});
+    cases.push_back(
+        {"smaller third channel", {three[0], three[1], three[2](cv::Rect(0, 0, 7, 4))}, alpha, incompatible});
+    cases.push_back({"empty",
+                     {cv::Mat(0, 0, CV_8UC1), cv::Mat(0, 0, CV_8UC1), cv::Mat(0, 0, CV_8UC1)},
+                     cv::Mat(0, 0, CV_8UC1),
+                     incompatible});
     for (Case& c : cases) {
         std::vector<cv::Mat> ch = cloneAll(c.channels);
         const std::vector<cv::Mat> before = cloneAll(ch);
@@ -216,7 +219,8 @@ TEST_F(CompFBExtractTest, MatchesDenseLeastSquares) {
     const int rows = 6, cols = 7, n = rows * cols;
     cv::Mat alpha(rows, cols, CV_8UC1);
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) alpha.at<uint8_t>(y, x) = uint8_t(std::min(255, std::max(0, (x - 1) * 60 + y * 7)));
+        for (int x = 0; x < cols; ++x)
+            alpha.at<uint8_t>(y, x) = uint8_t(std::min(255, std::max(0, (x - 1) * 60 + y * 7)));
     const std::vector<cv::Mat> input = randomChannels(rows, cols, 17);
 
     const std::vector<float> a = fbsystem::alphaToUnit(alpha.data, cols, rows, cols);
@@ -234,7 +238,8 @@ TEST_F(CompFBExtractTest, MatchesDenseLeastSquares) {
     const fbsystem::CsrMatrix sys = fbsystem::systemMatrix(a.data(), w, sf, sb);
     Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(sys.rows, sys.cols);
     for (int r = 0; r < sys.rows; ++r)
-        for (int e = sys.rowStart[r] - 1; e < sys.rowStart[r + 1] - 1; ++e) dense(r, sys.columns[e] - 1) += sys.values[e];
+        for (int e = sys.rowStart[r] - 1; e < sys.rowStart[r + 1] - 1; ++e)
+            dense(r, sys.columns[e] - 1) += sys.values[e];
 
     for (const uchar background : {uchar(0), uchar(1)}) {
         std::vector<cv::Mat> ch = cloneAll(input);

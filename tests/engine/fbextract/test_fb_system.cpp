@@ -30,7 +30,8 @@ struct BandCase {
 };
 
 void PrintTo(const BandCase& c, std::ostream* out) {
-    *out << "centre " << int(c.centre) << ", surround " << int(c.surround) << (c.inBand ? ", in band" : ", out of band");
+    *out << "centre " << int(c.centre) << ", surround " << int(c.surround)
+         << (c.inBand ? ", in band" : ", out of band");
 }
 
 class BandMaskBytes : public ::testing::TestWithParam<BandCase> {};

@@ -11,8 +11,8 @@
 #include "cfmatting/recover_foreground_rect.h"
 #include "core/progress_stack.h"
 #include "platform/sparse/direct_solve.h"
-#include "synth/synthetic_composite.h"
 #include "platform/sparse/test_seams.h"
+#include "synth/synthetic_composite.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(RecoverRect, ThresholdsOfTheSettledAlpha) {
     const cv::Vec4b white(255, 255, 255, 255), grey(230, 230, 230, 255), black(0, 0, 0, 255);
     const cv::Vec4b red(0, 0, 255, 255), blue(255, 0, 0, 255);
     for (const Case& c : {Case{252, white, grey, black, 1, 0, true}, Case{251, white, grey, black, 1, 2, false},
-                         Case{4, red, blue, blue, 2, 0, true}, Case{5, red, blue, blue, 2, 60, false}}) {
+                          Case{4, red, blue, blue, 2, 0, true}, Case{5, red, blue, blue, 2, 60, false}}) {
         const int rows = 12, cols = 21;
         cv::Mat image(rows, cols, CV_8UC4), alpha(rows, cols, CV_8UC1);
         for (int y = 0; y < rows; ++y)
@@ -141,8 +141,7 @@ TEST_F(RecoverRect, ThresholdsOfTheSettledAlpha) {
             const int pic = c.middle[c.channel];
             if (c.picture)
                 EXPECT_TRUE(sameFirstThree(px(colour, 10, y), c.middle)) << "alpha " << int(c.v) << " row " << y;
-            else
-                EXPECT_GE(got - pic, c.minimumGain) << "alpha " << int(c.v) << " row " << y;
+            else EXPECT_GE(got - pic, c.minimumGain) << "alpha " << int(c.v) << " row " << y;
         }
     }
 }
@@ -173,7 +172,8 @@ TEST_F(RecoverRect, MarginsCrossFadeAndNothingOutsideChanges) {
         for (int y = 0; y < h; ++y)
             for (int j = 0; j < g.left; ++j) blend(j, y, ramp(g.left, j), 1.0f - ramp(g.left, j), true);
         for (int y = 0; y < h; ++y)
-            for (int j = 0; j < g.right; ++j) blend(w - g.right + j, y, 1.0f - ramp(g.right, j), ramp(g.right, j), false);
+            for (int j = 0; j < g.right; ++j)
+                blend(w - g.right + j, y, 1.0f - ramp(g.right, j), ramp(g.right, j), false);
         for (int j = 0; j < g.top; ++j)
             for (int x = 0; x < w; ++x) blend(x, j, ramp(g.top, j), 1.0f - ramp(g.top, j), false);
         for (int j = 0; j < g.bottom; ++j)
@@ -260,10 +260,8 @@ TEST_F(RecoverRect, SyntheticSubRectangleTouchesNothingOutside) {
     for (int y = 0; y < comp.height; ++y)
         for (int x = 0; x < comp.width; ++x) {
             ASSERT_EQ(px(colour, x, y)[3], 9);
-            if (!grown.contains({x, y}))
-                ASSERT_EQ(px(colour, x, y), px(before, x, y)) << x << "," << y;
-            else
-                changedInside += px(colour, x, y) != px(before, x, y);
+            if (!grown.contains({x, y})) ASSERT_EQ(px(colour, x, y), px(before, x, y)) << x << "," << y;
+            else changedInside += px(colour, x, y) != px(before, x, y);
         }
     EXPECT_GT(changedInside, 0);
 }

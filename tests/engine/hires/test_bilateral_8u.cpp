@@ -23,7 +23,8 @@ cv::Mat referenceBilateral(const cv::Mat& bordered, int border, cv::Size roi, in
             for (int dy = -r; dy <= r; dy += step)
                 for (int dx = -r; dx <= r; dx += step) {
                     const double v = bordered.at<uint8_t>(y + border + dy, x + border + dx);
-                    const double w = std::exp(-(dx * dx + dy * dy) / (2 * posSq)) * std::exp(-(v - c) * (v - c) / (2 * valSq));
+                    const double w =
+                        std::exp(-(dx * dx + dy * dy) / (2 * posSq)) * std::exp(-(v - c) * (v - c) / (2 * valSq));
                     num += w * v;
                     den += w;
                 }
@@ -54,9 +55,9 @@ TEST(Bilateral8u, MatchesTheReferenceOverATableOfKernelsStepsAndSigmas) {
         int w, h, k, step;
         float valSq, posSq;
     };
-    const Case cases[] = {{17, 13, 3, 1, 400.f, 3.f},   {17, 13, 5, 1, 2000.f, 5.f},  {30, 25, 9, 2, 900.f, 9.f},
-                          {30, 25, 11, 3, 60.f, 30.f},  {9, 40, 7, 1, 10.f, 7.f},     {40, 9, 21, 5, 5000.f, 21.f},
-                          {12, 12, 6, 1, 255.f, 6.f},   {25, 20, 15, 7, 100.f, 40.f}};
+    const Case cases[] = {{17, 13, 3, 1, 400.f, 3.f},  {17, 13, 5, 1, 2000.f, 5.f}, {30, 25, 9, 2, 900.f, 9.f},
+                          {30, 25, 11, 3, 60.f, 30.f}, {9, 40, 7, 1, 10.f, 7.f},    {40, 9, 21, 5, 5000.f, 21.f},
+                          {12, 12, 6, 1, 255.f, 6.f},  {25, 20, 15, 7, 100.f, 40.f}};
     cv::RNG rng(12);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " k " << c.k << " step " << c.step);
@@ -102,9 +103,9 @@ TEST(Bilateral8u, RefusesAHalfSizeOver255OnTheStepGrid) {
         int bytes = 0;
         ASSERT_EQ(kvp::bilateralGetBufferSize(kvp::kBilateralGauss, {4, 4}, {c.k, c.k}, &bytes), kvp::kOk);
         std::vector<uint8_t> state(static_cast<size_t>(bytes));
-        EXPECT_EQ(kvp::bilateralInit(kvp::kBilateralGauss, {c.k, c.k}, 100.f, float(c.k), c.step, state.data()) ==
-                      kvp::kOk,
-                  c.accepted);
+        EXPECT_EQ(
+            kvp::bilateralInit(kvp::kBilateralGauss, {c.k, c.k}, 100.f, float(c.k), c.step, state.data()) == kvp::kOk,
+            c.accepted);
     }
 }
 

@@ -12,10 +12,10 @@
 #include "core/progress_stack.h"
 #include "core/trace_log.h"
 #include "kv_compute.h"
+#include "platform/primitives/test_seams.h"
 #include "support/record_run.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
-#include "platform/primitives/test_seams.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ TEST(HiResWorkSize, FollowsTheReductionRule) {
         int factor, w, h;
     };
     const Case cases[] = {
-        {300, 300, 9, 2, 501, 501},     {1500, 1500, 9, 8, 501, 501},  {3000, 2000, 9, 9, 501, 334},
-        {6000, 4000, 9, 9, 666, 444},   {4000, 6000, 9, 9, 501, 751},  {10000, 50, 9, 2, 5000, 25},
+        {300, 300, 9, 2, 501, 501},     {1500, 1500, 9, 8, 501, 501},   {3000, 2000, 9, 9, 501, 334},
+        {6000, 4000, 9, 9, 666, 444},   {4000, 6000, 9, 9, 501, 751},   {10000, 50, 9, 2, 5000, 25},
         {6000, 4000, 4, 4, 1500, 1000}, {2000, 2000, 1, 2, 1000, 1000}, {5000, 1, 9, 2, 2500, 0},
     };
     for (const Case& c : cases) {
@@ -42,7 +42,8 @@ TEST(HiResSmoothing, KernelAndStepFollowThePlaneSize) {
     struct Case {
         int X, Y, kernel, fullStep;
     };
-    const Case cases[] = {{20, 20, 3, 1}, {40, 300, 5, 1}, {100, 100, 11, 1}, {3000, 4000, 301, 33}, {5760, 9000, 577, 64}};
+    const Case cases[] = {
+        {20, 20, 3, 1}, {40, 300, 5, 1}, {100, 100, 11, 1}, {3000, 4000, 301, 33}, {5760, 9000, 577, 64}};
     for (const Case& c : cases) {
         EXPECT_EQ(smoothingKernel(c.X, c.Y), c.kernel) << c.X << "x" << c.Y;
         EXPECT_EQ(smoothingStep(c.kernel, true), c.fullStep);
@@ -165,7 +166,7 @@ TEST(HiResRegionFrame, HoldsTheBorderExceptSidesOnThePictureEdge) {
         bool left, top, right, bottom;  // side held (true) or freed
     };
     const Case cases[] = {
-        {100, 100, true, true, true, true},  {9, 100, false, true, true, true},   {10, 100, true, true, true, true},
+        {100, 100, true, true, true, true},  {9, 100, false, true, true, true},  {10, 100, true, true, true, true},
         {100, 9, true, false, true, true},   {690, 100, true, true, true, true}, {691, 100, true, true, false, true},
         {100, 591, true, true, true, false}, {0, 0, false, false, true, true},
     };
@@ -282,8 +283,8 @@ TEST(HiResPhase, SmoothingWithZeroStrengthChangesNothingAndTracesRunInOrder) {
     for (const char* line : {" computeAlphaKDTreeHiRes - location 1", " computeAlphaKDTreeHiRes - location 2",
                              " computeAlphaKDTreeHiRes - location 3", " computeAlphaKDTreeHiRes - location 4a",
                              " computeAlphaKDTreeHiRes - location 4d", " computeAlphaKDTreeHiRes - location 4n",
-                             " start ", " computeAlphaKDTreeHiRes - location 4", " computeAlphaKDTreeHiRes - location 5",
-                             " computeAlphaKDTreeHiRes - done"}) {
+                             " start ", " computeAlphaKDTreeHiRes - location 4",
+                             " computeAlphaKDTreeHiRes - location 5", " computeAlphaKDTreeHiRes - done"}) {
         const size_t next = trace.find(line, at);
         ASSERT_NE(next, std::string::npos) << line << " in " << trace;
         at = next + 1;

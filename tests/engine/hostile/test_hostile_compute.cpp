@@ -17,8 +17,13 @@ namespace {
 struct Picture {
     int width, height;
     std::vector<uint8_t> image, trimap, backup, colour;
-    Picture(int w, int h) : width(w), height(h), image(size_t(w) * h * 4), trimap(size_t(w) * h, 126),
-                            backup(size_t(w) * h), colour(size_t(w) * h * 4) {
+    Picture(int w, int h)
+        : width(w),
+          height(h),
+          image(size_t(w) * h * 4),
+          trimap(size_t(w) * h, 126),
+          backup(size_t(w) * h),
+          colour(size_t(w) * h * 4) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 uint8_t* p = &image[(size_t(y) * w + x) * 4];
@@ -65,8 +70,8 @@ TEST(HostileCompute, RecoveryOnATinyPictureGivesAComputeResult) {
     kvSetQuickMode(0);
     const int result = kvKeepCutToAlpha(&rec, 1);
     kvSetQuickMode(1);
-    for (const int known : {int(ENGINE_OK), int(ENGINE_ERR_TOO_LARGE), int(ENGINE_ERR_FEW_MARKS), int(ENGINE_ERR_LOGGED), 102, 103, 121,
-                            122, 123, 125})
+    for (const int known : {int(ENGINE_OK), int(ENGINE_ERR_TOO_LARGE), int(ENGINE_ERR_FEW_MARKS),
+                            int(ENGINE_ERR_LOGGED), 102, 103, 121, 122, 123, 125})
         if (result == known) return;
     ADD_FAILURE() << "result " << result << " is not one of the compute's";
 }

@@ -31,12 +31,9 @@ struct FarSegment {
 };
 
 const FarSegment kFarSegments[] = {
-    {32768, INT_MAX, 1, -1, 127},
-    {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 127},
-    {10, 10, INT_MAX, 20, 40},
-    {-2000000000, 30, 60, 30, 5},
-    {30, INT_MIN, 31, INT_MAX, 0},
-    {INT_MAX, INT_MAX, INT_MAX - 5, INT_MAX, 127},
+    {32768, INT_MAX, 1, -1, 127},  {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 127},
+    {10, 10, INT_MAX, 20, 40},     {-2000000000, 30, 60, 30, 5},
+    {30, INT_MIN, 31, INT_MAX, 0}, {INT_MAX, INT_MAX, INT_MAX - 5, INT_MAX, 127},
 };
 
 TEST(HostileDrawLine, FarEndPointsPaintOnlyNearTheSegmentAndNothingOutside) {
@@ -99,11 +96,9 @@ TEST(HostileMaskBBox, MarkValuesBeyondTheSixteenBitRangeDoNotOverflow) {
     std::vector<uint16_t> plane(40 * 40, 100);
     int left = 0, width = 0, top = 0, height = 0, n1 = 0, n2 = 0;
     // value1 x 128 leaves int: no sample reaches it, every sample is <= value2 x 128.
-    EXPECT_EQ(kvMaskBBox(1, plane.data(), 80, 40, 40, &left, &width, &top, &height, &n1, &n2, 0, INT_MAX, 20000000),
-              1);
+    EXPECT_EQ(kvMaskBBox(1, plane.data(), 80, 40, 40, &left, &width, &top, &height, &n1, &n2, 0, INT_MAX, 20000000), 1);
     EXPECT_EQ(height, 0);  // nothing left to compute
-    EXPECT_EQ(kvMaskBBox(1, plane.data(), 80, 40, 40, &left, &width, &top, &height, &n1, &n2, 0, INT_MAX, INT_MIN),
-              1);
+    EXPECT_EQ(kvMaskBBox(1, plane.data(), 80, 40, 40, &left, &width, &top, &height, &n1, &n2, 0, INT_MAX, INT_MIN), 1);
     EXPECT_EQ(height, 40);
     EXPECT_EQ(n1, 0);
     EXPECT_EQ(n2, 0);
@@ -118,8 +113,8 @@ TEST(HostileFeather, NonFiniteFeathersAreRefusedAndTheMatteKept) {
             EXPECT_EQ(kvScaleAlpha(matte.data, int(matte.step), side, side, 255, 0, feather, 0, 0), KV_ERR_FAILURE);
             EXPECT_EQ(kvScaleAlpha(matte.data, int(matte.step), side, side, 200, 10, feather, 0, 1), KV_ERR_FAILURE);
             EXPECT_EQ(cv::norm(matte, before, cv::NORM_INF), 0.0);
-            EXPECT_EQ(kvShowImageAlpha(view.data, int(view.step), side, side, 0, 0, matte.data, int(matte.step), 255,
-                                       0, feather, 0, KV_VIEW_MATTE, nullptr, false, 1.0f),
+            EXPECT_EQ(kvShowImageAlpha(view.data, int(view.step), side, side, 0, 0, matte.data, int(matte.step), 255, 0,
+                                       feather, 0, KV_VIEW_MATTE, nullptr, false, 1.0f),
                       KV_ERR_FAILURE);
         }
     }
@@ -135,8 +130,8 @@ TEST(HostileFeather, AHugeFeatherOnASmallMatteIsHeldToItsSize) {
     EXPECT_GT(lo, 40);
     EXPECT_LT(hi, 160);
     cv::Mat view(12, 16, CV_8UC4, cv::Scalar::all(50));
-    EXPECT_EQ(kvShowImageAlpha(view.data, int(view.step), 16, 12, 0, 0, matte.data, int(matte.step), 255, 0, 3e38f,
-                               0, KV_VIEW_MATTE, nullptr, false, 1.0f),
+    EXPECT_EQ(kvShowImageAlpha(view.data, int(view.step), 16, 12, 0, 0, matte.data, int(matte.step), 255, 0, 3e38f, 0,
+                               KV_VIEW_MATTE, nullptr, false, 1.0f),
               1);
 }
 
@@ -165,10 +160,8 @@ cv::Mat referenceBand(const cv::Mat& backup, int bandWidth) {
     auto morph = [&](uint8_t frame, bool erode) {
         cv::Mat framed(backup.rows + 2 * r, backup.cols + 2 * r, CV_8UC1, cv::Scalar(frame)), out;
         opaque.copyTo(framed(cv::Rect(r, r, backup.cols, backup.rows)));
-        if (erode)
-            cv::erode(framed, out, disc);
-        else
-            cv::dilate(framed, out, disc);
+        if (erode) cv::erode(framed, out, disc);
+        else cv::dilate(framed, out, disc);
         return cv::Mat(out(cv::Rect(r, r, backup.cols, backup.rows)));
     };
     const cv::Mat eroded = morph(255, true), dilated = morph(0, false);
@@ -209,8 +202,7 @@ TEST(HostileEdgeBand, AWideBandOnALongThinRectangleStaysSmall) {
         KVPSStructMsk2 rec = kvtest::packedRecord(size.width, size.height, nullptr, trimap.data, backup.data);
         rec.bandWidth = size.width;
         rec.bandHeight = size.height;
-        for (const int bandWidth : {1200, INT_MAX})
-            EXPECT_EQ(kvGrabCutEdgeGen(&rec, bandWidth), 1) << size;
+        for (const int bandWidth : {1200, INT_MAX}) EXPECT_EQ(kvGrabCutEdgeGen(&rec, bandWidth), 1) << size;
         EXPECT_EQ(trimap.at<uint8_t>(size.height / 2, size.width / 2), 126);
     }
 }

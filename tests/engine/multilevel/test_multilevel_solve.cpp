@@ -25,9 +25,8 @@ TEST(SolveLevel, BoundariesOfTheWorkEstimateUnderAnInjectedBudget) {
     // Image term: 1000 * 1200 / (budget * 1000) = 1200 / budget.
     // Unknown term with 1000 unknowns: 1944 / budget.
     const LevelCase cases[] = {
-        {10, 1200, 0},  {10, 1199, 1}, {10, 300, 1},  {10, 299, 2},  {10, 150, 2},
-        {10, 149, 3},   {10, 0, 3},    {10, -1, 3},   {1000, 1944, 0}, {1000, 1943, 1},
-        {1000, 486, 1}, {1000, 485, 2}, {1000, 243, 2}, {1000, 242, 3},
+        {10, 1200, 0}, {10, 1199, 1},   {10, 300, 1},    {10, 299, 2},   {10, 150, 2},   {10, 149, 3},   {10, 0, 3},
+        {10, -1, 3},   {1000, 1944, 0}, {1000, 1943, 1}, {1000, 486, 1}, {1000, 485, 2}, {1000, 243, 2}, {1000, 242, 3},
     };
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.unknowns << " unknowns, budget " << c.budget);
@@ -114,7 +113,8 @@ PlaneSet softEdge() {
         for (int x = 0; x < s.width; ++x) {
             const size_t p = s.at(x, y);
             const int a = std::clamp((30 - x) * 255 / 12, 0, 255);
-            for (int c = 0; c < 3; ++c) s.colour[c][p] = uint8_t((a * (200 - 40 * c) + (255 - a) * (20 + 30 * c)) / 255);
+            for (int c = 0; c < 3; ++c)
+                s.colour[c][p] = uint8_t((a * (200 - 40 * c) + (255 - a) * (20 + 30 * c)) / 255);
             s.trimap[p] = (x >= 18 && x < 30) ? 0 : 255;
             s.alpha[p] = x < 18 ? 255 : (x >= 30 ? 0 : 128);
         }

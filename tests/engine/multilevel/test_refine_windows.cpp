@@ -122,8 +122,7 @@ TEST(RefineAlpha, WindowWithFiveUnknownsIsSkippedAndSixSolved) {
         WrappedPlanes img(f.set);
         RecordingProgress rec;
         progressStackReset(&RecordingProgress::callback, &rec);
-        EXPECT_EQ(refineAlphaMW(img.planes, &img.trimap, &img.alpha, false),
-                  0);
+        EXPECT_EQ(refineAlphaMW(img.planes, &img.trimap, &img.alpha, false), 0);
         int changed = 0;
         for (size_t p = 0; p < f.set.alpha.size(); ++p) {
             if (f.set.trimap[p]) {

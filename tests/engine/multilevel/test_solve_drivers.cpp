@@ -146,8 +146,8 @@ TEST(DecimatedDriver, MarkedBytesComeBackAndComputedAlphaIsEven) {
             }
             // Score as mask bytes: marked pixels read as their truth.
             mask[size_t(y) * size_t(c.width) + size_t(x)] = c.trimap[size_t(y) * size_t(c.width) + size_t(x)] & 1
-                                                               ? c.trimap[size_t(y) * size_t(c.width) + size_t(x)]
-                                                               : v;
+                                                                ? c.trimap[size_t(y) * size_t(c.width) + size_t(x)]
+                                                                : v;
         }
     EXPECT_LT(kvsynth::scoreAlpha(c, mask.data(), c.width).meanAbs, 12.0);
 }

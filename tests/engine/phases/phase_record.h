@@ -40,7 +40,7 @@ inline kvsynth::Composite verticalRamp(int width, int height, int edge, int ramp
             }
             c.bgra[i * 4 + 3] = 255;
             const int d = x - edge;
-            c.trimap[i] = d < -ramp / 2 - band ? kvsynth::kKeep
+            c.trimap[i] = d < -ramp / 2 - band  ? kvsynth::kKeep
                           : d > ramp / 2 + band ? kvsynth::kCut
                                                 : kvsynth::kCompute;
         }

@@ -14,8 +14,8 @@
 #include "kv_select.h"
 #include "support/record_run.h"
 #include "support/recording_progress.h"
-#include "synth/synthetic_composite.h"
 #include "support/sanitizer_build.h"
+#include "synth/synthetic_composite.h"
 
 namespace {
 
@@ -68,14 +68,10 @@ int smartPaint(KVPSStructMsk2* rec) {
 }
 
 const ExportCase kCases[] = {
-    {"WholePictureHiRes", wholePicture, computeHiRes},
-    {"WholePictureLowRes", wholePicture, computeLowRes},
-    {"WholePictureQuick", wholePicture, computeQuick},
-    {"RegionWithoutRecovery", regionOnly, computeHiRes},
-    {"RegionWithRecovery", regionWithRecovery, computeHiRes},
-    {"GridRecovery", trueAlphaAsMatte, gridRecovery},
-    {"CellRecovery", trueAlphaAsMatte, cellRecovery},
-    {"SmartPaint", smartPaintRegion, smartPaint},
+    {"WholePictureHiRes", wholePicture, computeHiRes},        {"WholePictureLowRes", wholePicture, computeLowRes},
+    {"WholePictureQuick", wholePicture, computeQuick},        {"RegionWithoutRecovery", regionOnly, computeHiRes},
+    {"RegionWithRecovery", regionWithRecovery, computeHiRes}, {"GridRecovery", trueAlphaAsMatte, gridRecovery},
+    {"CellRecovery", trueAlphaAsMatte, cellRecovery},         {"SmartPaint", smartPaintRegion, smartPaint},
 };
 
 // Shown by name in failure messages, not as bytes.
@@ -128,8 +124,7 @@ TEST_P(FailureLeavesData, AtEveryProgressReport) {
     for (int failAt : failurePoints(reports)) {
         SCOPED_TRACE("failing at report " + std::to_string(failAt) + " of " + std::to_string(reports));
         RecordRun run = preparedRun(c);
-        const std::vector<uint8_t> image = run.c.bgra, trimap = run.trimap, colour = run.colour,
-                                   backup = run.backup;
+        const std::vector<uint8_t> image = run.c.bgra, trimap = run.trimap, colour = run.colour, backup = run.backup;
         RecordingProgress progress;
         progress.throwAtCall = failAt;
         EXPECT_NE(callWithProgress(c, run, progress), 1);

@@ -120,7 +120,9 @@ TEST(KDTreePyramidPhase, RegionComputeNeverRefusesForMissingMarks) {
         for (int x = 0; x < run.c.width; ++x) {
             const bool inside = x >= 10 && x < 100 && y >= 10 && y < 80;
             const size_t i = size_t(y) * size_t(run.c.width) + size_t(x);
-            if (!inside || (before[i] & 1)) { ASSERT_EQ(run.trimap[i], before[i]) << x << "," << y; }
+            if (!inside || (before[i] & 1)) {
+                ASSERT_EQ(run.trimap[i], before[i]) << x << "," << y;
+            }
         }
 }
 
@@ -134,9 +136,7 @@ TEST(KDTreePyramidPhase, FrameThicknessFollowsTheRegionMode) {
 TEST(KDTreePyramidPhase, PixelsTheUpSamplingDoesNotReachAreSolvedToo) {
     // The band runs over the first and last rows; odd and even sizes put the
     // last column inside or outside the up-sampling's reach.
-    const struct {
-        int w, h;
-    } sizes[] = {{100, 56}, {101, 57}, {99, 40}};
+    const struct { int w, h; } sizes[] = {{100, 56}, {101, 57}, {99, 40}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
         // In the upper half the band reaches the last column as well.
@@ -158,9 +158,7 @@ TEST(KDTreePyramidPhase, PixelsTheUpSamplingDoesNotReachAreSolvedToo) {
 }
 
 TEST(KDTreePyramidPhase, NarrowPicturesStayInsideThePlanes) {
-    const struct {
-        int w, h;
-    } sizes[] = {{1, 40}, {40, 1}, {2, 30}, {30, 3}};
+    const struct { int w, h; } sizes[] = {{1, 40}, {40, 1}, {2, 30}, {30, 3}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
         RecordRun run(phasetest::verticalRamp(s.w, s.h, s.w / 2, 2, 1));

@@ -28,8 +28,8 @@ TEST(OriginalPyramidFactor, FollowsTheRuleTheStrengthSelects) {
         float strength;
         int incoming, factor;
     } cases[] = {
-        {250, 250, -1.0f, 9, 1},  {400, 400, -1.0f, 9, 4},   {1500, 1400, -1.0f, 9, 8}, {282, 282, -1.0f, 9, 1},
-        {283, 283, -1.0f, 9, 2},  {10, 10, -1.0f, 9, 1},     {300, 300, 0.0f, 9, 2},    {900, 1000, 0.0f, 9, 9},
+        {250, 250, -1.0f, 9, 1},  {400, 400, -1.0f, 9, 4},  {1500, 1400, -1.0f, 9, 8}, {282, 282, -1.0f, 9, 1},
+        {283, 283, -1.0f, 9, 2},  {10, 10, -1.0f, 9, 1},    {300, 300, 0.0f, 9, 2},    {900, 1000, 0.0f, 9, 9},
         {2000, 1000, 0.0f, 5, 5}, {2000, 1000, 0.5f, 9, 9}, {600, 500, 0.0f, 9, 4},    {300, 300, nan, 9, 2},
         {10, 10, 0.0f, 9, 2},
     };
@@ -43,7 +43,7 @@ TEST(OriginalPyramidPhase, NarrowRegionsAreReducedLessOrNotAtAll) {
         int x, y, w, h;
         float strength;
         int factor;
-    } cases[] = {{40, 20, 5, 40, 0.0f, 1},  {40, 20, 1, 40, 0.0f, 1}, {10, 30, 150, 4, 0.0f, 1},
+    } cases[] = {{40, 20, 5, 40, 0.0f, 1},   {40, 20, 1, 40, 0.0f, 1}, {10, 30, 150, 4, 0.0f, 1},
                  {10, 30, 150, 1, -1.0f, 1}, {10, 10, 8, 60, 0.0f, 2}, {20, 12, 160, 50, 0.0f, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " strength " << c.strength);
@@ -76,8 +76,8 @@ TEST(OriginalPyramidPhase, SidesNearThePicturesEdgeAreFreedFromTheFrame) {
     } cases[] = {{true, 9, true}, {true, 10, false}, {false, 9, true}, {false, 10, false}};
     for (float strength : {-1.0f, 0.0f})
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << (c.leftSide ? "left" : "right") << " gap " << c.gap << " strength "
-                                            << strength);
+            SCOPED_TRACE(testing::Message()
+                         << (c.leftSide ? "left" : "right") << " gap " << c.gap << " strength " << strength);
             // Left: the strip lies in the KEEP part, the truth is 255 and the
             // wrong start 0. Right: in the CUT part, truth 0, start 254.
             RecordRun run(phasetest::verticalRamp(kW, kH, c.leftSide ? 160 : 80, 6, 4));
@@ -103,10 +103,8 @@ TEST(OriginalPyramidPhase, SidesNearThePicturesEdgeAreFreedFromTheFrame) {
                 }
             const double mean = sum / n;
             const double truth = c.leftSide ? 255.0 : 0.0;
-            if (c.freed)
-                EXPECT_LT(std::abs(mean - truth), 40.0) << mean;
-            else
-                EXPECT_LT(std::abs(mean - start), 40.0) << mean;
+            if (c.freed) EXPECT_LT(std::abs(mean - truth), 40.0) << mean;
+            else EXPECT_LT(std::abs(mean - start), 40.0) << mean;
         }
 }
 
@@ -115,7 +113,7 @@ TEST(OriginalPyramidBlend, KeepsEveryResultWithinByteRange) {
         uint8_t t, f;
         float m;
         uint8_t expected;
-    } cases[] = {{250, 255, 1.2f, 255}, {10, 0, 1.2f, 0},     {0, 255, -0.1f, 0},   {255, 0, -0.1f, 255},
+    } cases[] = {{250, 255, 1.2f, 255}, {10, 0, 1.2f, 0},       {0, 255, -0.1f, 0}, {255, 0, -0.1f, 255},
                  {100, 200, 0.5f, 150}, {101, 200, 0.25f, 125}, {37, 90, 0.0f, 37}, {37, 90, 1.0f, 90}};
     cv::Mat t(1, int(std::size(cases)), CV_8UC1), f(t.size(), CV_8UC1), m(t.size(), CV_32FC1);
     for (int i = 0; i < t.cols; ++i) {

@@ -22,9 +22,9 @@ struct QuickModeOn : testing::Test {
 TEST(QuickFactor, FollowsTheLongerSide) {
     const struct {
         int w, h, factor;
-    } cases[] = {{419, 100, 1}, {100, 419, 1}, {420, 10, 2},  {819, 819, 2},  {820, 5, 3},    {1219, 800, 3},
-                 {1220, 800, 4}, {4000, 3000, 10}, {4020, 1, 11}, {4419, 30, 11}, {4420, 30, 12}, {20000, 20000, 12},
-                 {1, 1, 1},     {0, 0, 1}};
+    } cases[] = {{419, 100, 1},  {100, 419, 1},      {420, 10, 2},     {819, 819, 2}, {820, 5, 3},
+                 {1219, 800, 3}, {1220, 800, 4},     {4000, 3000, 10}, {4020, 1, 11}, {4419, 30, 11},
+                 {4420, 30, 12}, {20000, 20000, 12}, {1, 1, 1},        {0, 0, 1}};
     for (const auto& c : cases) EXPECT_EQ(quickDecimationFactor(c.w, c.h), c.factor) << c.w << "x" << c.h;
 }
 
@@ -36,7 +36,9 @@ TEST(QuickFactor, NeverLeavesALowSideUnderThreePixels) {
     for (const auto& c : cases) {
         const int k = quickSafeFactor(c.factor, c.w, c.h);
         EXPECT_EQ(k, c.safe) << c.factor << " " << c.w << "x" << c.h;
-        if (c.w >= 3 && c.h >= 3) { EXPECT_TRUE(c.w / k >= 3 && c.h / k >= 3); }
+        if (c.w >= 3 && c.h >= 3) {
+            EXPECT_TRUE(c.w / k >= 3 && c.h / k >= 3);
+        }
     }
 }
 
@@ -82,15 +84,11 @@ TEST_F(QuickModeOn, MarksOutsideTheRegionStayAndEveryUnmarkedPixelIsRecomputed) 
             for (int x = 0; x < W; ++x)
                 if (x < 100 || x >= 220 || y < 80 || y >= 170) run.backup[size_t(y) * W + size_t(x)] = 0;
         const std::vector<uint8_t> before = run.trimap;
-        if (throughEntry)
-            ASSERT_EQ(kvKeepCutToAlpha(&run.rec, 1), ENGINE_OK);
-        else
-            computeAlphaInDeci(&run.rec);
+        if (throughEntry) ASSERT_EQ(kvKeepCutToAlpha(&run.rec, 1), ENGINE_OK);
+        else computeAlphaInDeci(&run.rec);
         for (size_t i = 0; i < before.size(); ++i) {
-            if (before[i] & 1)
-                ASSERT_EQ(run.trimap[i], before[i]) << i;
-            else
-                ASSERT_EQ(run.trimap[i] & 1, 0) << i;
+            if (before[i] & 1) ASSERT_EQ(run.trimap[i], before[i]) << i;
+            else ASSERT_EQ(run.trimap[i] & 1, 0) << i;
         }
         const kvsynth::AlphaScore s = kvsynth::scoreAlpha(run.c, run.trimap.data(), W);
         EXPECT_GT(s.unknownCount, 0);
@@ -110,7 +108,10 @@ TEST_F(QuickModeOn, SmallAndElongatedPicturesStayInsideThePlanes) {
         if (c.w < 10)  // too narrow for the ramp's marks: KEEP above, CUT below
             for (int y = 0; y < c.h; ++y)
                 for (int x = 0; x < c.w; ++x)
-                    run.setTrimap(x, y, y < c.h / 3 ? kvsynth::kKeep : y > 2 * c.h / 3 ? kvsynth::kCut : kvsynth::kCompute);
+                    run.setTrimap(x, y,
+                                  y < c.h / 3       ? kvsynth::kKeep
+                                  : y > 2 * c.h / 3 ? kvsynth::kCut
+                                                    : kvsynth::kCompute);
         EXPECT_EQ(kvKeepCutToAlpha(&run.rec, 1), ENGINE_OK);
         EXPECT_EQ(decimationFactor, c.factor);
         EXPECT_TRUE(kvsynth::marksKept(run.c, run.trimap.data(), c.w));

@@ -38,12 +38,9 @@ struct Ceiling {
 // edge, two-colour and close-colours scenes share one alpha; their colours
 // make the problem harder in that order.
 inline constexpr Ceiling kCeilings[] = {
-    {kvsynth::Scene::SoftEdge, QualitySize::Quarter, 5.0},
-    {kvsynth::Scene::Hair, QualitySize::Quarter, 16.0},
-    {kvsynth::Scene::TwoColour, QualitySize::Quarter, 26.0},
-    {kvsynth::Scene::WideBand, QualitySize::Quarter, 6.0},
-    {kvsynth::Scene::CloseColours, QualitySize::Quarter, 24.0},
-    {kvsynth::Scene::Hair, QualitySize::Four, 16.0},
+    {kvsynth::Scene::SoftEdge, QualitySize::Quarter, 5.0},      {kvsynth::Scene::Hair, QualitySize::Quarter, 16.0},
+    {kvsynth::Scene::TwoColour, QualitySize::Quarter, 26.0},    {kvsynth::Scene::WideBand, QualitySize::Quarter, 6.0},
+    {kvsynth::Scene::CloseColours, QualitySize::Quarter, 24.0}, {kvsynth::Scene::Hair, QualitySize::Four, 16.0},
     {kvsynth::Scene::TwoColour, QualitySize::Four, 8.0},
 };
 

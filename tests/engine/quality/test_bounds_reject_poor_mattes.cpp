@@ -30,13 +30,15 @@ class PoorMattes : public ::testing::TestWithParam<Ceiling> {};
 
 TEST_P(PoorMattes, FailTheCeiling) {
     const Ceiling& ceiling = GetParam();
-    if (kSanitized && ceiling.size == QualitySize::Four) GTEST_SKIP() << "4-megapixel scenes run in the optimised build";
+    if (kSanitized && ceiling.size == QualitySize::Four)
+        GTEST_SKIP() << "4-megapixel scenes run in the optimised build";
     const auto g = kvquality::geometryOf(ceiling.size);
     const auto c = kvsynth::makeComposite(ceiling.scene, g.width, g.height, g.band, 1234);
 
     EXPECT_GT(kvquality::rmsLevelsOf(c, kvquality::constantHalfMatte(c)), ceiling.levels) << "half alpha";
     EXPECT_GT(kvquality::rmsLevelsOf(c, kvquality::distanceRampMatte(c)), ceiling.levels) << "distance ramp";
-    EXPECT_GT(kvquality::rmsLevelsOf(c, kvquality::blockyMatte(c, c.alpha)), ceiling.levels) << "true alpha in 8 x 8 blocks";
+    EXPECT_GT(kvquality::rmsLevelsOf(c, kvquality::blockyMatte(c, c.alpha)), ceiling.levels)
+        << "true alpha in 8 x 8 blocks";
     // The other scenes' alpha is the band's own geometry under the very blur
     // this matte applies, so only these two can tell it from a good one.
     if (ceiling.scene == Scene::Hair || ceiling.scene == Scene::WideBand) {

@@ -30,8 +30,8 @@ struct QualityCase {
 };
 
 void PrintTo(const QualityCase& qc, std::ostream* out) {
-    *out << kvsynth::sceneName(qc.scene) << ", " << kvquality::pathName(qc.path) << ", "
-         << kvquality::sizeName(qc.size) << ", " << qc.rmsBound << " levels";
+    *out << kvsynth::sceneName(qc.scene) << ", " << kvquality::pathName(qc.path) << ", " << kvquality::sizeName(qc.size)
+         << ", " << qc.rmsBound << " levels";
 }
 
 std::string caseName(const ::testing::TestParamInfo<QualityCase>& info) {
@@ -112,14 +112,10 @@ const QualityCase kQuarterCases[] = {
 // scene is left out: its half-resolution solve is 48 levels off there, worse
 // than the true alpha in 8 x 8 blocks, a known weak spot.
 const QualityCase kFourCases[] = {
-    {Scene::Hair, kFour, Path::HiResWhole, 15.8, 0},
-    {Scene::Hair, kFour, Path::LowResWhole, 16.0, 0},
-    {Scene::Hair, kFour, Path::Region, 15.3, 0},
-    {Scene::Hair, kFour, Path::Quick, 15.6, 0},
-    {Scene::Hair, kFour, Path::RecoverGrid, 15.8, 0.75},
-    {Scene::TwoColour, kFour, Path::HiResWhole, 2.0, 0},
-    {Scene::TwoColour, kFour, Path::Region, 2.0, 0},
-    {Scene::TwoColour, kFour, Path::Quick, 6.1, 0},
+    {Scene::Hair, kFour, Path::HiResWhole, 15.8, 0},     {Scene::Hair, kFour, Path::LowResWhole, 16.0, 0},
+    {Scene::Hair, kFour, Path::Region, 15.3, 0},         {Scene::Hair, kFour, Path::Quick, 15.6, 0},
+    {Scene::Hair, kFour, Path::RecoverGrid, 15.8, 0.75}, {Scene::TwoColour, kFour, Path::HiResWhole, 2.0, 0},
+    {Scene::TwoColour, kFour, Path::Region, 2.0, 0},     {Scene::TwoColour, kFour, Path::Quick, 6.1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, QualityBounds, ::testing::ValuesIn(kQuarterCases), caseName);

@@ -186,7 +186,8 @@ double bandErrorInside(const kvsynth::Composite& c, const uint8_t* bgrx, int str
         for (int x = area.x; x < area.x + area.width; ++x) {
             const size_t i = size_t(y) * c.width + x;
             if (c.trimap[i] != kvsynth::kCompute || c.alpha[i] < 26) continue;
-            for (int k = 0; k < 3; ++k) sum += std::abs(double(bgrx[size_t(y) * stride + 4 * x + k]) - double(c.fg[i * 3 + k]));
+            for (int k = 0; k < 3; ++k)
+                sum += std::abs(double(bgrx[size_t(y) * stride + 4 * x + k]) - double(c.fg[i * 3 + k]));
             count += 3;
         }
     return count ? sum / double(count) : 0.0;

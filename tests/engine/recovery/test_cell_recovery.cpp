@@ -108,7 +108,8 @@ TEST(CellRecovery, BlendClampsWhereTheWeightIsNegative) {
 
 TEST(CellRecovery, SideUnderSixPixelsFailsWithColoursUntouched) {
     for (const auto& [w, h] : {std::pair{5, 100}, std::pair{100, 5}, std::pair{1, 1}, std::pair{0, 0}}) {
-        const kvsynth::Composite c = kvsynth::makeComposite(kvsynth::Scene::SoftEdge, std::max(w, 1), std::max(h, 1), 1, 2);
+        const kvsynth::Composite c =
+            kvsynth::makeComposite(kvsynth::Scene::SoftEdge, std::max(w, 1), std::max(h, 1), 1, 2);
         Planes p = rectest::planesOf(c);
         p.width = w;
         p.height = h;
@@ -188,8 +189,8 @@ TEST(CellRecovery, CentreColoursAreFarCloserToTheTrueForeground) {
     ASSERT_GT(centre.area(), 0);
     const double picture = rectest::bandErrorInside(c, p.image.data(), p.imageStep, centre);
     const double recovered = rectest::bandErrorInside(c, p.colour.data(), p.colourStep, centre);
-    std::cout << "band error against F inside " << centre << ": picture " << picture << ", recovered "
-              << recovered << " levels\n";
+    std::cout << "band error against F inside " << centre << ": picture " << picture << ", recovered " << recovered
+              << " levels\n";
     EXPECT_LT(recovered, 0.6 * picture);
 }
 

@@ -11,9 +11,9 @@
 #include "core/trace_log.h"
 #include "kvivarnel.h"
 #include "platform/sparse/direct_solve.h"
+#include "platform/sparse/test_seams.h"
 #include "recovery_fixture.h"
 #include "synth/synthetic_composite.h"
-#include "platform/sparse/test_seams.h"
 
 namespace {
 

@@ -28,9 +28,9 @@ std::vector<int> sizesOf(const std::vector<CellSpan>& spans) {
 }
 
 TEST(GridCellSize, GrowsBy100Per1200OfTheLongerSideUpTo600) {
-    const std::vector<std::pair<int, int>> table = {
-        {0, 100},    {1, 100},    {1199, 100}, {1200, 200}, {2399, 200}, {2400, 300}, {3599, 300},
-        {3600, 400}, {4799, 400}, {4800, 500}, {5999, 500}, {6000, 600}, {30000, 600}};
+    const std::vector<std::pair<int, int>> table = {{0, 100},    {1, 100},    {1199, 100}, {1200, 200}, {2399, 200},
+                                                    {2400, 300}, {3599, 300}, {3600, 400}, {4799, 400}, {4800, 500},
+                                                    {5999, 500}, {6000, 600}, {30000, 600}};
     for (const auto& [m, s] : table) EXPECT_EQ(gridCellSize(m), s) << "longer side " << m;
 }
 
@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Grid: 1250 x 800 with s = 200: a remainder of exactly a quarter forms its own cell.
         SpanCase{1250, 200, {200, 200, 200, 200, 200, 200, 50}}, SpanCase{800, 200, {200, 200, 200, 200}},
         // 1240: the remainder 40 joins; 1299: 99 stands alone.
-        SpanCase{1240, 200, {200, 200, 200, 200, 200, 240}},
-        SpanCase{1299, 200, {200, 200, 200, 200, 200, 200, 99}},
+        SpanCase{1240, 200, {200, 200, 200, 200, 200, 240}}, SpanCase{1299, 200, {200, 200, 200, 200, 200, 200, 99}},
         // Reduced grid of the cell recovery: 224 gives 100 + 124, 225 gives 100, 100, 25.
         SpanCase{224, 100, {100, 124}}, SpanCase{225, 100, {100, 100, 25}}, SpanCase{124, 100, {124}},
         SpanCase{125, 100, {100, 25}}, SpanCase{1, 100, {1}}, SpanCase{0, 100, {}}),
@@ -101,7 +100,8 @@ TEST(PartialPixels, CountsBytesAbove5UpTo249) {
 TEST(CentreWeightTable, MirrorsTheQuadrantWithZeroBorderAndUnitCentre) {
     const cv::Mat expected = rectest::centreWeightsFromQuadrant();
     for (int r = 0; r < 13; ++r)
-        for (int c = 0; c < 13; ++c) EXPECT_EQ(centreWeightTable[r * 13 + c], expected.at<float>(r, c)) << r << "," << c;
+        for (int c = 0; c < 13; ++c)
+            EXPECT_EQ(centreWeightTable[r * 13 + c], expected.at<float>(r, c)) << r << "," << c;
     EXPECT_EQ(centreWeightTable[6 * 13 + 6], 1.0f);
     EXPECT_EQ(centreWeightTable[1 * 13 + 6], 0.01f);
     EXPECT_EQ(centreWeightTable[6 * 13 + 1], 0.0f);

@@ -12,13 +12,16 @@
 
 struct MaskScene {
     int width, height;
-    std::vector<uint8_t> image;    // B, G, R, A
+    std::vector<uint8_t> image;  // B, G, R, A
     std::vector<uint8_t> trimap;
     std::vector<uint8_t> backup;
     KVPSStructMsk2 rec{};
 
     MaskScene(int w, int h, uint8_t trimapFill = 126)
-        : width(w), height(h), image(size_t(w) * h * 4, 0), trimap(size_t(w) * h, trimapFill),
+        : width(w),
+          height(h),
+          image(size_t(w) * h * 4, 0),
+          trimap(size_t(w) * h, trimapFill),
           backup(size_t(w) * h, 0) {
         rec = kvtest::packedRecord(w, h, image.data(), trimap.data(), backup.data());
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -54,15 +54,15 @@ struct EstimateCase {
 
 TEST(ForegroundEstimate, ProjectsOntoTheReferenceLine) {
     const EstimateCase cases[] = {
-        {{200, 10, 10}, {200, 10, 10}, {0, 0, 0}, 255},       // the foreground itself
-        {{0, 0, 0}, {200, 10, 10}, {0, 0, 0}, 0},             // the background itself
-        {{100, 0, 0}, {200, 0, 0}, {0, 0, 0}, 128},           // half way: 127.5, halves to even
-        {{50, 0, 0}, {200, 0, 0}, {0, 0, 0}, 64},             // 63.75
-        {{255, 0, 0}, {200, 0, 0}, {0, 0, 0}, 255},           // beyond the foreground: clamped
-        {{0, 0, 0}, {200, 0, 0}, {100, 0, 0}, 0},             // beyond the background: clamped
-        {{100, 250, 3}, {100, 100, 100}, {0, 100, 100}, 255}, // off the line, projected
-        {{9, 9, 9}, {40, 50, 60}, {40, 50, 60}, 255},         // equal references
-        {{0, 0, 255}, {0, 0, 255}, {255, 0, 0}, 255},         // blue foreground over red
+        {{200, 10, 10}, {200, 10, 10}, {0, 0, 0}, 255},        // the foreground itself
+        {{0, 0, 0}, {200, 10, 10}, {0, 0, 0}, 0},              // the background itself
+        {{100, 0, 0}, {200, 0, 0}, {0, 0, 0}, 128},            // half way: 127.5, halves to even
+        {{50, 0, 0}, {200, 0, 0}, {0, 0, 0}, 64},              // 63.75
+        {{255, 0, 0}, {200, 0, 0}, {0, 0, 0}, 255},            // beyond the foreground: clamped
+        {{0, 0, 0}, {200, 0, 0}, {100, 0, 0}, 0},              // beyond the background: clamped
+        {{100, 250, 3}, {100, 100, 100}, {0, 100, 100}, 255},  // off the line, projected
+        {{9, 9, 9}, {40, 50, 60}, {40, 50, 60}, 255},          // equal references
+        {{0, 0, 255}, {0, 0, 255}, {255, 0, 0}, 255},          // blue foreground over red
         {{255, 0, 0}, {0, 0, 255}, {255, 0, 0}, 0},
     };
     for (const auto& c : cases) {
@@ -100,8 +100,12 @@ TEST(HairSelect, EqualReferencesMarkTheWholeStrokeKeep) {
         for (int x = 0; x < s.width; ++x) {
             const uint8_t v = s.t(x, y);
             ASSERT_TRUE(v == 255 || v == 126) << int(v);
-            if (e.mustCover(x, y)) { ASSERT_EQ(v, 255) << x << "," << y; }
-            if (!e.mayCover(x, y)) { ASSERT_EQ(v, 126) << x << "," << y; }
+            if (e.mustCover(x, y)) {
+                ASSERT_EQ(v, 255) << x << "," << y;
+            }
+            if (!e.mayCover(x, y)) {
+                ASSERT_EQ(v, 126) << x << "," << y;
+            }
         }
 }
 
@@ -122,8 +126,8 @@ TEST(HairSelect, EndPointOutsideThePlaneChangesNothing) {
     struct Ends {
         int x1, y1, x2, y2;
     };
-    const Ends cases[] = {{5, 5, 40, 5}, {40, 5, 5, 5}, {5, 5, 5, 30}, {5, 30, 5, 5}, {-1, 5, 5, 5}, {5, -1, 5, 5},
-                          {5, 5, -3, 5}, {5, 5, 5, -3}, {39, 29, 39, 29}};
+    const Ends cases[] = {{5, 5, 40, 5}, {40, 5, 5, 5}, {5, 5, 5, 30}, {5, 30, 5, 5},   {-1, 5, 5, 5},
+                          {5, -1, 5, 5}, {5, 5, -3, 5}, {5, 5, 5, -3}, {39, 29, 39, 29}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
         HairScene s(40, 30, {1, 2, 3}, {1, 2, 3});
@@ -148,7 +152,9 @@ TEST(HairSelect, MarksOnlyLocalExtremesWithTheEstimateAsValue) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(s.t(4 + i, 2), expected[i]) << i;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            if (y != 2 || x < 4 || x > 7) { EXPECT_EQ(s.t(x, y), 0) << x << "," << y; }
+            if (y != 2 || x < 4 || x > 7) {
+                EXPECT_EQ(s.t(x, y), 0) << x << "," << y;
+            }
 }
 
 TEST(HairSelect, RefusesUnusableRecords) {
@@ -168,26 +174,24 @@ TEST(HairSelect, RefusesUnusableRecords) {
 // ------------------------------------------------- colour-range brush ----
 
 struct RangeCase {
-    uint8_t r, g, b;     // pixel
-    uint8_t trimap;      // before
+    uint8_t r, g, b;  // pixel
+    uint8_t trimap;   // before
     bool keep;
-    uint8_t expected;    // after
+    uint8_t expected;  // after
 };
 
 TEST(ColorRangeSelect, StrictDistanceUnmarkedPixelsAndItsValue) {
     const uint8_t anchor[3] = {100, 150, 200};  // R, G, B
     const int tolerance = 10;
     const RangeCase cases[] = {
-        {100, 150, 200, 126, true, 255},  // the anchor itself
-        {100, 150, 200, 126, false, 1},   // CUT writes 1, never 0
-        {100, 150, 210, 126, true, 126},  // d = 10 exactly: not marked
-        {100, 150, 209, 126, true, 255},  // d = 9
-        {106, 158, 200, 126, true, 126},  // 6, 8: d = 10
-        {106, 157, 200, 126, true, 255},
-        {100, 150, 200, 40, true, 255},   // computed alpha is not a mark
-        {100, 150, 200, 255, false, 255}, // marks stay
-        {100, 150, 200, 1, true, 1},
-        {100, 150, 200, 201, true, 201},
+        {100, 150, 200, 126, true, 255},                                   // the anchor itself
+        {100, 150, 200, 126, false, 1},                                    // CUT writes 1, never 0
+        {100, 150, 210, 126, true, 126},                                   // d = 10 exactly: not marked
+        {100, 150, 209, 126, true, 255},                                   // d = 9
+        {106, 158, 200, 126, true, 126},                                   // 6, 8: d = 10
+        {106, 157, 200, 126, true, 255},  {100, 150, 200, 40, true, 255},  // computed alpha is not a mark
+        {100, 150, 200, 255, false, 255},                                  // marks stay
+        {100, 150, 200, 1, true, 1},      {100, 150, 200, 201, true, 201},
         {200, 150, 100, 126, true, 126},  // R and B swapped: far away
     };
     for (const auto& c : cases) {
@@ -214,7 +218,7 @@ TEST(ColorRangeSelect, MarksExactlyTheStrokeInsideThePlane) {
     struct Stroke {
         int x1, y1, x2, y2, r;
     };
-    const Stroke cases[] = {{3, 4, 30, 17, 2}, {30, 2, 3, 20, 0}, {-10, 10, 10, 10, 3}, {35, -4, 45, 30, 4},
+    const Stroke cases[] = {{3, 4, 30, 17, 2},       {30, 2, 3, 20, 0},   {-10, 10, 10, 10, 3}, {35, -4, 45, 30, 4},
                             {-50, -50, -40, -40, 2}, {100, 5, 120, 5, 6}, {0, 0, 0, 0, 0}};
     const uint8_t anchor[3] = {50, 60, 70};
     for (const auto& c : cases) {
@@ -239,8 +243,12 @@ TEST(ColorRangeSelect, MarksExactlyTheStrokeInsideThePlane) {
                 const int px = x - frame, py = y - frame;
                 const bool inside = px >= 0 && px < W && py >= 0 && py < H;
                 const uint8_t v = trimap[size_t(y) * stride + x];
-                if (!inside || !e.mayCover(px, py)) { ASSERT_EQ(v, 126) << px << "," << py; }
-                if (inside && e.mustCover(px, py)) { ASSERT_EQ(v, 255) << px << "," << py; }
+                if (!inside || !e.mayCover(px, py)) {
+                    ASSERT_EQ(v, 126) << px << "," << py;
+                }
+                if (inside && e.mustCover(px, py)) {
+                    ASSERT_EQ(v, 255) << px << "," << py;
+                }
             }
     }
 }
@@ -272,10 +280,10 @@ TEST(ColorRangeSelect, ExtremeCoordinatesAndRadii) {
         int markedCount;  // -1: not checked
     };
     const Case cases[] = {
-        {lo, 5, hi, 5, 3, {{0, 5, true}, {15, 5, true}, {7, 11, false}}, -1},   // across the plane
-        {lo, lo, hi, hi, 0, {{3, 3, true}, {11, 11, true}, {3, 8, false}}, -1}, // the main diagonal
-        {5, 5, 6, 6, hi, {}, 16 * 12},                                         // huge radius: everything
-        {lo, lo, lo, lo, hi, {}, 0},                                           // far away: nothing
+        {lo, 5, hi, 5, 3, {{0, 5, true}, {15, 5, true}, {7, 11, false}}, -1},    // across the plane
+        {lo, lo, hi, hi, 0, {{3, 3, true}, {11, 11, true}, {3, 8, false}}, -1},  // the main diagonal
+        {5, 5, 6, 6, hi, {}, 16 * 12},                                           // huge radius: everything
+        {lo, lo, lo, lo, hi, {}, 0},                                             // far away: nothing
         {0, 0, 0, 0, 40, {}, 16 * 12},
     };
     for (const auto& c : cases) {
@@ -284,7 +292,9 @@ TEST(ColorRangeSelect, ExtremeCoordinatesAndRadii) {
         EXPECT_EQ(kvColorRangeSelect(&s.rec, c.x1, c.y1, c.x2, c.y2, c.r, anchor, 1, true), 1);
         int marked = 0;
         for (uint8_t v : s.trimap) marked += v == 255;
-        if (c.markedCount >= 0) { EXPECT_EQ(marked, c.markedCount); }
+        if (c.markedCount >= 0) {
+            EXPECT_EQ(marked, c.markedCount);
+        }
         for (const auto& p : c.probes) EXPECT_EQ(s.t(p.x, p.y), p.marked ? 255 : 126) << p.x << "," << p.y;
     }
     HairScene h(16, 12, {1, 1, 1}, {1, 1, 1});
@@ -299,8 +309,8 @@ TEST(StrokeBox, ClampsAndNeverEmpties) {
     };
     const Case cases[] = {
         {5, 6, 9, 2, 1, {4, 1, 10, 7}},
-        {-20, -20, -10, -10, 2, {0, 0, 0, 0}},   // wholly outside: one pixel at the corner
-        {50, 5, 60, 5, 0, {19, 5, 19, 5}},       // past the right edge: last column
+        {-20, -20, -10, -10, 2, {0, 0, 0, 0}},  // wholly outside: one pixel at the corner
+        {50, 5, 60, 5, 0, {19, 5, 19, 5}},      // past the right edge: last column
         {0, 0, 19, 14, 100, {0, 0, 19, 14}},
     };
     for (const auto& c : cases) {

@@ -44,12 +44,11 @@ TEST(BackgroundPlacement, WorkedPlacements) {
         kvtools::Placement p;
     };
     const Case cases[] = {
-        {1000, 800, 400, 300, {300, 250, 400, 300}},   // smaller: its own size
-        {1000, 800, 4000, 3000, {0, 25, 1000, 750}},   // scaled by 0.25
-        {1000, 800, 1000, 500, {0, 150, 1000, 500}},   // equal width: scale 1
-        {1000, 800, 500, 900, {278, 0, 444, 800}},     // taller: fitted to the height
-        {1000, 800, 999, 1, {0, 399, 999, 1}},
-        {1001, 801, 1000, 800, {1, 1, 1000, 800}},
+        {1000, 800, 400, 300, {300, 250, 400, 300}},  // smaller: its own size
+        {1000, 800, 4000, 3000, {0, 25, 1000, 750}},  // scaled by 0.25
+        {1000, 800, 1000, 500, {0, 150, 1000, 500}},  // equal width: scale 1
+        {1000, 800, 500, 900, {278, 0, 444, 800}},    // taller: fitted to the height
+        {1000, 800, 999, 1, {0, 399, 999, 1}},       {1001, 801, 1000, 800, {1, 1, 1000, 800}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bw << "x" << c.bh << " in " << c.w << "x" << c.h);
@@ -79,9 +78,9 @@ TEST(LoadBackground, PlacesTheBackgroundCentred) {
         Bgra picture(W, H, 200, 200, 200, 33);
         std::vector<uint8_t> matte(size_t(W) * H, 0);
         const Bgra background(c.bw, c.bh, 10, 20, 30);
-        EXPECT_EQ(kvLoadBackground(picture.px.data(), 0, W, H, matte.data(), 0, 255, 0, background.px.data(), 0,
-                                   c.bw, c.bh),
-                  0);
+        EXPECT_EQ(
+            kvLoadBackground(picture.px.data(), 0, W, H, matte.data(), 0, 255, 0, background.px.data(), 0, c.bw, c.bh),
+            0);
         EXPECT_EQ(compositionCentreX, 499);
         EXPECT_EQ(compositionCentreY, 399);
         for (int y = 0; y < H; ++y)
@@ -130,8 +129,7 @@ TEST(LoadBackground, BlendOfAHalfMatte) {
     Bgra picture(4, 4, 200, 200, 200);
     const Bgra background(4, 4, 100, 100, 100);
     std::vector<uint8_t> matte(16, 128);
-    EXPECT_EQ(kvLoadBackground(picture.px.data(), 0, 4, 4, matte.data(), 0, 255, 0, background.px.data(), 0, 4, 4),
-              0);
+    EXPECT_EQ(kvLoadBackground(picture.px.data(), 0, 4, 4, matte.data(), 0, 255, 0, background.px.data(), 0, 4, 4), 0);
     EXPECT_EQ(picture.at(2, 2)[0], 150);  // 100.39 + 49.80, truncated
 }
 
@@ -143,8 +141,8 @@ TEST(LoadBackground, RefusesWhatItCannotPlace) {
         bool nullBackground;
         int pictureStep;
     };
-    const Case cases[] = {{0, 30, false, 0}, {30, 0, false, 0}, {0, 0, false, 0}, {-3, 30, false, 0},
-                          {30, 30, true, 0}, {30, 30, false, 8}};
+    const Case cases[] = {{0, 30, false, 0},  {30, 0, false, 0}, {0, 0, false, 0},
+                          {-3, 30, false, 0}, {30, 30, true, 0}, {30, 30, false, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bw << "x" << c.bh);
         Bgra picture(20, 10, 1, 2, 3);
@@ -171,8 +169,8 @@ struct Composition {
     Bgra picture, original, layer;
     std::vector<uint8_t> matte;
 
-    Composition(int w, int h, uint32_t seed) : W(w), H(h), picture(w, h, 0, 0, 0), original(w, h, 0, 0, 0),
-                                                layer(w, h, 0, 0, 0), matte(size_t(w) * h, 0) {
+    Composition(int w, int h, uint32_t seed)
+        : W(w), H(h), picture(w, h, 0, 0, 0), original(w, h, 0, 0, 0), layer(w, h, 0, 0, 0), matte(size_t(w) * h, 0) {
         picture.randomise(seed);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) picture.at(x, y)[3] = 255;
@@ -183,12 +181,10 @@ struct Composition {
         EXPECT_EQ(kvLoadBackground(scratch.px.data(), 0, w, h, matte.data(), 0, 255, 0, bg.px.data(), 0, w, h), 0);
     }
     void show(int dx, int dy, double angle, double scale) {
-        kvShowImageComposition(picture.px.data(), 0, W, H, matte.data(), 0, 255, 0, layer.px.data(), 0, -1, -1, dx,
-                               dy, angle, scale);
+        kvShowImageComposition(picture.px.data(), 0, W, H, matte.data(), 0, 255, 0, layer.px.data(), 0, -1, -1, dx, dy,
+                               angle, scale);
     }
-    bool untouched(int x, int y) const {
-        return std::equal(picture.at(x, y), picture.at(x, y) + 4, original.at(x, y));
-    }
+    bool untouched(int x, int y) const { return std::equal(picture.at(x, y), picture.at(x, y) + 4, original.at(x, y)); }
 };
 
 TEST(ShowImageComposition, IdentityCoversThePictureWhereTheLayerHasContent) {
@@ -245,10 +241,8 @@ TEST(ShowImageComposition, HalfScaleIsCentredOnTheRecordedCentrePlusOffset) {
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x) {
                 const bool inside = x >= k.x0 && x < k.x0 + 50 && y >= k.y0 && y < k.y0 + 50;
-                if (inside)
-                    ASSERT_TRUE(sameColour(c.picture.at(x, y), layerColour)) << x << "," << y;
-                else
-                    ASSERT_TRUE(c.untouched(x, y)) << x << "," << y;
+                if (inside) ASSERT_TRUE(sameColour(c.picture.at(x, y), layerColour)) << x << "," << y;
+                else ASSERT_TRUE(c.untouched(x, y)) << x << "," << y;
             }
     }
 }
@@ -279,10 +273,9 @@ TEST(ShowImageComposition, FailuresLeaveThePictureUntouched) {
     c.layer = Bgra(20, 20, 1, 1, 1, 255);
     c.show(0, 0, std::nan(""), 1.0);
     c.show(0, 0, 0.0, INFINITY);
-    kvShowImageComposition(c.picture.px.data(), 0, 20, 20, c.matte.data(), 0, 255, 0, nullptr, 0, 0, 0, 0, 0, 0.0,
-                           1.0);
-    kvShowImageComposition(c.picture.px.data(), 40, 20, 20, c.matte.data(), 0, 255, 0, c.layer.px.data(), 0, 0, 0, 0,
-                           0, 0.0, 1.0);
+    kvShowImageComposition(c.picture.px.data(), 0, 20, 20, c.matte.data(), 0, 255, 0, nullptr, 0, 0, 0, 0, 0, 0.0, 1.0);
+    kvShowImageComposition(c.picture.px.data(), 40, 20, 20, c.matte.data(), 0, 255, 0, c.layer.px.data(), 0, 0, 0, 0, 0,
+                           0.0, 1.0);
     c.show(100000, 0, 0.0, 1.0);  // wholly off the picture
     c.show(0, 0, 30.0, 0.0);      // nothing left to show
     EXPECT_EQ(c.picture.px, c.original.px);

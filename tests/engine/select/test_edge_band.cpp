@@ -51,10 +51,18 @@ TEST(EdgeBand, RingOfBandWidthAroundAnOpaqueDisc) {
             const double d = distanceFrom(x, y, cx, cy);
             const uint8_t v = s.t(x, y);
             ASSERT_TRUE(v == 0 || v == 126 || v == 254) << int(v);
-            if (d < radius - 7) { EXPECT_EQ(v, 254) << x << "," << y; }
-            if (d > radius + 7) { EXPECT_EQ(v, 0) << x << "," << y; }
-            if (std::abs(d - radius) < 4) { EXPECT_EQ(v, 126) << x << "," << y; }
-            if (v == 126) { EXPECT_LT(std::abs(d - radius), 7.0) << x << "," << y; }
+            if (d < radius - 7) {
+                EXPECT_EQ(v, 254) << x << "," << y;
+            }
+            if (d > radius + 7) {
+                EXPECT_EQ(v, 0) << x << "," << y;
+            }
+            if (std::abs(d - radius) < 4) {
+                EXPECT_EQ(v, 126) << x << "," << y;
+            }
+            if (v == 126) {
+                EXPECT_LT(std::abs(d - radius), 7.0) << x << "," << y;
+            }
         }
     // Along the row through the centre: one band on each side, half inside
     // and half outside the edge.
@@ -82,7 +90,9 @@ TEST(EdgeBand, UserMarkedDiscKeepsItsMarks) {
     int band = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            if (s.b(x, y) == 255) { ASSERT_EQ(s.t(x, y), 255); }
+            if (s.b(x, y) == 255) {
+                ASSERT_EQ(s.t(x, y), 255);
+            }
             if (s.t(x, y) == 126) {
                 ++band;
                 EXPECT_GT(distanceFrom(x, y, cx, cy), radius - 1.0);
@@ -139,9 +149,9 @@ TEST(EdgeBand, RefusesWhatItCannotWorkOn) {
         bool dropBackup;
     };
     const Case cases[] = {
-        {0, 0, 31, 20, 4, false}, {0, 0, 30, 21, 4, false}, {-1, 0, 10, 10, 4, false},
+        {0, 0, 31, 20, 4, false},  {0, 0, 30, 21, 4, false}, {-1, 0, 10, 10, 4, false},
         {0, -1, 10, 10, 4, false}, {25, 0, 6, 10, 4, false}, {0, 0, -5, 10, 4, false},
-        {0, 0, 10, 10, -2, false}, {0, 0, 10, 10, 4, true}, {2147483000, 0, 1000, 10, 4, false},
+        {0, 0, 10, 10, -2, false}, {0, 0, 10, 10, 4, true},  {2147483000, 0, 1000, 10, 4, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " band " << c.band);

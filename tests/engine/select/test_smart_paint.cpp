@@ -10,11 +10,11 @@
 
 #include "compute/compute_entry.h"
 #include "compute/phases.h"
+#include "compute/test_seams.h"
 #include "core/trace_log.h"
 #include "kv_select.h"
 #include "select_fixture.h"
 #include "tools/smart_paint.h"
-#include "compute/test_seams.h"
 
 namespace {
 
@@ -142,7 +142,9 @@ TEST_F(SmartPaint, GrowsTheRegionAndWritesItBack) {
         EXPECT_EQ(probe.strength, 0.5f);
         // Outside the grown region nothing is touched.
         EXPECT_EQ(s.t(c.gx, c.gy - 1), 126);
-        if (c.gx + c.gw < c.W) { EXPECT_EQ(s.t(c.gx + c.gw, c.gy), 126); }
+        if (c.gx + c.gw < c.W) {
+            EXPECT_EQ(s.t(c.gx + c.gw, c.gy), 126);
+        }
         EXPECT_EQ(s.t(c.gx, c.gy), 100);
     }
 }
@@ -231,7 +233,9 @@ TEST_F(SmartPaint, FailuresInsideThePhase) {
         probe.scribble = 77;
         MarkedScene s;
         EXPECT_EQ(kvSmartPaintAlphaSmooth(&s.rec, 10, 1.0f), c.result);
-        if (c.trace) { EXPECT_NE(std::string(traceLogText()).find(c.trace), std::string::npos); }
+        if (c.trace) {
+            EXPECT_NE(std::string(traceLogText()).find(c.trace), std::string::npos);
+        }
         EXPECT_EQ(decimationFactor, 9);
         // Released marks and the phase's scribble are gone: the trimap is as it was.
         for (int x = 0; x < s.width; ++x) EXPECT_EQ(s.t(x, 9), s.original(x)) << x;

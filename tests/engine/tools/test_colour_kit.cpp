@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -30,8 +30,7 @@ TEST(ColourKit, HlsOfKnownColours) {
         {0, 255, 0, 85, 128, 255},   // green: 120 degrees
         {0, 0, 255, 170, 128, 255},  // blue: 240 degrees
         {128, 128, 128, 0, 128, 0},  // grey
-        {255, 255, 255, 0, 255, 0},
-        {0, 0, 0, 0, 0, 0},
+        {255, 255, 255, 0, 255, 0}, {0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.first) << "," << int(c.second) << "," << int(c.third));

@@ -277,8 +277,8 @@ struct BoxResult {
 
 BoxResult box8(const std::vector<uint8_t>& plane, int w, int h, bool counts = true) {
     BoxResult r{-9, -9, -9, -9, -9, -9};
-    kvMaskBBox(0, plane.data(), w, w, h, &r.x, &r.w, &r.y, &r.h, counts ? &r.c1 : nullptr, counts ? &r.c2 : nullptr,
-               0, 255, 1);
+    kvMaskBBox(0, plane.data(), w, w, h, &r.x, &r.w, &r.y, &r.h, counts ? &r.c1 : nullptr, counts ? &r.c2 : nullptr, 0,
+               255, 1);
     return r;
 }
 

@@ -163,7 +163,8 @@ TEST(ScaleAlpha, FeatherEqualsOneWholePlaneFilter) {
             EXPECT_EQ(kvScaleAlpha(plane.data(), stride, w, h, 255, 0, feather, 0, 0), 1);
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) ASSERT_EQ(plane[size_t(y) * stride + x], expected.at<uint8_t>(y, x));
-                for (int x = w; x < stride; ++x) ASSERT_EQ(plane[size_t(y) * stride + x], before[size_t(y) * stride + x]);
+                for (int x = w; x < stride; ++x)
+                    ASSERT_EQ(plane[size_t(y) * stride + x], before[size_t(y) * stride + x]);
             }
         }
 }

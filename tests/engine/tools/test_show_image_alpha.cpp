@@ -76,12 +76,8 @@ TEST(ShowImageAlpha, TintDarkensToSevenEighthsAndMarksByClass) {
         uint8_t b, g, r;
     } cases[] = {
         // 7/8 with halves to even: 4 -> 3.5 -> 4, 12 -> 10.5 -> 10, 255 -> 223.125 -> 223
-        {126, 4, 4 + 85, 4, 4},
-        {0, 12, 10 + 85, 10, 10},
-        {1, 12, 10, 10, 10 + 85},
-        {255, 12, 10, 10 + 85, 10},
-        {77, 12, 10, 10 + 85, 10 + 85},
-        {200, 255, 255, 223, 223},  // saturates at 255
+        {126, 4, 4 + 85, 4, 4},     {0, 12, 10 + 85, 10, 10},       {1, 12, 10, 10, 10 + 85},
+        {255, 12, 10, 10 + 85, 10}, {77, 12, 10, 10 + 85, 10 + 85}, {200, 255, 255, 223, 223},  // saturates at 255
     };
     Scene s(6, 1, 3);
     for (int i = 0; i < 6; ++i) {
@@ -150,8 +146,10 @@ TEST(ShowImageAlpha, CheckerboardSquareSide) {
         float zoom;
         int side;
     } cases[] = {
-        {0.5f, 16}, {4.0f, 3}, {1.0f, 8}, {2.0f, 4}, {3.0f, 3}, {0.3f, 26}, {0.0f, 3}, {-2.0f, 3},
-        {std::numeric_limits<float>::quiet_NaN(), 3}, {1e-30f, 1 << 30},
+        {0.5f, 16},        {4.0f, 3},  {1.0f, 8},
+        {2.0f, 4},         {3.0f, 3},  {0.3f, 26},
+        {0.0f, 3},         {-2.0f, 3}, {std::numeric_limits<float>::quiet_NaN(), 3},
+        {1e-30f, 1 << 30},
     };
     for (const auto& c : cases) EXPECT_EQ(kvtools::checkerSide(c.zoom), c.side) << c.zoom;
 }

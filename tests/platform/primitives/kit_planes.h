@@ -32,7 +32,7 @@ inline std::ostream& operator<<(std::ostream& os, const Shape& s) {
 // One pixel, a few odd widths and pads, a row longer than any vector
 // register run, and one plane large enough for the kit's parallel rows.
 inline const std::vector<Shape>& shapes() {
-    static const std::vector<Shape> table = {{1, 1, 0}, {1, 4, 3}, {3, 2, 1}, {17, 5, 3},
+    static const std::vector<Shape> table = {{1, 1, 0},  {1, 4, 3},   {3, 2, 1},   {17, 5, 3},
                                              {64, 3, 0}, {129, 2, 7}, {203, 91, 5}};
     return table;
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-using kittest::Plane;
 using kittest::nearestSaturated;
+using kittest::Plane;
 using kittest::scaled;
 
 // Every 16-bit sample, 256 to a row.

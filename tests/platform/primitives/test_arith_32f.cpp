@@ -24,7 +24,8 @@ TEST(Arith32f, PlaneOperationsMatchDoublePrecisionRoundedOnce) {
         Plane<float> src(shape.width, shape.height, shape.pad + 1), sum(shape), product(shape), quotient(shape),
             scaledPlane(shape);
         src.fill([](int x, int y) { return sample(x, y, 1); });
-        for (Plane<float>* p : {&sum, &product, &quotient, &scaledPlane}) p->fill([](int x, int y) { return sample(x, y, 2); });
+        for (Plane<float>* p : {&sum, &product, &quotient, &scaledPlane})
+            p->fill([](int x, int y) { return sample(x, y, 2); });
         const Plane<float> before = sum;
         ASSERT_EQ(kvp::add32fInPlace(src.data(), src.step, sum.data(), sum.step, sum.roi()), kvp::kOk);
         ASSERT_EQ(kvp::mul32fInPlace(src.data(), src.step, product.data(), product.step, product.roi()), kvp::kOk);
@@ -64,7 +65,7 @@ TEST(Arith32f, BytesToFloatsAndBackRoundHalvesToEvenAndSaturate) {
     for (int x = 0; x < 256; ++x) ASSERT_EQ(floats.get(x, 0), float(x));
     EXPECT_TRUE(floats.paddingUntouched());
 
-    const float in[] = {-1000.0f, -1.0f, -0.5f, -0.49f, 0.0f,   0.5f,   1.5f,   2.5f,    2.5001f, 3.49f,
+    const float in[] = {-1000.0f, -1.0f,  -0.5f,  -0.49f,  0.0f,   0.5f,   1.5f,   2.5f,   2.5001f, 3.49f,
                         127.5f,   128.5f, 254.5f, 254.51f, 255.0f, 255.4f, 255.5f, 256.0f, 1e9f};
     const int n = int(sizeof(in) / sizeof(in[0]));
     Plane<float> src(n, 1, 2);
@@ -73,11 +74,11 @@ TEST(Arith32f, BytesToFloatsAndBackRoundHalvesToEvenAndSaturate) {
     ASSERT_EQ(kvp::convert32f8u(src.data(), src.step, out.data(), out.step, out.roi()), kvp::kOk);
     for (int x = 0; x < n; ++x) EXPECT_EQ(out.get(x, 0), kittest::nearestSaturated<uint8_t>(in[x])) << in[x];
     // The worked halves themselves.
-    EXPECT_EQ(out.get(5, 0), 0);    // 0.5
-    EXPECT_EQ(out.get(6, 0), 2);    // 1.5
-    EXPECT_EQ(out.get(7, 0), 2);    // 2.5
-    EXPECT_EQ(out.get(11, 0), 128); // 128.5
-    EXPECT_EQ(out.get(12, 0), 254); // 254.5
+    EXPECT_EQ(out.get(5, 0), 0);     // 0.5
+    EXPECT_EQ(out.get(6, 0), 2);     // 1.5
+    EXPECT_EQ(out.get(7, 0), 2);     // 2.5
+    EXPECT_EQ(out.get(11, 0), 128);  // 128.5
+    EXPECT_EQ(out.get(12, 0), 254);  // 254.5
     EXPECT_TRUE(out.paddingUntouched());
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-using kittest::Plane;
 using kittest::nearestSaturated;
+using kittest::Plane;
 using kittest::scaled;
 
 const int kScales[] = {0, 1, 2, 3, 7, 8, 9};
@@ -55,8 +55,9 @@ TEST(Arith8u, PlaneOperationsOverEveryPairAndScale) {
         ASSERT_EQ(kvp::sub8uInPlace(second.data(), second.step, diff.data(), diff.step, diff.roi(), scale), kvp::kOk);
         ASSERT_EQ(kvp::mul8uInPlace(second.data(), second.step, product.data(), product.step, product.roi(), scale),
                   kvp::kOk);
-        ASSERT_EQ(kvp::sub8u(first.data(), first.step, second.data(), second.step, out.data(), out.step, out.roi(), scale),
-                  kvp::kOk);
+        ASSERT_EQ(
+            kvp::sub8u(first.data(), first.step, second.data(), second.step, out.data(), out.step, out.roi(), scale),
+            kvp::kOk);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 ASSERT_EQ(diff.get(x, y), reference(x - y, scale)) << x << " - " << y;
@@ -88,7 +89,8 @@ TEST(Arith8u, WorkedHalvesAndSaturation) {
 TEST(Arith8u, EveryShapeKeepsToItsRegion) {
     for (const auto& shape : kittest::shapes()) {
         SCOPED_TRACE(testing::Message() << shape);
-        Plane<uint8_t> a(shape), b(shape.width, shape.height, shape.pad + 2), dst(shape.width, shape.height, shape.pad + 1);
+        Plane<uint8_t> a(shape), b(shape.width, shape.height, shape.pad + 2),
+            dst(shape.width, shape.height, shape.pad + 1);
         a.fill([](int x, int y) { return kittest::mix(x, y) & 0xFF; });
         b.fill([](int x, int y) { return kittest::mix(x, y, 2) & 0xFF; });
         ASSERT_EQ(kvp::sub8u(a.data(), a.step, b.data(), b.step, dst.data(), dst.step, dst.roi(), 1), kvp::kOk);

@@ -22,9 +22,7 @@ TEST(ArithConst, AddsAConstantToEveryFloatOfTheRegion) {
 
 // Strictly above the threshold is replaced; the threshold itself stays.
 TEST(ArithConst, ThresholdReplacesOnlySamplesAboveIt) {
-    const struct {
-        int threshold, value;
-    } cases[] = {{0, 7}, {1000, 0}, {32767, 65535}, {65534, 1}, {65535, 0}};
+    const struct { int threshold, value; } cases[] = {{0, 7}, {1000, 0}, {32767, 65535}, {65534, 1}, {65535, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " value " << c.value);
         Plane<uint16_t> p(256, 256, 3);

@@ -20,7 +20,8 @@ void checkBothWays(Out toPlane, In fromPlane) {
                 ASSERT_EQ(toPlane(image.data() + channel, image.step, channels, plane.data(), plane.step, plane.roi()),
                           kvp::kOk);
                 for (int y = 0; y < shape.height; ++y)
-                    for (int x = 0; x < shape.width; ++x) ASSERT_EQ(plane.get(x, y), image.get(x * channels + channel, y));
+                    for (int x = 0; x < shape.width; ++x)
+                        ASSERT_EQ(plane.get(x, y), image.get(x * channels + channel, y));
                 EXPECT_TRUE(plane.paddingUntouched());
 
                 Plane<T> back(shape.width, shape.height, shape.pad + 2, channels);
@@ -30,7 +31,8 @@ void checkBothWays(Out toPlane, In fromPlane) {
                           kvp::kOk);
                 for (int y = 0; y < shape.height; ++y)
                     for (int i = 0; i < back.samples(); ++i)
-                        ASSERT_EQ(back.get(i, y), i % channels == channel ? plane.get(i / channels, y) : before.get(i, y));
+                        ASSERT_EQ(back.get(i, y),
+                                  i % channels == channel ? plane.get(i / channels, y) : before.get(i, y));
                 EXPECT_TRUE(back.paddingUntouched());
             }
 }

@@ -11,11 +11,13 @@ namespace {
 using kittest::Plane;
 
 TEST(ColourTwist32f, EveryPixelTakesTheAffineMapOfItsOwnColour) {
-    const float twist[3][4] = {{0.299f, 0.587f, 0.114f, 0.0f}, {-0.5f, 1.25f, 0.25f, 16.0f}, {2.0f, -1.0f, 0.5f, -3.5f}};
+    const float twist[3][4] = {
+        {0.299f, 0.587f, 0.114f, 0.0f}, {-0.5f, 1.25f, 0.25f, 16.0f}, {2.0f, -1.0f, 0.5f, -3.5f}};
     for (const auto& shape : kittest::shapes()) {
         SCOPED_TRACE(testing::Message() << shape);
         // Planes of different steps.
-        Plane<float> p0(shape), p1(shape.width, shape.height, shape.pad + 1), p2(shape.width, shape.height, shape.pad + 4);
+        Plane<float> p0(shape), p1(shape.width, shape.height, shape.pad + 1),
+            p2(shape.width, shape.height, shape.pad + 4);
         p0.fill([](int x, int y) { return float(kittest::mix(x, y, 1) % 256); });
         p1.fill([](int x, int y) { return float(kittest::mix(x, y, 2) % 256) / 255.0f; });
         p2.fill([](int x, int y) { return -float(kittest::mix(x, y, 3) % 1000); });
@@ -29,9 +31,9 @@ TEST(ColourTwist32f, EveryPixelTakesTheAffineMapOfItsOwnColour) {
                 for (int k = 0; k < 3; ++k) {
                     const double exact = double(twist[k][0]) * c0.get(x, y) + double(twist[k][1]) * c1.get(x, y) +
                                          double(twist[k][2]) * c2.get(x, y) + double(twist[k][3]);
-                    const double magnitude = std::abs(double(twist[k][0]) * c0.get(x, y)) +
-                                             std::abs(double(twist[k][1]) * c1.get(x, y)) +
-                                             std::abs(double(twist[k][2]) * c2.get(x, y)) + std::abs(double(twist[k][3]));
+                    const double magnitude =
+                        std::abs(double(twist[k][0]) * c0.get(x, y)) + std::abs(double(twist[k][1]) * c1.get(x, y)) +
+                        std::abs(double(twist[k][2]) * c2.get(x, y)) + std::abs(double(twist[k][3]));
                     // Single precision: a few units in the last place of the
                     // largest term.
                     ASSERT_NEAR(out[k]->get(x, y), exact, 4e-7 * magnitude + 1e-30) << "channel " << k;

@@ -9,8 +9,8 @@
 
 namespace {
 
-using kittest::Plane;
 using kittest::nearestSaturated;
+using kittest::Plane;
 
 TEST(Convert32f, SamplesWidenToFloatsExactly) {
     for (const auto& shape : kittest::shapes())
@@ -22,10 +22,12 @@ TEST(Convert32f, SamplesWidenToFloatsExactly) {
             words.fill([](int i, int y) { return kittest::mix(i, y, 3); });
             Plane<float> fromBytes(shape.width, shape.height, shape.pad + 2, channels),
                 fromWords(shape.width, shape.height, shape.pad, channels);
-            ASSERT_EQ(kvp::convert8u32fCn(bytes.data(), bytes.step, fromBytes.data(), fromBytes.step, bytes.roi(), channels),
-                      kvp::kOk);
-            ASSERT_EQ(kvp::convert16u32fCn(words.data(), words.step, fromWords.data(), fromWords.step, words.roi(), channels),
-                      kvp::kOk);
+            ASSERT_EQ(
+                kvp::convert8u32fCn(bytes.data(), bytes.step, fromBytes.data(), fromBytes.step, bytes.roi(), channels),
+                kvp::kOk);
+            ASSERT_EQ(
+                kvp::convert16u32fCn(words.data(), words.step, fromWords.data(), fromWords.step, words.roi(), channels),
+                kvp::kOk);
             for (int y = 0; y < shape.height; ++y)
                 for (int i = 0; i < bytes.samples(); ++i) {
                     ASSERT_EQ(fromBytes.get(i, y), float(bytes.get(i, y)));
@@ -37,9 +39,9 @@ TEST(Convert32f, SamplesWidenToFloatsExactly) {
 
 // Halves, values just off them, both saturation edges and far outside.
 std::vector<float> edgeValues() {
-    std::vector<float> v = {-1e9f, -70000.0f, -1.0f, -0.5f, -0.4999f, 0.0f, 0.5f, 0.5001f, 1.5f, 2.5f, 3.5f,
-                            127.5f, 128.5f, 254.5f, 255.0f, 255.49f, 255.5f, 256.0f, 1000.5f, 32767.5f, 32768.5f,
-                            65534.5f, 65535.0f, 65535.49f, 65535.5f, 65536.0f, 1e9f};
+    std::vector<float> v = {-1e9f,   -70000.0f, -1.0f,    -0.5f,    -0.4999f, 0.0f,      0.5f,     0.5001f,  1.5f,
+                            2.5f,    3.5f,      127.5f,   128.5f,   254.5f,   255.0f,    255.49f,  255.5f,   256.0f,
+                            1000.5f, 32767.5f,  32768.5f, 65534.5f, 65535.0f, 65535.49f, 65535.5f, 65536.0f, 1e9f};
     for (int k = 0; k < 300; ++k) v.push_back(float(k) * 0.25f);
     return v;
 }

@@ -8,16 +8,16 @@
 
 namespace {
 
-using kittest::Plane;
 using kittest::nearestSaturated;
+using kittest::Plane;
 
 TEST(ConvertPlane, WordsScaledToBytesRoundHalvesToEven) {
     // Every 16-bit value divided by 256: 384 -> 1.5 -> 2, 640 -> 2.5 -> 2.
     Plane<uint16_t> words(256, 256, 1);
     words.fill([](int x, int y) { return y * 256 + x; });
     Plane<uint8_t> bytes(256, 256, 3);
-    ASSERT_EQ(kvp::detail::convertPlane(words.data(), words.step, CV_16U, bytes.data(), bytes.step, CV_8U, words.roi(), 1,
-                                        1.0 / 256.0),
+    ASSERT_EQ(kvp::detail::convertPlane(words.data(), words.step, CV_16U, bytes.data(), bytes.step, CV_8U, words.roi(),
+                                        1, 1.0 / 256.0),
               kvp::kOk);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)

@@ -56,7 +56,8 @@ TEST(MorphGauss8u, MinimumAndMaximumOfTheThreeByThreeNeighbourhood) {
 TEST(MorphGauss8u, GaussianIsTheWeightedSumOver256) {
     for (const auto& shape : kittest::shapes()) {
         SCOPED_TRACE(testing::Message() << shape);
-        const Source src = source(shape, 2, [](int x, int y) { return kittest::mix(x, y) % 3 == 0 ? 255 : kittest::mix(x, y); });
+        const Source src =
+            source(shape, 2, [](int x, int y) { return kittest::mix(x, y) % 3 == 0 ? 255 : kittest::mix(x, y); });
         Plane<uint8_t> dst(shape.width, shape.height, shape.pad + 2);
         ASSERT_EQ(kvp::filterGauss5x5_8u(src.origin(), src.plane.step, dst.data(), dst.step, dst.roi()), kvp::kOk);
         int halves = 0;

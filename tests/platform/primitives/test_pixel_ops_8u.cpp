@@ -34,7 +34,8 @@ TEST(PixelOps8u, AbsoluteDifferenceAndScaledSumOfEveryPair) {
         ASSERT_EQ(kvp::add8uInPlace(b.data(), b.step, sum.data(), sum.step, sum.roi(), scale), kvp::kOk);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                ASSERT_EQ(sum.get(x, y), kittest::nearestSaturated<uint8_t>(kittest::scaled(x + y, scale))) << x << "+" << y;
+                ASSERT_EQ(sum.get(x, y), kittest::nearestSaturated<uint8_t>(kittest::scaled(x + y, scale)))
+                    << x << "+" << y;
         EXPECT_TRUE(sum.paddingUntouched());
     }
 }
@@ -63,12 +64,14 @@ TEST(PixelOps8u, TableLookupsAndMaskOfEveryByte) {
 TEST(PixelOps8u, MaskedCopyAndChannelOfFourOverEveryShape) {
     for (const auto& shape : kittest::shapes()) {
         SCOPED_TRACE(testing::Message() << shape);
-        Plane<uint8_t> src(shape), mask(shape.width, shape.height, shape.pad + 1), dst(shape.width, shape.height, shape.pad + 2);
+        Plane<uint8_t> src(shape), mask(shape.width, shape.height, shape.pad + 1),
+            dst(shape.width, shape.height, shape.pad + 2);
         src.fill([](int x, int y) { return kittest::mix(x, y); });
         mask.fill([](int x, int y) { return kittest::mix(x, y, 4) % 3 == 0 ? 0 : kittest::mix(x, y, 5) % 255 + 1; });
         dst.fill([](int x, int y) { return kittest::mix(x, y, 6); });
         const Plane<uint8_t> before = dst;
-        ASSERT_EQ(kvp::copy8uMasked(src.data(), src.step, dst.data(), dst.step, mask.data(), mask.step, src.roi()), kvp::kOk);
+        ASSERT_EQ(kvp::copy8uMasked(src.data(), src.step, dst.data(), dst.step, mask.data(), mask.step, src.roi()),
+                  kvp::kOk);
         for (int y = 0; y < shape.height; ++y)
             for (int x = 0; x < shape.width; ++x)
                 ASSERT_EQ(dst.get(x, y), mask.get(x, y) ? src.get(x, y) : before.get(x, y));

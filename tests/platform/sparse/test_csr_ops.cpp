@@ -108,11 +108,9 @@ TEST(CsrTranspose, SizeLimitAtTwentyFiveBits) {
 
     rowStart.push_back(1);
     int untouched[2] = {-7, -7};
-    EXPECT_EQ(scsrMTranspose(nullptr, nullptr, rowStart.data(), kTransposeMaxDim, 1, tValues, tColumns, untouched),
-              -1);
+    EXPECT_EQ(scsrMTranspose(nullptr, nullptr, rowStart.data(), kTransposeMaxDim, 1, tValues, tColumns, untouched), -1);
     EXPECT_EQ(untouched[0], -7);
-    EXPECT_EQ(scsrMTranspose(nullptr, nullptr, rowStart.data(), 1, kTransposeMaxDim, tValues, tColumns, untouched),
-              -1);
+    EXPECT_EQ(scsrMTranspose(nullptr, nullptr, rowStart.data(), 1, kTransposeMaxDim, tValues, tColumns, untouched), -1);
     EXPECT_EQ(untouched[0], -7);
 }
 
@@ -253,7 +251,7 @@ TEST(CsrProducts, StructuralProductKeepsZerosAndMatchesDense) {
 
 TEST(CsrProducts, ProductReportsTheRowThatDoesNotFit) {
     const Csr a = csrFromDense({1, 0, 0, 1, 1, 1}, 3, 2);  // rows with 1, 1, 2 elements
-    const Csr b = csrFromDense({1, 2, 3, 4}, 2, 2);         // full rows
+    const Csr b = csrFromDense({1, 2, 3, 4}, 2, 2);        // full rows
     std::vector<float> c(4);
     std::vector<int> jc(4), ic(4);
     int info = -9;
@@ -387,7 +385,7 @@ TEST(CsrProducts, UpperProductIsTheProductsUpperTriangle) {
         const size_t stored = size_t(upper.rowStart.back()) - 1;
         EXPECT_EQ(upper.rowStart, expected.rowStart) << workers;
         EXPECT_EQ(std::vector<int>(upper.columns.begin(), upper.columns.begin() + long(stored)), expected.columns);
-        EXPECT_TRUE(sameBits(std::vector<float>(upper.values.begin(), upper.values.begin() + long(stored)),
-                             expected.values));
+        EXPECT_TRUE(
+            sameBits(std::vector<float>(upper.values.begin(), upper.values.begin() + long(stored)), expected.values));
     }
 }

@@ -29,12 +29,9 @@ struct PixelSystem {
 
 bool inShape(Shape shape, int x, int y, int w, int h) {
     switch (shape) {
-        case Shape::Band:
-            return std::abs(y - h / 2 - int(6.0 * std::sin(x * 0.05))) < 6;
-        case Shape::Block:
-            return true;
-        case Shape::TwoPieces:
-            return x < w / 2 - 3 || x > w / 2 + 3;
+    case Shape::Band: return std::abs(y - h / 2 - int(6.0 * std::sin(x * 0.05))) < 6;
+    case Shape::Block: return true;
+    case Shape::TwoPieces: return x < w / 2 - 3 || x > w / 2 + 3;
     }
     return false;
 }
@@ -202,7 +199,8 @@ TEST_P(PartitionedFactor, ConcurrentSolvesOnOneFactorMatchLoneSolves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PartitionedFactor,
-                         ::testing::Values(ShapeCase{"band", Shape::Band, 900, 40}, ShapeCase{"block", Shape::Block, 90, 90},
+                         ::testing::Values(ShapeCase{"band", Shape::Band, 900, 40},
+                                           ShapeCase{"block", Shape::Block, 90, 90},
                                            ShapeCase{"two_pieces", Shape::TwoPieces, 120, 60}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -6,8 +6,8 @@
 
 #include "platform/sparse/cg_solve.h"
 #include "platform/sparse/direct_solve.h"
-#include "sparse_test_util.h"
 #include "platform/sparse/test_seams.h"
+#include "sparse_test_util.h"
 
 using namespace kvsparse;
 
@@ -19,7 +19,6 @@ double residualNorm(const std::vector<double>& a, int n, const std::vector<doubl
     for (int i = 0; i < n; ++i) s += (ax[size_t(i)] - b[size_t(i)]) * (ax[size_t(i)] - b[size_t(i)]);
     return std::sqrt(s);
 }
-
 
 double norm(const std::vector<double>& v) {
     double s = 0.0;
@@ -86,7 +85,8 @@ TEST_P(DirectSolver, SingularSemiDefiniteSystemHasFiniteOutcome) {
     const auto dense = gridSpd(side, 0.0);
     const Csr a = csrFromDense(dense, n, n, true);
     std::vector<float> zero(static_cast<size_t>(n), 0.0f), x(static_cast<size_t>(n));
-    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), zero.data(), x.data(), 1, -2, {}), 0);
+    ASSERT_EQ(solvePardiso(n, a.values.data(), a.rowStart.data(), a.columns.data(), zero.data(), x.data(), 1, -2, {}),
+              0);
     for (float v : zero) EXPECT_EQ(v, 0.0f);
 
     // A right-hand side in its range (zero sum) is still solved.
@@ -111,8 +111,8 @@ TEST_P(DirectSolver, PhasesWithSolutionInX) {
     std::vector<float> b(static_cast<size_t>(n), 1.0f), x(static_cast<size_t>(n), -3.0f);
     int error = 99;
     for (int phase : {11, 22, 33}) {
-        runDirectSolver(pt, 1, 1, -2, phase, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, iparm, 0,
-                b.data(), x.data(), &error);
+        runDirectSolver(pt, 1, 1, -2, phase, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, iparm,
+                        0, b.data(), x.data(), &error);
         ASSERT_EQ(error, 0) << "phase " << phase;
     }
     for (float v : b) EXPECT_EQ(v, 1.0f);
@@ -134,8 +134,8 @@ TEST_P(DirectSolver, ConcurrentSolvesMatchLoneSolves) {
     iparm[9] = 8;
     int error = 99;
     for (int phase : {11, 22}) {
-        runDirectSolver(pt, 1, 1, -2, phase, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, iparm, 0,
-                nullptr, nullptr, &error);
+        runDirectSolver(pt, 1, 1, -2, phase, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, iparm,
+                        0, nullptr, nullptr, &error);
         ASSERT_EQ(error, 0) << "phase " << phase;
     }
     constexpr int kSolves = 12;
@@ -150,7 +150,7 @@ TEST_P(DirectSolver, ConcurrentSolvesMatchLoneSolves) {
         int own[kDirectParamCount];
         std::memcpy(own, iparm, sizeof(own));
         runDirectSolver(pt, 1, 1, -2, 33, n, a.values.data(), a.rowStart.data(), a.columns.data(), nullptr, 1, own, 0,
-                b[size_t(k)].data(), x.data(), &err);
+                        b[size_t(k)].data(), x.data(), &err);
     };
     for (int k = 0; k < kSolves; ++k) {
         solve(k, lone[size_t(k)], error);
@@ -171,11 +171,11 @@ TEST_P(DirectSolver, RejectsLowerTriangleAndPhaseOutOfOrder) {
     int iparm[kDirectParamCount] = {};
     int error = 0;
     float b[2] = {1, 1}, x[2];
-    runDirectSolver(pt, 1, 1, -2, 11, 2, full.values.data(), full.rowStart.data(), full.columns.data(), nullptr, 1, iparm, 0,
-            b, x, &error);
+    runDirectSolver(pt, 1, 1, -2, 11, 2, full.values.data(), full.rowStart.data(), full.columns.data(), nullptr, 1,
+                    iparm, 0, b, x, &error);
     EXPECT_EQ(error, kDirectInputInvalid);
-    runDirectSolver(pt, 1, 1, -2, 33, 2, full.values.data(), full.rowStart.data(), full.columns.data(), nullptr, 1, iparm, 0,
-            b, x, &error);
+    runDirectSolver(pt, 1, 1, -2, 33, 2, full.values.data(), full.rowStart.data(), full.columns.data(), nullptr, 1,
+                    iparm, 0, b, x, &error);
     EXPECT_EQ(error, kDirectInputInvalid);
 }
 
@@ -184,7 +184,8 @@ TEST_P(DirectSolver, OutOfMemoryReturnsOneAndSkipsTheSolve) {
     for (int phase : {11, 22, 33}) {
         injectDirectSolverFaultForTesting(phase, kDirectOutOfMemory);
         std::vector<float> b = {1, 2, 3}, x(3);
-        EXPECT_EQ(solvePardiso(3, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2, {}), 1);
+        EXPECT_EQ(solvePardiso(3, a.values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), 1, -2, {}),
+                  1);
         EXPECT_EQ(b, (std::vector<float>{1, 2, 3})) << "phase " << phase;
     }
 }
@@ -229,8 +230,7 @@ TEST_P(DirectSolver, FactorisedAheadSolvesLaterAsInOneGo) {
     MattingPhases phases(-2);
     {
         Csr copy = a;
-        ASSERT_EQ(phases.factorise(n, copy.values.data(), copy.rowStart.data(), copy.columns.data(),
-                                   progress.asStep()),
+        ASSERT_EQ(phases.factorise(n, copy.values.data(), copy.rowStart.data(), copy.columns.data(), progress.asStep()),
                   0);
         std::fill(copy.values.begin(), copy.values.end(), 1e30f);
     }
@@ -264,14 +264,10 @@ TEST_P(DirectSolver, FailingProgressStepPassesTheFailureAndLeavesTheKitUsable) {
 namespace {
 const char* backendName(DirectBackend backend) {
     switch (backend) {
-        case DirectBackend::Cholmod:
-            return "Cholmod";
-        case DirectBackend::EigenLdlt:
-            return "EigenLdlt";
-        case DirectBackend::Partitioned:
-            return "Partitioned";
-        default:
-            return "Auto";
+    case DirectBackend::Cholmod: return "Cholmod";
+    case DirectBackend::EigenLdlt: return "EigenLdlt";
+    case DirectBackend::Partitioned: return "Partitioned";
+    default: return "Auto";
     }
 }
 }  // namespace
@@ -349,9 +345,9 @@ TEST(ConjugateGradient, BreakdownIsReportedNotTakenForConvergence) {
     // Indefinite: the first direction has negative curvature.
     const Csr a = csrFromDense({1, 3, 0, 1}, 2, 2, true);
     std::vector<double> values(a.values.begin(), a.values.end()), b = {1.0, -1.0}, x = {0.0, 0.0}, tmp(8);
-    EXPECT_EQ(solveCG(2, values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), tmp.data(), 50,
-                      1e-6, {}),
-              -1);
+    EXPECT_EQ(
+        solveCG(2, values.data(), a.rowStart.data(), a.columns.data(), b.data(), x.data(), tmp.data(), 50, 1e-6, {}),
+        -1);
     for (double v : x) EXPECT_TRUE(std::isfinite(v));
 }
 

@@ -25,9 +25,7 @@ struct LockFolder {
     bool old;
 };
 
-void PrintTo(const LockFolder& folder, std::ostream* out) {
-    *out << folder.name;
-}
+void PrintTo(const LockFolder& folder, std::ostream* out) { *out << folder.name; }
 
 class AutomationHostileSettingsTest : public ::testing::TestWithParam<LockFolder> {
 protected:

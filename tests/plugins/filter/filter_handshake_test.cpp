@@ -74,9 +74,9 @@ TEST_F(FilterHandshakeTest, RegistryValuesDecideWhetherTheMenuRunWaits) {
     const std::string id = std::string("AUTO_PLUGIN_LISTENING_ID=") + kFilterID + "\n";
     const Case cases[] = {
         {"AUTO_PLUGIN_EXISTS=1\n", false, false, false},
-        {nullptr, true, false, false},   // both values, identifier equal
+        {nullptr, true, false, false},  // both values, identifier equal
         {"AUTO_PLUGIN_EXISTS=0\n", false, true, false},
-        {"", false, false, true},        // only the identifier: nothing deleted
+        {"", false, false, true},  // only the identifier: nothing deleted
     };
     for (const Case& c : cases) {
         fs::remove(scratch.file("editor/peer-seen.txt"));
@@ -96,8 +96,8 @@ TEST_F(FilterHandshakeTest, RegistryValuesDecideWhetherTheMenuRunWaits) {
 
 TEST_F(FilterHandshakeTest, AnIdentifierThatDiffersIsNoMatchAndBothValuesGo) {
     const std::string upper = "D1445B02-3C40-11D4-97DC-24B0D0202940";
-    for (const std::string& other : {std::string(kFilterID) + "0", std::string(kFilterID).substr(1), upper,
-                                     std::string(700, 'd')}) {
+    for (const std::string& other :
+         {std::string(kFilterID) + "0", std::string(kFilterID).substr(1), upper, std::string(700, 'd')}) {
         fs::remove(scratch.file("editor/peer-seen.txt"));
         writeSettings("AUTO_PLUGIN_EXISTS=1\nAUTO_PLUGIN_LISTENING_ID=" + other + "\n");
         auto host = startHost();

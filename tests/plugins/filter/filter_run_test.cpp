@@ -46,7 +46,8 @@ protected:
         hostsim::Document d = hostsim::newDocument(int(transparency.size()), 2, depth);
         d.layers.push_back(hostsim::solidLayer(d, "Layer 1", red, 20, 30));
         for (int y = 0; y < 2; ++y)
-            for (size_t x = 0; x < transparency.size(); ++x) d.layers[0].transparency[y * transparency.size() + x] = transparency[x];
+            for (size_t x = 0; x < transparency.size(); ++x)
+                d.layers[0].transparency[y * transparency.size() + x] = transparency[x];
         d.target = 0;
         host->setDocument(d);
     }
@@ -129,8 +130,7 @@ TEST_F(FilterRunTest, AboutBoxOffersTheMakersAddress) {
         EXPECT_EQ(host->messages[0].addressButton, "www.morvanelabs.com");
         if (answer == kvhost::kAnswerWebAddress)
             EXPECT_EQ(host->openedAddresses, std::vector<std::string>{"http://www.morvanelabs.com"});
-        else
-            EXPECT_TRUE(host->openedAddresses.empty());
+        else EXPECT_TRUE(host->openedAddresses.empty());
     }
 }
 
@@ -139,8 +139,8 @@ TEST_F(FilterRunTest, EditedMaskBytesReachTheLayerAtBothDepths) {
         int mask;
         uint16_t eight, sixteen;
     };
-    const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 129}, {126, 126, 16190}, {128, 128, 16449},
-                          {253, 254, 32638}, {254, 255, 32768}, {255, 255, 32768}};
+    const Case cases[] = {{0, 0, 0},         {1, 0, 0},         {2, 1, 129},       {126, 126, 16190},
+                          {128, 128, 16449}, {253, 254, 32638}, {254, 255, 32768}, {255, 255, 32768}};
     for (const Case& c : cases) {
         setenv("KV_PEER_MASK", std::to_string(c.mask).c_str(), 1);
         useLayer(8, {255, 255});
@@ -218,9 +218,9 @@ TEST_F(FilterRunTest, EditorsThatDoNotAnswerOkLeaveTheLayerAndNoSegments) {
         const char* mode;
         kvhost::ModalWaitEnd key;
     };
-    for (const Case c : {Case{"cancel", kvhost::kWaitPollDone}, Case{"error", kvhost::kWaitPollDone},
-                         Case{"crash", kvhost::kWaitPollDone}, Case{"hang", kvhost::kWaitEnter},
-                         Case{"hang", kvhost::kWaitEscape}}) {
+    for (const Case c :
+         {Case{"cancel", kvhost::kWaitPollDone}, Case{"error", kvhost::kWaitPollDone},
+          Case{"crash", kvhost::kWaitPollDone}, Case{"hang", kvhost::kWaitEnter}, Case{"hang", kvhost::kWaitEscape}}) {
         setenv("KV_PEER_MODE", c.mode, 1);
         setenv("KV_PEER_MASK", "0", 1);
         useLayer(8, {255, 128});
@@ -249,7 +249,7 @@ TEST_F(FilterRunTest, ASegmentLeftLockedIsNotReadBack) {
         const char* hold;
         int16_t result;
         const char* message;  // none when null
-        int transparency;  // not checked when negative
+        int transparency;     // not checked when negative
     };
     for (const Case c : {Case{"mask", kvhost::userCanceledErr, "Error: cannot update mask.", 255},
                          Case{"image", kvhost::userCanceledErr, "Error: saveAOutPlane R failure.", -1},

@@ -8,8 +8,8 @@
 #include "plugins/filter/filter_globals.h"
 #include "plugins/filter/filter_selectors.h"
 #include "plugins/filter/pixel_values.h"
-#include "tools/hostsim/descriptors.h"
 #include "tests/plugins/support/scratch_folder.h"
+#include "tools/hostsim/descriptors.h"
 #include "tools/hostsim/host_handles.h"
 
 namespace {

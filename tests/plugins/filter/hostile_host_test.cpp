@@ -34,9 +34,7 @@ struct HostileRecord {
     bool layerMasked;             // the editor's mask reached the layer
 };
 
-void PrintTo(const HostileRecord& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const HostileRecord& c, std::ostream* out) { *out << c.name; }
 
 void setFilterRect(kvhost::FilterRecord& r, kvhost::HostRect32 rect) {
     r.bigDocumentData->filterRect32 = rect;
@@ -112,13 +110,11 @@ protected:
     ScratchFolder scratch;
 };
 
-TEST_P(FilterHostileHostTest, EndsWithAResultWordAndReadsOnlyWhatWasServed) {
-    EXPECT_TRUE(runInChild(GetParam()));
-}
+TEST_P(FilterHostileHostTest, EndsWithAResultWordAndReadsOnlyWhatWasServed) { EXPECT_TRUE(runInChild(GetParam())); }
 
 const HostileRecord kHostileRecords[] = {
-    {"NoHandleProcs", [](kvhost::FilterRecord& r) { r.handleProcs = nullptr; }, false,
-     kvhost::filterBadParameters, nullptr, false},
+    {"NoHandleProcs", [](kvhost::FilterRecord& r) { r.handleProcs = nullptr; }, false, kvhost::filterBadParameters,
+     nullptr, false},
     {"HandleProcsWithoutLock",
      [](kvhost::FilterRecord& r) {
          static kvhost::HandleProcs procs;
@@ -127,8 +123,8 @@ const HostileRecord kHostileRecords[] = {
          r.handleProcs = &procs;
      },
      false, kvhost::filterBadParameters, nullptr, false},
-    {"NoAdvanceState", [](kvhost::FilterRecord& r) { r.advanceState = nullptr; }, false,
-     kvhost::filterBadParameters, nullptr, false},
+    {"NoAdvanceState", [](kvhost::FilterRecord& r) { r.advanceState = nullptr; }, false, kvhost::filterBadParameters,
+     nullptr, false},
     {"DescriptorWithoutReaderProcs",
      [](kvhost::FilterRecord& r) {
          static kvhost::ReadDescriptorProcs none{};
@@ -137,8 +133,10 @@ const HostileRecord kHostileRecords[] = {
      },
      false, 0, nullptr, true},
     {"FilterRectOverTheWholeIntRange",
-     [](kvhost::FilterRecord& r) { setFilterRect(r, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}); }, false,
-     kvhost::userCanceledErr, kTooLarge, false},
+     [](kvhost::FilterRecord& r) {
+         setFilterRect(r, {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+     },
+     false, kvhost::userCanceledErr, kTooLarge, false},
     {"StartWithoutPrepareOnAHugeLayer",
      [](kvhost::FilterRecord& r) {
          const int32_t wide = (1 << 29) + 1;

@@ -72,7 +72,8 @@ private:
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
                 for (int p = 0; p < planes; ++p) {
-                    uint8_t* sample = buffer.data() + size_t(y - r.top) * *rows + (size_t(x - r.left) * planes + p) * bps_;
+                    uint8_t* sample =
+                        buffer.data() + size_t(y - r.top) * *rows + (size_t(x - r.left) * planes + p) * bps_;
                     const uint16_t v = at(lo + p, x, y);
                     if (bps_ == 2) std::memcpy(sample, &v, 2);
                     else *sample = uint8_t(v);

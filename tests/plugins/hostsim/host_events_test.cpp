@@ -176,7 +176,8 @@ TEST_F(HostEventsTest, DocumentsSurviveATiffRoundTripAtBothDepths) {
 TEST_F(HostEventsTest, ScriptRunsAFilterAndReportsTheFirstFailingLine) {
     std::istringstream script(std::string("new 6 4 16\nload-filter ") + KV_NOOP_FILTER +
                               " test-event Test Filter\nfast-waits\nrun-filter\nexpect-status 0\n"
-                              "expect-history 2\nexpect-layers 1\nsave " + scratch.file("out.tif") + "\n");
+                              "expect-history 2\nexpect-layers 1\nsave " +
+                              scratch.file("out.tif") + "\n");
     std::ostringstream out, err;
     EXPECT_TRUE(hostsim::runScript(host, script, out, err)) << err.str();
     std::istringstream failing("new 2 2 8\nexpect-layers 3\nprint\n");
@@ -186,8 +187,10 @@ TEST_F(HostEventsTest, ScriptRunsAFilterAndReportsTheFirstFailingLine) {
 
 TEST_F(HostEventsTest, ProgramRunsAScriptFile) {
     const std::string script = scratch.file("session.txt");
-    writeWholeFile(script, std::string("new 4 4 8\nload-filter ") + KV_NOOP_FILTER + " e Filter\nrun-filter\n"
-                   "expect-history 2\nsave " + scratch.file("session.tif") + "\n");
+    writeWholeFile(script, std::string("new 4 4 8\nload-filter ") + KV_NOOP_FILTER +
+                               " e Filter\nrun-filter\n"
+                               "expect-history 2\nsave " +
+                               scratch.file("session.tif") + "\n");
     const std::string command = std::string(KV_HOSTSIM) + " " + script + " > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     hostsim::Document saved;

@@ -26,9 +26,7 @@ struct Value {
     const char* text;
 };
 
-void PrintTo(const Value& value, std::ostream* out) {
-    *out << value.name;
-}
+void PrintTo(const Value& value, std::ostream* out) { *out << value.name; }
 
 class BackslashValueTest : public ::testing::TestWithParam<Value> {
 protected:
@@ -78,9 +76,7 @@ struct Text {
     const char* text;
 };
 
-void PrintTo(const Text& text, std::ostream* out) {
-    *out << text.name;
-}
+void PrintTo(const Text& text, std::ostream* out) { *out << text.name; }
 
 class HandWrittenTextTest : public ::testing::TestWithParam<Text> {
 protected:
@@ -100,22 +96,22 @@ TEST_P(HandWrittenTextTest, ThePluginsReadEveryKeyAsQSettingsDoes) {
     }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, HandWrittenTextTest,
-    ::testing::Values(Text{"EscapedBackslashAtTheEnd", "[General]\na=x\\\\\nb=2\n"},
-                      Text{"OddBackslashesContinue", "[General]\na=x\\\nb=2\nc=3\n"},
-                      Text{"ThreeBackslashesContinue", "[General]\na=x\\\\\\\nb=2\nc=3\n"},
-                      Text{"FourBackslashesDoNot", "[General]\na=x\\\\\\\\\nb=2\n"},
-                      Text{"CrLfLines", "[General]\r\na=x\\\\\r\nb=y\\\r\nc=3\r\nd=4\r\n"},
-                      Text{"LoneCarriageReturns", "[General]\ra=1\rb=2\n"},
-                      Text{"QuotedLineEndContinues", "[General]\na=\"x\nb=2\"\nc=3\n"},
-                      Text{"CommentsAndHashes", "[General]\na=x;c\nb=2 #y\n#c=4\n;d=5\n"},
-                      Text{"BackslashAtTheEndOfTheFile", "[General]\na=1\nb=x\\"},
-                      Text{"OpenQuoteAtTheEndOfTheFile", "[General]\na=1\nb=\"x"},
-                      Text{"EqualsInQuotes", "[General]\n\"d=e\"=f\ng=\"h=i\"\n"},
-                      Text{"ContinuationIntoAnEmptyLine", "[General]\na=x\\\r\rb=2\nc=y\\\n\nd=3\n"},
-                      Text{"ContinuationAndLoneBackslashAtTheEnd", "[General]\na=1\nk=v\\\n\\"},
-                      Text{"TwoContinuationsIntoAnEmptyLine", "[General]\na=x\\\n\\\n\nb=2\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, HandWrittenTextTest,
+                         ::testing::Values(Text{"EscapedBackslashAtTheEnd", "[General]\na=x\\\\\nb=2\n"},
+                                           Text{"OddBackslashesContinue", "[General]\na=x\\\nb=2\nc=3\n"},
+                                           Text{"ThreeBackslashesContinue", "[General]\na=x\\\\\\\nb=2\nc=3\n"},
+                                           Text{"FourBackslashesDoNot", "[General]\na=x\\\\\\\\\nb=2\n"},
+                                           Text{"CrLfLines", "[General]\r\na=x\\\\\r\nb=y\\\r\nc=3\r\nd=4\r\n"},
+                                           Text{"LoneCarriageReturns", "[General]\ra=1\rb=2\n"},
+                                           Text{"QuotedLineEndContinues", "[General]\na=\"x\nb=2\"\nc=3\n"},
+                                           Text{"CommentsAndHashes", "[General]\na=x;c\nb=2 #y\n#c=4\n;d=5\n"},
+                                           Text{"BackslashAtTheEndOfTheFile", "[General]\na=1\nb=x\\"},
+                                           Text{"OpenQuoteAtTheEndOfTheFile", "[General]\na=1\nb=\"x"},
+                                           Text{"EqualsInQuotes", "[General]\n\"d=e\"=f\ng=\"h=i\"\n"},
+                                           Text{"ContinuationIntoAnEmptyLine",
+                                                "[General]\na=x\\\r\rb=2\nc=y\\\n\nd=3\n"},
+                                           Text{"ContinuationAndLoneBackslashAtTheEnd", "[General]\na=1\nk=v\\\n\\"},
+                                           Text{"TwoContinuationsIntoAnEmptyLine", "[General]\na=x\\\n\\\n\nb=2\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

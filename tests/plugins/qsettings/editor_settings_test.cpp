@@ -34,8 +34,8 @@ TEST_F(EditorSettingsTest, PluginsReadWhatTheEditorWrote) {
         s.setValue("tricky", QString::fromUtf8(" a,b;c=\"d\"\\ \xc3\xbc"));
         s.setValue("list", QStringList{"x", "y z"});
         s.setValue("geometry", QByteArray("\x01\xd9\x00\xff", 4));
-        return s.fileName() == QString::fromStdString(std::string(getenv("XDG_CONFIG_HOME")) +
-                                                      "/MorvaneLabs/morvanevarnel4.conf");
+        return s.fileName() ==
+               QString::fromStdString(std::string(getenv("XDG_CONFIG_HOME")) + "/MorvaneLabs/morvanevarnel4.conf");
     }));
     CRegistry registry(0);
     ASSERT_TRUE(registry.OpenKey(kKey, HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE));

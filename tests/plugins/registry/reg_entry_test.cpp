@@ -39,9 +39,11 @@ TEST_F(RegistryTest, ConversionsFollowTheValueType) {
         bool asBool;
         uint32_t asNumber;
     };
-    const TextCase cases[] = {{"0", false, 0},     {"", false, 0},      {"letters", false, 0}, {"2", true, 2},
-                              {"0x1F", false, 31}, {"010", true, 8},   {"12abc", true, 12},   {"-3", true, 0xFFFFFFFDu},
-                              {"1", true, 1},      {"99999999999", true, 0xFFFFFFFFu}};
+    const TextCase cases[] = {{"0", false, 0},       {"", false, 0},
+                              {"letters", false, 0}, {"2", true, 2},
+                              {"0x1F", false, 31},   {"010", true, 8},
+                              {"12abc", true, 12},   {"-3", true, 0xFFFFFFFDu},
+                              {"1", true, 1},        {"99999999999", true, 0xFFFFFFFFu}};
     for (const TextCase& c : cases) {
         CRegEntry& entry = registry.Entry("VALUE");
         entry.SetString(c.text);

@@ -14,9 +14,7 @@ struct OpenEnd {
     const char* text;
 };
 
-void PrintTo(const OpenEnd& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const OpenEnd& c, std::ostream* out) { *out << c.name; }
 
 class IniDocumentRoundTrip : public ::testing::TestWithParam<OpenEnd> {};
 
@@ -31,14 +29,13 @@ TEST_P(IniDocumentRoundTrip, ALineSetAfterwardsStaysItsOwn) {
     EXPECT_EQ(kvos::IniDocument(reread.text()).text(), reread.text());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, IniDocumentRoundTrip,
-    ::testing::Values(OpenEnd{"EscapedCarriageReturnThenLineEnd", "[General]\na=x\\\r\r"},
-                      OpenEnd{"TwoContinuationsIntoAnEmptyLine", "[General]\na=x\\\n\\\n\n"},
-                      OpenEnd{"ContinuationThenLoneBackslash", "[General]\na=v\\\n\\"},
-                      OpenEnd{"LoneBackslashAtTheEnd", "[General]\na=x\\"},
-                      OpenEnd{"OpenQuoteAtTheEnd", "[General]\na=\"x"},
-                      OpenEnd{"EscapedBackslashAtTheEnd", "[General]\na=x\\\\"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, IniDocumentRoundTrip,
+                         ::testing::Values(OpenEnd{"EscapedCarriageReturnThenLineEnd", "[General]\na=x\\\r\r"},
+                                           OpenEnd{"TwoContinuationsIntoAnEmptyLine", "[General]\na=x\\\n\\\n\n"},
+                                           OpenEnd{"ContinuationThenLoneBackslash", "[General]\na=v\\\n\\"},
+                                           OpenEnd{"LoneBackslashAtTheEnd", "[General]\na=x\\"},
+                                           OpenEnd{"OpenQuoteAtTheEnd", "[General]\na=\"x"},
+                                           OpenEnd{"EscapedBackslashAtTheEnd", "[General]\na=x\\\\"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

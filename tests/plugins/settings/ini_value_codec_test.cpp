@@ -46,9 +46,23 @@ TEST(IniValueCodec, ReadsWhatQtWrites) {
 }
 
 TEST(IniValueCodec, WrittenValuesReadBackUnchanged) {
-    const std::string texts[] = {"", "plain", "a,b", " lead", "trail ", "semi;colon", "x=y", "@at", "@@two",
-                                 "quote\"back\\slash", "line\nfeed\ttab\r", std::string("nul\0after", 9),
-                                 "\x01" "a1", "\xc3\xbc ber", "0x1F", "d1445b02-3c40-11d4-97dc-24b0d0202940"};
+    const std::string texts[] = {"",
+                                 "plain",
+                                 "a,b",
+                                 " lead",
+                                 "trail ",
+                                 "semi;colon",
+                                 "x=y",
+                                 "@at",
+                                 "@@two",
+                                 "quote\"back\\slash",
+                                 "line\nfeed\ttab\r",
+                                 std::string("nul\0after", 9),
+                                 "\x01"
+                                 "a1",
+                                 "\xc3\xbc ber",
+                                 "0x1F",
+                                 "d1445b02-3c40-11d4-97dc-24b0d0202940"};
     for (const std::string& text : texts) {
         const IniValue value = kvos::decodeIniValue(kvos::encodeIniText(text));
         EXPECT_EQ(value.kind, IniValue::Kind::Text) << text;

@@ -57,9 +57,7 @@ struct Leftover {
     Outcome expected;
 };
 
-void PrintTo(const Leftover& leftover, std::ostream* out) {
-    *out << leftover.name;
-}
+void PrintTo(const Leftover& leftover, std::ostream* out) { *out << leftover.name; }
 
 class SettingsFileLockTest : public ::testing::TestWithParam<Leftover> {
 protected:

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host/host_codes.h"
 #include "plugins/common/trace/host_error_text.h"
 #include "plugins/common/trace/plugin_trace.h"
-#include "platform/host/host_codes.h"
 #include "tests/plugins/support/scratch_folder.h"
 
 namespace {

@@ -47,9 +47,7 @@ struct Place {
     bool takesLines;
 };
 
-void PrintTo(const Place& place, std::ostream* out) {
-    *out << place.name;
-}
+void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
 
 class TraceFileKindsTest : public ::testing::TestWithParam<Place> {
 protected:
@@ -79,24 +77,20 @@ TEST_P(TraceFileKindsTest, OnlyARegularFileOrNothingTakesLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, TraceFileKindsTest,
-    ::testing::Values(Place{"Nothing", [](const std::string&, const std::string&) {}, true},
-                      Place{"RegularFile", [](const std::string& t, const std::string&) { writeWholeFile(t, "x\n"); },
-                            true},
-                      Place{"LinkToAFile",
-                            [](const std::string& t, const std::string& o) { fs::create_symlink(o, t); }, false},
-                      Place{"DanglingLink",
-                            [](const std::string& t, const std::string& o) { fs::create_symlink(o + ".new", t); },
-                            false},
-                      Place{"Pipe", [](const std::string& t, const std::string&) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
-                            false},
-                      Place{"LinkToAPipe",
-                            [](const std::string& t, const std::string& o) {
-                                ASSERT_EQ(mkfifo((o + ".pipe").c_str(), 0600), 0);
-                                fs::create_symlink(o + ".pipe", t);
-                            },
-                            false},
-                      Place{"Folder", [](const std::string& t, const std::string&) { fs::create_directory(t); },
-                            false}),
+    ::testing::Values(
+        Place{"Nothing", [](const std::string&, const std::string&) {}, true},
+        Place{"RegularFile", [](const std::string& t, const std::string&) { writeWholeFile(t, "x\n"); }, true},
+        Place{"LinkToAFile", [](const std::string& t, const std::string& o) { fs::create_symlink(o, t); }, false},
+        Place{"DanglingLink", [](const std::string& t, const std::string& o) { fs::create_symlink(o + ".new", t); },
+              false},
+        Place{"Pipe", [](const std::string& t, const std::string&) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); }, false},
+        Place{"LinkToAPipe",
+              [](const std::string& t, const std::string& o) {
+                  ASSERT_EQ(mkfifo((o + ".pipe").c_str(), 0600), 0);
+                  fs::create_symlink(o + ".pipe", t);
+              },
+              false},
+        Place{"Folder", [](const std::string& t, const std::string&) { fs::create_directory(t); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TraceFileKinds, ADanglingLinkIsNotFollowedToCreateItsTarget) {

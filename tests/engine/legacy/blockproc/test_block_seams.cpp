@@ -67,11 +67,7 @@ SeamPicture linearSeams() {
     const std::vector<int> threeQuarters = join({repeat(160, 13), {135, 110, 85}, repeat(60, 13)});
     SeamPicture p{29, {}};
     for (int y = 0; y < 29; ++y)
-        p.rowProfile.push_back(y <= 12   ? upper
-                               : y == 13 ? quarter
-                               : y == 14 ? half
-                               : y == 15 ? threeQuarters
-                                         : lower);
+        p.rowProfile.push_back(y <= 12 ? upper : y == 13 ? quarter : y == 14 ? half : y == 15 ? threeQuarters : lower);
     return p;
 }
 

@@ -33,10 +33,8 @@ void expectReproduced(const cv::Mat& expected, const cv::Mat& got, const std::ve
     for (int y = 0; y < e.rows; ++y)
         for (int x = 0; x < e.cols; ++x) {
             const int d = e.at<int>(y, x) - g.at<int>(y, x);
-            if (sharedRows[size_t(y)])
-                ASSERT_TRUE(d == 0 || d == 1) << y << "," << x << " diff " << d;
-            else
-                ASSERT_EQ(d, 0) << y << "," << x;
+            if (sharedRows[size_t(y)]) ASSERT_TRUE(d == 0 || d == 1) << y << "," << x << " diff " << d;
+            else ASSERT_EQ(d, 0) << y << "," << x;
         }
 }
 
@@ -49,9 +47,9 @@ struct IdentityCase {
 
 TEST(CBlockProcPS, UnchangedBlocksReproduceTheSource) {
     const IdentityCase cases[] = {
-        {CV_8UC3, 255, false, true, 300, 220, 64, 0.25f},  {CV_8UC3, 255, true, true, 300, 220, 64, 0.25f},
+        {CV_8UC3, 255, false, true, 300, 220, 64, 0.25f},    {CV_8UC3, 255, true, true, 300, 220, 64, 0.25f},
         {CV_16UC3, 32768, false, false, 170, 150, 48, 0.3f}, {CV_16UC3, 32768, true, true, 170, 150, 40, 0.2f},
-        {CV_8UC3, 255, false, true, 20, 13, 64, 0.25f},     {CV_8UC3, 255, true, false, 90, 70, 128, 0.25f},
+        {CV_8UC3, 255, false, true, 20, 13, 64, 0.25f},      {CV_8UC3, 255, true, false, 90, 70, 128, 0.25f},
     };
     for (const IdentityCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " planar " << c.planar << " " << c.width << "x"
@@ -161,7 +159,8 @@ TEST(CBlockProc, BoxFilterWithMarginMatchesTheWholePicture) {
             CBlockProc proc(planar);
             ASSERT_EQ(proc.init(src, dst, 64 + 2 * margin, 48 + 2 * margin, false, 12, margin, 0), 1);
             blocktest::runBlocks(proc, [planar](cv::Mat* b) {
-                for (int c = 0; c < (planar ? 3 : 1); ++c) cv::blur(b[c], b[c], cv::Size(3, 3), {-1, -1}, cv::BORDER_REPLICATE);
+                for (int c = 0; c < (planar ? 3 : 1); ++c)
+                    cv::blur(b[c], b[c], cv::Size(3, 3), {-1, -1}, cv::BORDER_REPLICATE);
             });
             cv::Mat whole;
             src.convertTo(whole, CV_32FC3, 1.0 / 256);

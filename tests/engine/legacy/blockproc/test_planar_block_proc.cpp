@@ -32,7 +32,9 @@ TEST(CPlanarBlockProc, InPlaceAddsTheConstantOncePerPixel) {
         SCOPED_TRACE(testing::Message() << "host type " << c.hostType << " margin " << c.margin);
         cv::Mat planes[3], originals[3];
         for (int p = 0; p < c.planes; ++p) {
-            planes[p] = blocktest::patternPicture(130 + p, 110, CV_MAKETYPE(c.depth, 1), c.maxValue)(cv::Rect(0, 0, 130, 110)).clone();
+            planes[p] =
+                blocktest::patternPicture(130 + p, 110, CV_MAKETYPE(c.depth, 1), c.maxValue)(cv::Rect(0, 0, 130, 110))
+                    .clone();
             originals[p] = planes[p].clone();
         }
         CPlanarBlockProc proc;
@@ -146,7 +148,8 @@ TEST(CPlanarBlockProc, RefusedInit) {
         for (const cv::Mat& m : c.planes) before.push_back(m.clone());
         if (!c.dst.empty()) c.dst.setTo(cv::Scalar::all(0));
         CPlanarBlockProc proc;
-        EXPECT_EQ(proc.init(c.planes.data(), c.dst, c.count, c.count, 32, 32, false, 4, c.margin, c.mode, c.hostType), 0);
+        EXPECT_EQ(proc.init(c.planes.data(), c.dst, c.count, c.count, 32, 32, false, 4, c.margin, c.mode, c.hostType),
+                  0);
         EXPECT_EQ(proc.nextBlock(), nullptr);
         EXPECT_THROW(proc.planardoneABlock(), int);
         if (!c.dst.empty()) {

@@ -25,7 +25,8 @@ cv::Mat smoothRowsDirect(const cv::Mat& m64, int m) {
     const double sigma = 0.2 * k;
     std::vector<double> g(static_cast<size_t>(k));
     double sum = 0;
-    for (int j = 0; j < k; ++j) sum += g[size_t(j)] = std::exp(-double((j - k / 2) * (j - k / 2)) / (2 * sigma * sigma));
+    for (int j = 0; j < k; ++j)
+        sum += g[size_t(j)] = std::exp(-double((j - k / 2) * (j - k / 2)) / (2 * sigma * sigma));
     for (double& v : g) v /= sum;
     // Join row r: the block's last c rows first, then its first c rows.
     auto joined = [&](int r, int x) { return r < c ? m64.at<double>(h - c + r, x) : m64.at<double>(r - c, x); };
@@ -74,8 +75,7 @@ cv::Mat rampedPicture(int width, int height, int type) {
     cv::Mat m = blocktest::patternPicture(width, height, type, 60);
     cv::Mat ramp(height, width, CV_MAKETYPE(CV_8U, m.channels()));
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ramp.ptr<uchar>(y)[x * m.channels()] = uchar(2 * y + x);
+        for (int x = 0; x < width; ++x) ramp.ptr<uchar>(y)[x * m.channels()] = uchar(2 * y + x);
     return m + ramp;
 }
 

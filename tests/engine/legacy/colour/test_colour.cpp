@@ -172,7 +172,8 @@ TEST(FloatPlanes, LumaTwistsAndHlsRoundTrips) {
     auto expectBack = [&](float tol) {
         for (int i = 0; i < 3; ++i)
             for (int yy = 0; yy < 16; ++yy)
-                for (int x = 0; x < 16; ++x) ASSERT_NEAR(p3.at(i, x, yy), original.at(i, x, yy), tol) << i << " " << x << "," << yy;
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_NEAR(p3.at(i, x, yy), original.at(i, x, yy), tol) << i << " " << x << "," << yy;
     };
     for (bool noOffset : {false, true}) {
         EXPECT_EQ(twistToYuv(p3.p, noOffset), 1);

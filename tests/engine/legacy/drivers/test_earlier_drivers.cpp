@@ -21,8 +21,11 @@ struct Scene {
     std::vector<uchar> trimap, backup;
     KVPSStructMsk2 rec;
     explicit Scene(int s = 48)
-        : side(s), comp(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, s, s, 3, 5)), trimap(comp.trimap),
-          backup(comp.trimap), rec(kvtest::packedRecord(s, s, comp.bgra.data(), trimap.data(), backup.data())) {}
+        : side(s),
+          comp(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, s, s, 3, 5)),
+          trimap(comp.trimap),
+          backup(comp.trimap),
+          rec(kvtest::packedRecord(s, s, comp.bgra.data(), trimap.data(), backup.data())) {}
 };
 
 TEST(PyramidDriver, TooFewMarksLeaveTheTrimapByteIdentical) {
@@ -139,8 +142,8 @@ TEST_F(QuickModeWithAFakeCompute, FailuresGiveTheirCodesWithTheMarksInPlace) {
         const int result = kvComputeAlphaInQuickMode(&s.rec);
         if (outcome == FakeOutcome::ThrowsBadAlloc) {
             EXPECT_EQ(result, -6);
-            EXPECT_NE(std::string(traceLogText()).find(
-                          "Out of System Memory !! \nPlease close unused applications or try smaller pictures."),
+            EXPECT_NE(std::string(traceLogText())
+                          .find("Out of System Memory !! \nPlease close unused applications or try smaller pictures."),
                       std::string::npos)
                 << traceLogText();
         } else {

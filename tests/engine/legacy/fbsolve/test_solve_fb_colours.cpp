@@ -10,14 +10,12 @@
 #include "cfmatting/kcfmatt.h"
 #include "core/progress_stack.h"
 #include "legacy/fbsolve/fb_colour_system.h"
-#include "platform/sparse/test_seams.h"
-#include "legacy/fbsolve/test_seams.h"
 #include "legacy/fbsolve/kv_result_code.h"
+#include "legacy/fbsolve/test_seams.h"
 #include "platform/sparse/direct_solve.h"
+#include "platform/sparse/test_seams.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
-#include "platform/sparse/test_seams.h"
-#include "legacy/fbsolve/test_seams.h"
 
 namespace {
 
@@ -69,11 +67,11 @@ TEST(FbWeights, AlphaByteBoundaries) {
     // weighted row whose alpha lies beyond its side's limit stays 0.
     const fbsolve::CellAlpha cell{3, 1, {a(2), a(200), a(253)}};
     const std::vector<float> b = fbsolve::rightHandSide(cell, {10.0f, 10.0f, 10.0f});
-    EXPECT_EQ(b[0], 0.0f);                                    // A 2: weight 0.01, no colour
+    EXPECT_EQ(b[0], 0.0f);  // A 2: weight 0.01, no colour
     EXPECT_FLOAT_EQ(b[1], fbsolve::foregroundWeight(a(200)) * 10.0f);
-    EXPECT_EQ(b[3 + 2], 0.0f);                                // A 253: weight 0.01, no colour
+    EXPECT_EQ(b[3 + 2], 0.0f);  // A 253: weight 0.01, no colour
     EXPECT_FLOAT_EQ(b[3 + 0], fbsolve::backgroundWeight(a(2)) * 10.0f);
-    EXPECT_EQ(b[6 + 1], 10.0f);                               // blend rows hold the colour
+    EXPECT_EQ(b[6 + 1], 10.0f);  // blend rows hold the colour
 }
 
 TEST_F(SolveFBColours, OpaqueCellReproducesThePictureAndKeepsTheFrame) {
@@ -83,10 +81,8 @@ TEST_F(SolveFBColours, OpaqueCellReproducesThePictureAndKeepsTheFrame) {
     for (int y = 0; y < cell.h; ++y)
         for (int x = 0; x < cell.w; ++x) {
             const int was = before[size_t(y) * cell.step + x], now = cell.planes[1][size_t(y) * cell.step + x];
-            if (x == 0 || y == 0 || x == cell.w - 1 || y == cell.h - 1)
-                EXPECT_EQ(now, was);
-            else
-                EXPECT_LE(std::abs(now - was), 1) << x << "," << y;
+            if (x == 0 || y == 0 || x == cell.w - 1 || y == cell.h - 1) EXPECT_EQ(now, was);
+            else EXPECT_LE(std::abs(now - was), 1) << x << "," << y;
         }
     EXPECT_EQ(progress.calls.size(), 15u);
 }

@@ -12,7 +12,7 @@ namespace {
 TEST(GrabCutLevel, Table) {
     struct Case {
         int longest, level;
-    } cases[] = {{100, -1}, {101, 0}, {200, 0}, {201, 1}, {799, 1}, {800, 2}, {1000, 2},
+    } cases[] = {{100, -1}, {101, 0},  {200, 0},  {201, 1},   {799, 1}, {800, 2},  {1000, 2},
                  {1599, 2}, {1600, 3}, {3199, 3}, {3200, -1}, {90, -1}, {3300, -1}};
     for (const Case& c : cases) EXPECT_EQ(grabCutLevel(c.longest), c.level) << c.longest;
 }
@@ -31,9 +31,12 @@ struct Picture {
     std::vector<uchar> image, trimap, backup;
     KVPSStructMsk2 rec;
     Picture(int width, int height, int bandX, int bandY, int bandW, int bandH)
-        : w(width), h(height), image(size_t(width) * height * 4), trimap(size_t(width) * height, 200),
-          backup(size_t(width) * height, 7), rec(kvtest::packedRecord(width, height, image.data(), trimap.data(),
-                                                                       backup.data())) {
+        : w(width),
+          h(height),
+          image(size_t(width) * height * 4),
+          trimap(size_t(width) * height, 200),
+          backup(size_t(width) * height, 7),
+          rec(kvtest::packedRecord(width, height, image.data(), trimap.data(), backup.data())) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const bool square = x >= w / 3 && x < 2 * w / 3 && y >= h / 3 && y < 2 * h / 3;
@@ -79,7 +82,7 @@ TEST(GrabCutDriver, SeparatesTheTwoRegionsAndKeepsTheMarks) {
             ASSERT_EQ(p.backup[i], p.trimap[i]);
         }
     EXPECT_GE(p.at(p.w / 2 - 10, p.h / 2 + 10), 200);  // inside the square, unmarked
-    EXPECT_LE(p.at(20, p.h - 20), 50);                  // red, unmarked
+    EXPECT_LE(p.at(20, p.h - 20), 50);                 // red, unmarked
     EXPECT_EQ(progressKickState().callback, nullptr);
 
     // Same marks again: the session is re-used.
@@ -101,8 +104,7 @@ TEST(GrabCutDriver, SeparatesTheTwoRegionsAndKeepsTheMarks) {
 // evaluating with the first call's models.
 TEST(GrabCutDriver, ASecondCallWithTheSameMarksEvaluatesWithoutLearning) {
     const int side = 120;
-    std::vector<uchar> image(size_t(side) * side * 4), trimap(size_t(side) * side, 126),
-        backup(size_t(side) * side, 0);
+    std::vector<uchar> image(size_t(side) * side * 4), trimap(size_t(side) * side, 126), backup(size_t(side) * side, 0);
     KVPSStructMsk2 rec = kvtest::packedRecord(side, side, image.data(), trimap.data(), backup.data());
     rec.bandWidth = rec.bandHeight = side;
     for (int y = 0; y < side; ++y)

@@ -28,9 +28,7 @@ struct TwoColour {
         plane[size_t(y) * w + x] = v;
         hard[size_t(y) * w + x] = 1;
     }
-    int run(GrabCutSession* s) {
-        return grabCutSessionRun(rgb.data(), 0, w, h, plane.data(), w, hard.data(), w, s);
-    }
+    int run(GrabCutSession* s) { return grabCutSessionRun(rgb.data(), 0, w, h, plane.data(), w, hard.data(), w, s); }
 };
 
 TEST(GrabCutSession, SeparatesTwoColoursIntoZeroAnd255) {

@@ -84,7 +84,7 @@ TEST(HostPixels, RoundTripsAreExact) {
         IMG3<float> c3(20, 7);
         ASSERT_EQ(psBlockToF32C3(type, pic.bytes.data(), pic.rowBytes, 2, 1, c3), 1);
         std::fill(pic.bytes.begin(), pic.bytes.end(), 0);
-        for (int y = 0; y < pic.height; ++y) // sample 0 of four-sample pixels must survive the write
+        for (int y = 0; y < pic.height; ++y)  // sample 0 of four-sample pixels must survive the write
             for (int x = 0; x < pic.width * pic.samples; x += pic.samples) pic.set(y, x, original.get(y, x));
         ASSERT_EQ(f32C3ToPSBlock(c3, type, pic.origin(2, 1), pic.rowBytes), 1);
         Planes planes(20, 7);
@@ -115,8 +115,8 @@ TEST(HostPixels, WritesSaturateAndCapSixteenBitAtFullIntensity) {
         int type;
         float value;
         int expected;
-    } cases[] = {{1, 1.5f, 255}, {3, 1.5f, 32768}, {5, 1.5f, 255}, {6, 1.5f, 32768}, {7, 1.5f, 255},
-                 {8, 1.5f, 32768}, {1, -0.2f, 0},  {3, -0.2f, 0},    {8, 1.99f, 32768}};
+    } cases[] = {{1, 1.5f, 255},   {3, 1.5f, 32768}, {5, 1.5f, 255}, {6, 1.5f, 32768}, {7, 1.5f, 255},
+                 {8, 1.5f, 32768}, {1, -0.2f, 0},    {3, -0.2f, 0},  {8, 1.99f, 32768}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         HostPicture pic(c.type, 2, 1, 200);

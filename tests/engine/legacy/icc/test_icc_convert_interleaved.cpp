@@ -79,10 +79,11 @@ TEST(IccConvertInterleaved, SixteenBitResultsStayWithinFifteenBits) {
     const int width = 4, height = 2, rowBytes = width * 6 + 4;
     std::vector<uint16_t> rows(size_t(rowBytes / 2) * height, 0);
     for (int y = 0; y < height; ++y)
-        for (int i = 0; i < rowBytes / 2; ++i) rows[size_t(y * rowBytes / 2 + i)] = uint16_t(i < width * 3 ? 32768 : 4242);
+        for (int i = 0; i < rowBytes / 2; ++i)
+            rows[size_t(y * rowBytes / 2 + i)] = uint16_t(i < width * 3 ? 32768 : 4242);
     rows[1] = 32767;
-    ASSERT_EQ(iccConvert(srgb.data(), int(srgb.size()), srgb.data(), int(srgb.size()), rows.data(), false, rowBytes, width,
-                         height),
+    ASSERT_EQ(iccConvert(srgb.data(), int(srgb.size()), srgb.data(), int(srgb.size()), rows.data(), false, rowBytes,
+                         width, height),
               1);
     for (int y = 0; y < height; ++y)
         for (int i = 0; i < rowBytes / 2; ++i) {
@@ -103,7 +104,8 @@ TEST(IccConvertInterleaved, ShortRowsAreRefusedWithTheBufferIntact) {
         const int rowBytes = (eightBit ? 3 : 6) * width / 2;  // half a row
         std::vector<uint8_t> rows = patternRows(rowBytes, height);
         const auto before = rows;
-        EXPECT_EQ(iccConvert(wide.data(), int(wide.size()), nullptr, 0, rows.data(), eightBit, rowBytes, width, height), 0);
+        EXPECT_EQ(iccConvert(wide.data(), int(wide.size()), nullptr, 0, rows.data(), eightBit, rowBytes, width, height),
+                  0);
         EXPECT_EQ(rows, before);
     }
     std::vector<uint8_t> odd(61);

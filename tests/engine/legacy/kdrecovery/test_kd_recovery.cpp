@@ -63,8 +63,8 @@ TEST(LeafWindow, WideningTable) {
         KDNode n;
         LeafWindow w;
     } cases[] = {
-        {leaf(0, 9, 0, 9), {0, 14, 0, 14}},     {leaf(40, 49, 40, 49), {35, 54, 35, 54}},
-        {leaf(20, 20, 5, 5), {20, 20, 5, 5}},   {leaf(20, 22, 5, 7), {19, 23, 4, 8}},
+        {leaf(0, 9, 0, 9), {0, 14, 0, 14}},   {leaf(40, 49, 40, 49), {35, 54, 35, 54}},
+        {leaf(20, 20, 5, 5), {20, 20, 5, 5}}, {leaf(20, 22, 5, 7), {19, 23, 4, 8}},
         {leaf(90, 99, 0, 3), {85, 99, 0, 5}},
     };
     for (const Case& c : cases) {
@@ -102,8 +102,12 @@ struct Scene {
     std::vector<uchar> trimap, colour, backup;
     KVPSStructMsk2 rec;
     explicit Scene(int side = 48)
-        : w(side), h(side), comp(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, side, side, 3, 3)),
-          trimap(comp.trimap), colour(size_t(side) * side * 4, 7), backup(comp.trimap),
+        : w(side),
+          h(side),
+          comp(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, side, side, 3, 3)),
+          trimap(comp.trimap),
+          colour(size_t(side) * side * 4, 7),
+          backup(comp.trimap),
           rec(kvtest::packedRecord(side, side, comp.bgra.data(), trimap.data(), backup.data(), colour.data())) {}
 };
 

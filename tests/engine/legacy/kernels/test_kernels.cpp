@@ -104,10 +104,10 @@ float referenceSample(const cv::Mat& src, int x, int y, const std::vector<float>
     auto at = [&](int xx, int yy) -> float {
         auto fold = [&](int v, int n) {
             switch (type) {
-                case 1: return std::clamp(v, 0, n - 1);
-                case 2: return v < 0 ? -v - 1 : (v >= n ? 2 * n - v - 1 : v);
-                case 3: return ((v % n) + n) % n;
-                default: return v;
+            case 1: return std::clamp(v, 0, n - 1);
+            case 2: return v < 0 ? -v - 1 : (v >= n ? 2 * n - v - 1 : v);
+            case 3: return ((v % n) + n) % n;
+            default: return v;
             }
         };
         if (type == 0 && (xx < 0 || xx >= src.cols)) return value;
@@ -140,7 +140,8 @@ TEST(SeparableFilter, EveryBorderRuleMatchesAPlainConvolution) {
                   0);
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < 13; ++x)
-                ASSERT_NEAR(dst.at<float>(y, x), referenceSample(src, x, y, col, row, type, 0.5f), 1e-5f) << x << "," << y;
+                ASSERT_NEAR(dst.at<float>(y, x), referenceSample(src, x, y, col, row, type, 0.5f), 1e-5f)
+                    << x << "," << y;
     }
 }
 
@@ -150,8 +151,8 @@ TEST(SeparableFilter, ConstantPictureStaysConstantExceptUnderAZeroBorder) {
     cv::Mat src(9, 10, CV_32F, cv::Scalar(0.6f));
     for (int type = 1; type < 4; ++type) {
         cv::Mat dst(9, 10, CV_32F);
-        ASSERT_EQ(filterSeparableBorder_32f(src.ptr<float>(), int(src.step), dst.ptr<float>(), int(dst.step), 10, 9, taps,
-                                            5, taps, 5, type, 0.0f),
+        ASSERT_EQ(filterSeparableBorder_32f(src.ptr<float>(), int(src.step), dst.ptr<float>(), int(dst.step), 10, 9,
+                                            taps, 5, taps, 5, type, 0.0f),
                   0);
         EXPECT_LT(cv::norm(dst - 0.6f, cv::NORM_INF), 1e-6) << type;
     }

@@ -35,7 +35,8 @@ TEST(LumaConverters, WhiteAndRed) {
 TEST(LumaConverters, GreysThatReadOneLower) {
     const std::vector<int> lower = {37, 61, 74, 93, 111, 122, 148, 186, 215, 222, 233, 244, 253};
     std::vector<uint8_t> greys(256 * 3);
-    for (int v = 0; v < 256; ++v) greys[size_t(3 * v)] = greys[size_t(3 * v + 1)] = greys[size_t(3 * v + 2)] = uint8_t(v);
+    for (int v = 0; v < 256; ++v)
+        greys[size_t(3 * v)] = greys[size_t(3 * v + 1)] = greys[size_t(3 * v + 2)] = uint8_t(v);
     cv::Mat y, planar;
     PSRGB2Y8U(1, greys.data(), 256 * 3, 256, 1, y);
     std::vector<uint8_t> r(256), g(256), b(256);

@@ -111,8 +111,8 @@ TEST(MaskAlpha, InjectedBudgetChoosesTheSolveSize) {
 TEST(MaskAlpha, RestorationKeepsOnlyEntryExtremes) {
     struct Case {
         uchar entry, computed, result;
-    } cases[] = {{0, 0, 0}, {128, 0, 1}, {255, 0, 1}, {255, 255, 255}, {128, 255, 254},
-                 {0, 255, 254}, {7, 100, 100}, {0, 100, 100}};
+    } cases[] = {{0, 0, 0},       {128, 0, 1},   {255, 0, 1},   {255, 255, 255},
+                 {128, 255, 254}, {0, 255, 254}, {7, 100, 100}, {0, 100, 100}};
     for (const Case& c : cases) EXPECT_EQ(restoreMaskMark(c.entry, c.computed), c.result);
 }
 
@@ -120,7 +120,7 @@ TEST(MaskAlpha, StretchTable) {
     struct Case {
         int lo, hi;
         uchar in, out;
-    } cases[] = {{0, 255, 77, 77}, {50, 50, 50, 0}, {50, 50, 49, 0}, {50, 50, 114, 255}, {50, 50, 51, 4},
+    } cases[] = {{0, 255, 77, 77}, {50, 50, 50, 0},    {50, 50, 49, 0},     {50, 50, 114, 255}, {50, 50, 51, 4},
                  {50, 40, 60, 40}, {50, 40, 114, 255}, {20, 220, 220, 253}, {100, 110, 110, 40}};
     for (const Case& c : cases) {
         uchar byte = c.in;
@@ -236,8 +236,7 @@ TEST(MaskAlpha, LevelSolveSmoothsWithItsOwnBilateralSettings) {
     uchar* filtered[1] = {expected.data()};
     CBLFRGB(p.w, p.h, filtered, p.step, 1, p.pointers.data(), p.step, 3, 1, 10.0f, 0.825f, 0.000001f);
     for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x)
-            ASSERT_EQ(p.maskAt(x, y), expected[size_t(y) * p.step + x]) << x << "," << y;
+        for (int x = 0; x < p.w; ++x) ASSERT_EQ(p.maskAt(x, y), expected[size_t(y) * p.step + x]) << x << "," << y;
 }
 
 // The whole chain on a soft edge, at full and half size: the marks hold,

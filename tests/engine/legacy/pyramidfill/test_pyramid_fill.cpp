@@ -150,9 +150,9 @@ TEST(DownSampleAIC, RarerClassWinsWithItsNearestPixel) {
 
 TEST(DownSampleAIC, WindowIsClippedAtThePictureAndRunsMinusHalfToHalf) {
     AicPlanes p(9, 9, 3, 3);
-    p.known(1, 1, 0);   // inside the window of sample (0, 0): offsets 1
-    p.known(6, 6, 255); // offset +2 from sample (4, 4): outside [-2, 2)
-    p.known(3, 3, 0);   // offset -1 from (4, 4)
+    p.known(1, 1, 0);    // inside the window of sample (0, 0): offsets 1
+    p.known(6, 6, 255);  // offset +2 from sample (4, 4): outside [-2, 2)
+    p.known(3, 3, 0);    // offset -1 from (4, 4)
     p.run(4);
     EXPECT_EQ(p.outTrimap.at<uchar>(0, 0), 0);
     EXPECT_EQ(p.colOff.at<int>(0, 0), 1);

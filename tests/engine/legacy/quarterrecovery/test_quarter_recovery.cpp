@@ -7,10 +7,10 @@
 #include "legacy/progress/progress_kick.h"
 #include "legacy/quarterrecovery/quarter_recovery.h"
 #include "platform/sparse/direct_solve.h"
+#include "platform/sparse/test_seams.h"
 #include "support/mask_record.h"
 #include "support/recording_progress.h"
 #include "synth/synthetic_composite.h"
-#include "platform/sparse/test_seams.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ TEST(QuarterTiling, ThousandByThousandWithAWindowOf100) {
     // the window sqrt(19,400,000 / 1940) = 100.
     const QuarterTiling t = quarterTiling(250, 250, 19400);
     EXPECT_EQ(t.window, 100);
-    EXPECT_EQ(t.tileW, 93);   // int(1.5 * 250 / 4)
-    EXPECT_EQ(t.stepX, 51);   // 250 / 4 - int(0.5 * 93 / 4)
+    EXPECT_EQ(t.tileW, 93);  // int(1.5 * 250 / 4)
+    EXPECT_EQ(t.stepX, 51);  // 250 / 4 - int(0.5 * 93 / 4)
     EXPECT_EQ(t.marginX, 10);
     EXPECT_EQ(t.lastX, 157);
     const std::vector<TileStart> walk = quarterTileWalk(t);
@@ -69,9 +69,8 @@ TEST(QuarterRecoveryRules, BlendWeightsDetailAndPictureBoundaries) {
     struct Case {
         int t;
         bool detail, picture;
-    } cases[] = {{0, false, true},   {4, false, true},    {5, false, false},  {10, false, false},
-                 {11, true, false},  {249, true, false},  {250, false, false}, {251, false, true},
-                 {255, false, true}, {126, true, false}};
+    } cases[] = {{0, false, true},   {4, false, true},    {5, false, false},  {10, false, false}, {11, true, false},
+                 {249, true, false}, {250, false, false}, {251, false, true}, {255, false, true}, {126, true, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(takesGreenDetail(uchar(c.t)), c.detail) << c.t;
         EXPECT_EQ(takesPictureColour(uchar(c.t)), c.picture) << c.t;
@@ -84,9 +83,11 @@ struct Scene {
     std::vector<uchar> trimap, colour;
     KVPSStructMsk2 rec;
     explicit Scene(int s = 64)
-        : side(s), comp(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, s, s, 4, 5)), trimap(comp.trimap),
-          colour(size_t(s) * s * 4, 9), rec(kvtest::packedRecord(s, s, comp.bgra.data(), trimap.data(), nullptr,
-                                                                  colour.data())) {}
+        : side(s),
+          comp(kvsynth::makeComposite(kvsynth::Scene::SoftEdge, s, s, 4, 5)),
+          trimap(comp.trimap),
+          colour(size_t(s) * s * 4, 9),
+          rec(kvtest::packedRecord(s, s, comp.bgra.data(), trimap.data(), nullptr, colour.data())) {}
     uchar colourAt(int x, int y, int c) const { return colour[(size_t(y) * side + x) * 4 + c]; }
     uchar pictureAt(int x, int y, int c) const { return comp.bgra[(size_t(y) * side + x) * 4 + c]; }
 };

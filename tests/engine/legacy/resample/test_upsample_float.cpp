@@ -44,9 +44,9 @@ TEST(FloatUpsample, ConstantGuidesGivePlainMeansAndLeaveTheUnreachedPixels) {
     // Centres: mean of four corners.
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_FLOAT_EQ(fine.at(2 * x + 1, 2 * y + 1),
-                            (coarse.at(x, y) + coarse.at(x, y + 1) + coarse.at(x + 1, y) + coarse.at(x + 1, y + 1)) /
-                                4);
+            EXPECT_FLOAT_EQ(
+                fine.at(2 * x + 1, 2 * y + 1),
+                (coarse.at(x, y) + coarse.at(x, y + 1) + coarse.at(x + 1, y) + coarse.at(x + 1, y + 1)) / 4);
     // An edge pixel: its two coarse neighbours and two centres.
     const float e = (coarse.at(0, 1) + coarse.at(1, 1) + fine.at(1, 1) + fine.at(1, 3)) / 4;
     EXPECT_FLOAT_EQ(fine.at(1, 2), e);

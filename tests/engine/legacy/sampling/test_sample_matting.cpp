@@ -43,9 +43,7 @@ struct TwoColourEdge {
         return x < from ? 1.0f : x >= from + band ? 0.0f : 1.0f - float(x - from + 1) / float(band + 1);
     }
     uint8_t* pixel(int x, int y) { return &picture[size_t(y) * step + 3 * x]; }
-    int run() {
-        return recoverForegroundBySampling(picture.data(), step, w, h, known.data(), w, mask.data(), w);
-    }
+    int run() { return recoverForegroundBySampling(picture.data(), step, w, h, known.data(), w, mask.data(), w); }
 };
 
 TEST(SampleMatting, RecoversTheForegroundOfATwoColourEdge) {
@@ -84,9 +82,9 @@ TEST(SampleMatting, RefusesNullPlanesAndOversizedSides) {
     EXPECT_EQ(recoverForegroundBySampling(nullptr, e.step, 8, 8, e.known.data(), 8, e.mask.data(), 8), -1);
     EXPECT_EQ(recoverForegroundBySampling(e.picture.data(), e.step, 8, 8, nullptr, 8, e.mask.data(), 8), -1);
     EXPECT_EQ(recoverForegroundBySampling(e.picture.data(), e.step, 8, 8, e.known.data(), 8, nullptr, 8), -1);
-    EXPECT_EQ(recoverForegroundBySampling(e.picture.data(), 3 * 65537, 65537, 1, e.known.data(), 65537,
-                                          e.mask.data(), 65537),
-              -1);
+    EXPECT_EQ(
+        recoverForegroundBySampling(e.picture.data(), 3 * 65537, 65537, 1, e.known.data(), 65537, e.mask.data(), 65537),
+        -1);
     EXPECT_EQ(recoverForegroundBySampling(e.picture.data(), e.step, 0, 8, e.known.data(), 8, e.mask.data(), 8), -1);
 }
 

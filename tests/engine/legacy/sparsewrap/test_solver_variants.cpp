@@ -6,8 +6,8 @@
 #include "core/progress_stack.h"
 #include "legacy/sparsewrap/solver_variants.h"
 #include "platform/sparse/direct_solve.h"
-#include "support/recording_progress.h"
 #include "platform/sparse/test_seams.h"
+#include "support/recording_progress.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ TEST_F(SolverVariants, OtherFailuresThrowTheirPhaseCode) {
 TEST_F(SolverVariants, PlainConjugateGradientStopsWithinNIterations) {
     Tridiagonal<double> t(10);
     std::vector<double> tmp(4 * 10);
-    const int it = solveCGPlain(t.n, t.a.data(), t.ia.data(), t.ja.data(), t.b.data(), t.x.data(), tmp.data(), 1000,
-                                1e-12);
+    const int it =
+        solveCGPlain(t.n, t.a.data(), t.ia.data(), t.ja.data(), t.b.data(), t.x.data(), tmp.data(), 1000, 1e-12);
     EXPECT_GE(it, 1);
     EXPECT_LE(it, 10);
     EXPECT_TRUE(t.solvedIn(t.x, 1e-6));

@@ -78,7 +78,8 @@ void invertRed(FilterRecord* record) {
     for (int32_t y = 0; y < rect.bottom - rect.top; ++y)
         for (int32_t x = 0; x < rect.right - rect.left; ++x) {
             if (wide) {
-                const auto* in = reinterpret_cast<const uint16_t*>(static_cast<char*>(record->inData) + y * record->inRowBytes);
+                const auto* in =
+                    reinterpret_cast<const uint16_t*>(static_cast<char*>(record->inData) + y * record->inRowBytes);
                 auto* out = reinterpret_cast<uint16_t*>(static_cast<char*>(record->outData) + y * record->outRowBytes);
                 out[x] = uint16_t(full - in[x]);
             } else {
@@ -92,9 +93,7 @@ void invertRed(FilterRecord* record) {
 ModalWaitEnd gWaitEnd = kWaitPollDone;
 int32_t gPolls = 0;
 
-int32_t pollThreeTimes(void*) {
-    return ++gPolls >= 3;
-}
+int32_t pollThreeTimes(void*) { return ++gPolls >= 3; }
 
 void start(FilterRecord* record, int16_t* result) {
     gWaitEnd = kWaitPollDone;
@@ -106,12 +105,11 @@ void start(FilterRecord* record, int16_t* result) {
     if (wishes.warn) kvos::showMessageBox(record->platformData, "Careful.", "Cannot Proceed", kMessageWarning);
     if (wishes.wait) {
         gPolls = 0;
-        gWaitEnd = kvos::runModalWait(record->platformData, {"Waiting", {"", ""}, nullptr, 0, 0}, pollThreeTimes, nullptr, 1);
+        gWaitEnd =
+            kvos::runModalWait(record->platformData, {"Waiting", {"", ""}, nullptr, 0, 0}, pollThreeTimes, nullptr, 1);
     }
-    if (wishes.invert)
-        invertRed(record);
-    else
-        setRects(record, filterRect(record));  // one request the continue selector ends
+    if (wishes.invert) invertRed(record);
+    else setRects(record, filterRect(record));  // one request the continue selector ends
 }
 
 void finish(FilterRecord* record) {
@@ -131,7 +129,7 @@ void finish(FilterRecord* record) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t selector, void* block, intptr_t* data,
-                                                                   int16_t* result) {
+                                                                  int16_t* result) {
     *result = noErr;
     if (selector == filterSelectorAbout) {
         auto* about = static_cast<AboutRecord*>(block);
@@ -140,24 +138,15 @@ extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t select
     }
     auto* record = static_cast<FilterRecord*>(block);
     switch (selector) {
-        case filterSelectorParameters:
-            if (!record->parameters) record->parameters = record->handleProcs->newProc(kParameterBytes);
-            if (!record->parameters) *result = memFullErr;
-            if (*data == 0) *data = intptr_t(record->handleProcs->newProc(8));
-            break;
-        case filterSelectorPrepare:
-            record->bufferSpace = 0;
-            break;
-        case filterSelectorStart:
-            start(record, result);
-            break;
-        case filterSelectorContinue:
-            setRects(record, HostRect32{0, 0, 0, 0});
-            break;
-        case filterSelectorFinish:
-            finish(record);
-            break;
-        default:
-            break;
+    case filterSelectorParameters:
+        if (!record->parameters) record->parameters = record->handleProcs->newProc(kParameterBytes);
+        if (!record->parameters) *result = memFullErr;
+        if (*data == 0) *data = intptr_t(record->handleProcs->newProc(8));
+        break;
+    case filterSelectorPrepare: record->bufferSpace = 0; break;
+    case filterSelectorStart: start(record, result); break;
+    case filterSelectorContinue: setRects(record, HostRect32{0, 0, 0, 0}); break;
+    case filterSelectorFinish: finish(record); break;
+    default: break;
     }
 }
