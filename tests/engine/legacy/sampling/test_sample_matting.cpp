@@ -88,6 +88,16 @@ TEST(SampleMatting, RefusesNullPlanesAndOversizedSides) {
     EXPECT_EQ(recoverForegroundBySampling(e.picture.data(), e.step, 0, 8, e.known.data(), 8, e.mask.data(), 8), -1);
 }
 
+// W x H pixels of one colour, every alpha 0.
+SamplingImages flatImages(int W, int H, Rgb32f colour) {
+    SamplingImages img;
+    img.width = W;
+    img.height = H;
+    img.C.assign(size_t(W) * H, colour);
+    img.P.assign(size_t(W) * H, 0.0f);
+    return img;
+}
+
 // One unknown pixel p = (9, 3), of row class 0 and column class 0, so its
 // rays run along tan(d pi / 2): right, up, left, down. Every other pixel is
 // known with mask 0 (no sample, prior alpha 0) and colour 0.6 in channel 0,
@@ -119,11 +129,7 @@ TEST(SampleGathering, PairCostChoosesByTheFourthPowerOfTheBackgroundDistance) {
     const PixelPos p{9, 3};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "delta " << c.delta << ", B2 " << c.b2);
-        SamplingImages img;
-        img.width = W;
-        img.height = H;
-        img.C.assign(size_t(W) * H, Rgb32f{{0.6f, 0.5f, 0.5f}});
-        img.P.assign(size_t(W) * H, 0.0f);
+        SamplingImages img = flatImages(W, H, Rgb32f{{0.6f, 0.5f, 0.5f}});
         std::vector<uint8_t> known(size_t(W) * H, 255), mask(size_t(W) * H, 0);
         auto put = [&](int x, int y, float colour, uint8_t m) {
             img.C[size_t(y) * W + x].c[0] = colour;
@@ -157,11 +163,7 @@ TEST(SampleGathering, RayAnglesFollowTheRowAndColumnClass) {
     for (const PixelPos p : cases) {
         SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
         const int W = p.x + 7, H = p.y + 5;
-        SamplingImages img;
-        img.width = W;
-        img.height = H;
-        img.C.assign(size_t(W) * H, Rgb32f{{0.5f, 0.5f, 0.5f}});
-        img.P.assign(size_t(W) * H, 0.0f);
+        SamplingImages img = flatImages(W, H, Rgb32f{{0.5f, 0.5f, 0.5f}});
         std::vector<uint8_t> known(size_t(W) * H, 255), mask(size_t(W) * H, 0);
         known[size_t(p.y) * W + p.x] = 0;
         mask[size_t(p.y + 3) * W + p.x + 5] = 255;
