@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -133,7 +134,14 @@ void deflateStrips(const cv::Mat& picture, std::vector<Strip>& strips) {
         for (int i = next++; i < count; i = next++) {
             const int firstRow = int(int64_t(picture.rows) * i / count);
             const int endRow = int(int64_t(picture.rows) * (i + 1) / count);
-            strips[size_t(i)].ok = deflateStrip(picture, firstRow, endRow, i == 0, i == count - 1, strips[size_t(i)]);
+            // A strip that cannot get its memory fails the file, not the
+            // program (an exception would end a helper thread's process).
+            try {
+                strips[size_t(i)].ok =
+                    deflateStrip(picture, firstRow, endRow, i == 0, i == count - 1, strips[size_t(i)]);
+            } catch (const std::bad_alloc&) {
+                strips[size_t(i)].ok = false;
+            }
         }
     };
     const int helpers = std::min(count, int(std::max(1u, std::thread::hardware_concurrency()))) - 1;
