@@ -119,6 +119,10 @@ void MyMainWindow::doSaveAlpha() {
 void MyMainWindow::doLoadAlpha() {
     const QString path = QFileDialog::getOpenFileName(this, tr("Load TriMap/Mask"), desktopFolder(), tr(kTiffFilter));
     if (path.isEmpty()) return;
+    loadAlphaFrom(path);
+}
+
+void MyMainWindow::loadAlphaFrom(const QString& path) {
     if (!imageData_->loadTrimap(path)) {
         // The reason ("file name: reason") tells a wrong size from an unreadable or colour file.
         showUserMessage(tr("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for this "

@@ -54,6 +54,10 @@ public:
     bool colorsAdjusted() const override;
     void updateProgress(int done, int total) override;
 
+    // Loads a trimap or mask file the user chose and follows its stage; a file
+    // it refuses gets a message saying why. The load menu entry asks, then calls this.
+    void loadAlphaFrom(const QString& path);
+
     // The window's state, as its panels and the tests read it.
     KvToolButton currentTool() const { return currentTool_; }
     KvTool toolKind() const { return toolKind_; }

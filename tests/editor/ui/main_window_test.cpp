@@ -1026,7 +1026,6 @@ private slots:
 
     // A trimap file of another size: the message names the file and why.
     void refusedTrimapFileSaysWhy() {
-        QSKIP("the file dialog under the modal answer hangs or crashes on a loaded machine; to be made robust");
         WindowFixture f;
         MyMainWindow& w = *f.window;
         QTemporaryDir dir;
@@ -1034,29 +1033,14 @@ private slots:
         QImage small(30, 40, QImage::Format_Grayscale8);
         small.fill(126);
         QVERIFY(small.save(path, "TIFF"));
+        // The file as the load entry's file question would hand it on; only
+        // the message box is answered.
         QString boxText;
-        // The file dialog can still be the active modal widget for a moment
-        // after its accept: the answer waits on for the message box.
-        std::function<void(QWidget*)> readMessage = [&](QWidget* box) {
-            auto* message = qobject_cast<QMessageBox*>(box);
-            if (!message) {
-                answerNextModal(readMessage);
-                return;
-            }
-            boxText = message->text();
-            message->close();
-        };
-        answerNextModal([&](QWidget* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            if (!files) {
-                dialog->close();
-                return;
-            }
-            answerNextModal(readMessage);
-            files->selectFile(path);
-            static_cast<QDialog*>(files)->accept();  // public in the base class
+        answerNextModal([&boxText](QWidget* box) {
+            if (auto* message = qobject_cast<QMessageBox*>(box)) boxText = message->text();
+            box->close();
         });
-        QMetaObject::invokeMethod(&w, "doLoadAlpha");
+        w.loadAlphaFrom(path);
         disarmModalAnswer();
         QCOMPARE(boxText,
                  QString("<h3>TriMap/Mask Failed To Load</h3><p>Please make sure that the trimap or mask is for "
