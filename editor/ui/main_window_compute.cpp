@@ -21,8 +21,9 @@
 
 namespace {
 
-// Pending events go through at most this often during a compute.
-const qint64 kProgressEventsEveryMs = 40;
+// The bar moves and pending events go through at most this often during a
+// compute.
+const qint64 kProgressEveryMs = 40;
 }  // namespace
 
 void MyMainWindow::computeClicked() {
@@ -71,11 +72,12 @@ void MyMainWindow::updateProgress(int done, int total) {
         progressBar_->setRange(0, total);
         progressBar_->show();
     }
-    progressBar_->setValue(done);
-    // The engine waits while events are processed, and it reports up to
-    // thousands of times a compute: pending events go through on the first
-    // report and then at most every kProgressEventsEveryMs.
-    if (!progressEventsClock_.isValid() || progressEventsClock_.hasExpired(kProgressEventsEveryMs)) {
+    // The engine waits while the bar paints (setValue repaints at once) and
+    // events are processed, and it reports hundreds to thousands of times a
+    // compute: the bar moves and pending events go through on the first
+    // report and then at most every kProgressEveryMs.
+    if (!progressEventsClock_.isValid() || progressEventsClock_.hasExpired(kProgressEveryMs)) {
+        progressBar_->setValue(done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         progressEventsClock_.start();
     }

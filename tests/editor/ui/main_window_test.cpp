@@ -628,6 +628,7 @@ private slots:
         w.updateProgress(0, 1000000);
         QVERIFY(!w.progressBar()->isHidden());
         QCOMPARE(w.progressBar()->maximum(), 1000000);
+        QTest::qSleep(60);
         w.updateProgress(500000, 1000000);
         QCOMPARE(w.progressBar()->value(), 500000);
         // A final call repeating a smaller total still ends the run.
@@ -668,7 +669,9 @@ private slots:
         QCOMPARE(FakeEngine::renderedPixels, 2LL * kWidth * kHeight);
     }
 
-    void progressLetsEventsThroughAtMostEvery40Ms() {
+    // Each move of the bar paints it at once while the engine waits: the bar
+    // moves, and pending events go through, at most every 40 ms.
+    void progressMovesAndLetsEventsThroughAtMostEvery40Ms() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
         int delivered = 0;
@@ -678,14 +681,16 @@ private slots:
         post();
         w.updateProgress(0, 1000000);
         QCOMPARE(delivered, 1);
-        // Reports right after it only move the bar.
+        // Reports right after it change nothing that shows.
         post();
         for (int done = 1000; done <= 20000; done += 1000) w.updateProgress(done, 1000000);
-        QCOMPARE(w.progressBar()->value(), 20000);
+        QCOMPARE(w.progressBar()->value(), 0);
         QCOMPARE(delivered, 1);
-        // Once the interval has passed the next report lets them through.
+        // Once the interval has passed the next report moves the bar and lets
+        // the events through.
         QTest::qSleep(60);
         w.updateProgress(30000, 1000000);
+        QCOMPARE(w.progressBar()->value(), 30000);
         QCOMPARE(delivered, 2);
         w.updateProgress(100, 100);
         // A new run starts with events let through at once.
