@@ -1,12 +1,15 @@
 // The image model on the real engine with a 12- and a 48-megapixel picture:
 // one brush segment of radius 25 from the view's signal to the repainted
 // rectangle; the re-render plus repaint of everything a 1920 x 1080 view
-// shows, at 100 % and at the fit zoom; one wheel notch at the fit zoom; the
-// undo of one stroke.
+// shows, at 100 % and at the fit zoom; one wheel notch at the fit zoom and
+// the checkerboard's render in bands that follows it; the undo of one
+// stroke.
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -90,7 +93,9 @@ void BM_RepaintVisibleAt100(benchmark::State& state) { repaintVisible(state, fal
 void BM_RepaintVisibleAtFit(benchmark::State& state) { repaintVisible(state, true); }
 
 // A wheel notch at the fit zoom as the window makes it: the views' zoom,
-// then the model's (the Keep view with its checkerboard renders again).
+// then the model's, and the view's repaint of what it shows. In the Keep view
+// the checkerboard's squares change size at each notch here; their render
+// comes later (BM_CheckerRenderAfterNotch), as no events are let through.
 void BM_WheelNotchAtFit(benchmark::State& state) {
     Editor editor(megapixels(state));
     editor.model.viewMode = KvDisplayMode::Keep;
@@ -118,8 +123,64 @@ void BM_UndoStroke(benchmark::State& state) {
     }
 }
 
+// When each timer event starts: a band of the checkerboard's render is one.
+class TimerEventClock : public QObject {
+public:
+    TimerEventClock() { clock.start(); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Timer) lastTimerEvent = clock.nsecsElapsed();
+        return false;
+    }
+    QElapsedTimer clock;
+    qint64 lastTimerEvent = 0;
+};
+
+// The render in bands after a wheel notch at the fit zoom in the Keep view:
+// the time is the whole render, from the first band's start to the last
+// band's repaint (the pause before it not counted); longest_band_ms is the
+// longest the event loop was held by one band and its repaint.
+void BM_CheckerRenderAfterNotch(benchmark::State& state) {
+    Editor editor(megapixels(state));
+    editor.model.viewMode = KvDisplayMode::Keep;
+    const double fit = editor.view.fitZoom();
+    TimerEventClock events;
+    qApp->installEventFilter(&events);
+    bool counting = false;
+    qint64 firstStart = -1, lastEnd = 0, longest = 0, longestOfAll = 0;
+    int bands = 0;
+    QObject::connect(&editor.model, &KvImageData::updateView, &events, [&] {
+        if (!counting) return;
+        const qint64 now = events.clock.nsecsElapsed();
+        if (firstStart < 0) firstStart = events.lastTimerEvent;
+        longest = std::max(longest, now - events.lastTimerEvent);
+        lastEnd = now;
+        ++bands;
+    });
+    bool in = true;
+    for (auto _ : state) {
+        editor.view.setZoom(in ? fit / 0.9 : fit);
+        editor.model.onZoomChanged(float(editor.view.zoom));
+        in = !in;
+        firstStart = -1;
+        longest = 0;
+        bands = 0;
+        counting = true;
+        while (editor.model.renderPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        counting = false;
+        state.SetIterationTime(double(lastEnd - firstStart) / 1e9);
+        longestOfAll = std::max(longestOfAll, longest);
+    }
+    qApp->removeEventFilter(&events);
+    state.counters["bands"] = bands;
+    state.counters["longest_band_ms"] = double(longestOfAll) / 1e6;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void sizesTimedByHand(benchmark::internal::Benchmark* b) {
+    b->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
 }  // namespace
@@ -128,6 +189,7 @@ BENCHMARK(BM_StrokeSegment)->Apply(sizes);
 BENCHMARK(BM_RepaintVisibleAt100)->Apply(sizes);
 BENCHMARK(BM_RepaintVisibleAtFit)->Apply(sizes);
 BENCHMARK(BM_WheelNotchAtFit)->Apply(sizes);
+BENCHMARK(BM_CheckerRenderAfterNotch)->Apply(sizesTimedByHand);
 BENCHMARK(BM_UndoStroke)->Apply(sizes);
 
 namespace {

@@ -69,6 +69,7 @@ KvImageData::KvImageData(KvProgressSink* window) : showMessage(presentInBox), ma
 KvImageData::~KvImageData() { releaseImages(); }
 
 void KvImageData::releaseImages() {
+    checkerRefresh.cancel();
     delete sourceImage;
     delete maskImage;
     delete colourImage;
@@ -210,14 +211,40 @@ void KvImageData::setFgColorPicked(QRgb colour) { storeRgb(pickedFgColour, colou
 void KvImageData::setBgColorPicked(QRgb colour) { storeRgb(pickedBgColour, colour); }
 void KvImageData::setAnchorColorPicked(QRgb colour) { storeRgb(pickedAnchorColour, colour); }
 
+bool KvImageData::checkerShown() const {
+    return checkerboard != 0 && (viewMode == KvDisplayMode::Keep || viewMode == KvDisplayMode::Cut);
+}
+
 // Only the checkerboard under the Keep and Cut views is drawn at a size
-// that follows the zoom; every other view shows the same pixels at any zoom
-// and is not rendered again (the views still repaint what they show).
+// that follows the zoom, and only when its squares change size does the
+// image differ; every other view shows the same pixels at any zoom. Meanwhile
+// the views show the old squares scaled. A run of wheel notches renders
+// once, after the last.
 void KvImageData::onZoomChanged(float value) {
+    const bool squaresChange = kvCheckerSide(value) != kvCheckerSide(zoom);
     zoom = value;
-    const bool checkerShown = checkerboard != 0 && (viewMode == KvDisplayMode::Keep || viewMode == KvDisplayMode::Cut);
-    if (checkerShown) renderView(workingRect());
+    if (squaresChange && checkerShown() && sourceImage) {
+        checkerTarget = displayImage;
+        checkerRefresh.schedule(workingRect());
+    }
     emitUpdate(workingRect());
+}
+
+// A band renders with the zoom and view as they are now. With several views
+// the window may show another view's image by now: the band is rendered
+// there, and the window renders it in the other views as for any update.
+void KvImageData::renderCheckerBand(const QRect& band) {
+    if (checkerboard == 0 || (displayImage == checkerTarget && !checkerShown())) {
+        checkerRefresh.cancel();
+        return;
+    }
+    // A feathered or shifted matte is made over the rendered box, so bands
+    // would show seams: the whole rectangle at once then.
+    const bool boxDependent = feather != 0.0f || edgeShift != 0;
+    const QRect rect = boxDependent ? checkerRefresh.whole() : band;
+    if (boxDependent) checkerRefresh.cancel();
+    renderView(rect);
+    emitUpdate(rect);
 }
 
 void KvImageData::setLevels(int hi, int lo) {
@@ -258,7 +285,10 @@ void KvImageData::setQuickMode(uchar on) {
     boundEngine().kvSetQuickMode(on);
 }
 
-void KvImageData::setCheckerboard(bool on) { checkerboard = on ? 1 : 0; }
+void KvImageData::setCheckerboard(bool on) {
+    checkerboard = on ? 1 : 0;
+    if (!on) checkerRefresh.cancel();
+}
 
 bool KvImageData::loadTrimap(const QString& path) {
     const TrimapFile file = readTrimapFile(path, sourceImage ? sourceImage->size() : QSize());

@@ -2,7 +2,8 @@
 // copy and the marks backup it owns, the undo ring; the brush, fill, reset
 // and colour-brush edits through the engine's tools; the compute and colour
 // recovery through the engine binding; and the rendering of any rectangle
-// of the display image for the current view mode.
+// of the display image for the current view mode, the checkerboard's after a
+// zoom change in bands once the zoom has settled.
 #pragma once
 #include <QImage>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "model/banded_refresh.h"
 #include "model/kv_marking.h"
 
 class KvHistory;
@@ -45,6 +47,7 @@ public:
     void setDesaturation(int value);
     void setFgBlend(int value);
     void setQuickMode(uchar on);
+    // Off drops a pending render of the checkerboard at a new zoom.
     void setCheckerboard(bool on);
     // Loads a saved trimap or mask of the picture's size: an 8-bit grey or
     // indexed file. On refusal returns false, changes nothing and leaves the
@@ -126,14 +129,26 @@ public slots:
     void setFgColorPicked(QRgb colour);
     void setBgColorPicked(QRgb colour);
     void setAnchorColorPicked(QRgb colour);
+    // The views repaint at once what the display image holds; where the
+    // checkerboard's squares change size with the zoom, the image is
+    // rendered again later, in bands (renderPending()).
     void onZoomChanged(float value);
 
 public:
+    // Renders the rectangle of the display image for the current view mode.
+    // Covering what a pending checkerboard render still has to do, on the
+    // same display image, it takes that render's place.
     void renderView(QRect rect);
+    // A zoom change that resized the checkerboard's squares left the
+    // display image to be rendered again in bands, after the zoom has
+    // settled (each band shown as it is rendered); true until then.
+    bool renderPending() const { return checkerRefresh.pending(); }
 
 private:
     // Set-up has run: the planes and the ring exist.
     bool ready() const { return maskImage && history; }
+    bool checkerShown() const;
+    void renderCheckerBand(const QRect& band);
     void releaseImages();
     void pushHistory();
     void emitUpdate(QRect rect);
@@ -153,4 +168,8 @@ private:
     void ownMarksPlane();
 
     QString trimapError_;
+    BandedRefresh checkerRefresh{[this](const QRect& band) { renderCheckerBand(band); }};
+    // The display image the pending checkerboard render is for; compared,
+    // never read (the window may have deleted it since).
+    const QImage* checkerTarget = nullptr;
 };

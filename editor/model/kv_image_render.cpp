@@ -13,6 +13,8 @@ void KvImageData::renderView(QRect rect) {
     if (!sourceImage || !displayImage) return;
     rect = rect.normalized() & pictureRect() & displayImage->rect();
     if (rect.isEmpty()) return;
+    if (checkerRefresh.pending() && displayImage == checkerTarget && rect.contains(checkerRefresh.rest()))
+        checkerRefresh.cancel();
     const int x = rect.left(), y = rect.top(), w = rect.width(), h = rect.height();
     copyRect(*sourceImage, *displayImage, rect);
     const int mode = static_cast<int>(viewMode);

@@ -68,11 +68,24 @@ KV_API int kvMaskBBox(int is16Bit, const void* plane, int step, int width, int h
 KV_API int kvScaleAlpha(unsigned char* matte, int step, int width, int height, unsigned char levelHi,
                         unsigned char levelLo, float feather, int edgeShift, int onlyComputed);
 
+// Side of kvShowImageAlpha's checkerboard squares at a view zoom:
+// max(3, 8 / zoom) in whole pixels (8 / zoom truncated), 3 for a zoom of 0 or
+// below or not a number, at most 2^30. Defined here so that a caller can tell
+// whether a new zoom changes the squares without rendering.
+static inline int kvCheckerSide(float zoom) {
+    const int fewest = 3, most = 1 << 30;
+    if (!(zoom > 0.0f)) return fewest;
+    const float side = 8.0f / zoom;
+    if (!(side > (float)fewest)) return fewest;
+    if (side >= (float)most) return most;
+    return (int)side;
+}
+
 // Renders the view buffer in place from the picture it holds and the mask
 // plane in one of the KvViewMode modes (any other mode: nothing changes).
-// colour is R, G, B; checkerboard squares of side max(3, 8 / zoom) follow the
-// picture's coordinates through phaseX, phaseY. The mask is never written.
-// Result 1.
+// colour is R, G, B; checkerboard squares of side kvCheckerSide(zoom) follow
+// the picture's coordinates through phaseX, phaseY. The mask is never
+// written. Result 1.
 KV_API int kvShowImageAlpha(unsigned char* view, int viewStep, int width, int height, int phaseX, int phaseY,
                             const unsigned char* mask, int maskStep, unsigned char levelHi, unsigned char levelLo,
                             float feather, int edgeShift, int mode, const unsigned char* colour, bool checkerboard,

@@ -18,8 +18,6 @@ constexpr uint8_t kDarkenFactor = 7;  // 7/8: multiply by 7, scale 3
 constexpr int kDarkenScale = 3;
 constexpr uint8_t kCheckerLight = 255;
 constexpr uint8_t kCheckerDark = 160;
-constexpr float kCheckerUnit = 8.0f;
-constexpr int kMaxCheckerSide = 1 << 30;
 
 struct View {
     uint8_t* p;
@@ -170,13 +168,7 @@ void render(const View& v, const Plane& mask, const RenderArgs& r) {
 
 }  // namespace
 
-int checkerSide(float zoom) {
-    if (!(zoom > 0.0f)) return kMinCheckerSide;
-    const float s = kCheckerUnit / zoom;
-    if (!(s > float(kMinCheckerSide))) return kMinCheckerSide;
-    if (s >= float(kMaxCheckerSide)) return kMaxCheckerSide;
-    return int(s);
-}
+int checkerSide(float zoom) { return kvCheckerSide(zoom); }
 
 }  // namespace kvtools
 

@@ -4,10 +4,9 @@
 
 namespace kvtools {
 
-constexpr int kMinCheckerSide = 3;
-
 // Side of a checkerboard square at a view zoom: max(3, 8 / zoom), whole
-// pixels; a zoom of 0 or below (or not a number) gives the minimum.
+// pixels; a zoom of 0 or below (or not a number) gives the minimum. The rule
+// itself is kvCheckerSide in the export header, which callers may read too.
 int checkerSide(float zoom);
 
 }  // namespace kvtools

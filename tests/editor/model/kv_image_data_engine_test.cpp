@@ -1,8 +1,11 @@
 // The image model on the real engine library: edits land in the wrapped
 // shared buffers themselves, a compute turns a band of COMPUTE marks into
-// alpha, and a fill replaces the area under its seed.
+// alpha, a fill replaces the area under its seed, and the checkerboard's
+// render after a zoom change ends with the pixels of one whole render.
 #include <QSignalSpy>
 #include <QTest>
+#include <cstring>
+#include <functional>
 
 #include "editor/support/qt_test_registry.h"
 #include "model/kv_history.h"
@@ -11,6 +14,44 @@
 namespace {
 
 std::unique_ptr<KvImProc> realEngine() { return std::make_unique<KvImProc>(); }
+
+// Over 2 megapixels: the render after a zoom change takes three bands.
+constexpr int kTallWidth = 1024;
+constexpr int kTallHeight = 2100;
+
+// KEEP on the left, CUT on the right, computed values rising across the
+// middle, so that the Keep and Cut views blend picture and checkerboard.
+void markThirds(ModelFixture& f) {
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            f.maskAt(x, y) = x < f.width / 3 ? 255 : x >= 2 * f.width / 3 ? 1 : uchar((x * 3 + y) & 0xFE);
+}
+
+// The whole picture rendered by one call of the engine's preview export at
+// the given zoom, with the model's levels, feather, edge shift and colour.
+QImage directRender(ModelFixture& f, KvDisplayMode mode, float zoom) {
+    QImage view(f.width, f.height, QImage::Format_ARGB32);
+    for (int y = 0; y < f.height; ++y)
+        std::memcpy(view.scanLine(y), &f.picture[size_t(y) * f.pictureStep], size_t(f.width) * 4);
+    const KvImageData& m = f.model;
+    f.engine->kvShowImageAlpha(view.bits(), int(view.bytesPerLine()), f.width, f.height, 0, 0, f.mask.data(),
+                               f.maskStep, uchar(m.levelHi), uchar(m.levelLo), m.feather, m.edgeShift, int(mode),
+                               m.backgroundColour, m.checkerboard != 0, zoom);
+    return view;
+}
+
+// Runs the action once, inside the first band's update, while bands remain.
+struct AtFirstBand {
+    AtFirstBand(KvImageData& model, std::function<void()> action) {
+        QObject::connect(&model, &KvImageData::updateView, &context, [this, &model, action] {
+            if (done || !model.renderPending()) return;
+            done = true;
+            action();
+        });
+    }
+    QObject context;
+    bool done = false;
+};
 
 }  // namespace
 
@@ -62,6 +103,97 @@ private slots:
         QCOMPARE(f.messages.size(), 1);
         QVERIFY(f.messages.first().startsWith("<h3>Cannot Compute</h3><p>Please make sure"));
         QVERIFY(f.maskBytes() == before);
+    }
+
+    // After a zoom change the display keeps the old squares, then holds what
+    // one whole render at the new zoom gives.
+    void zoomChangeEndsWithTheNewSquares_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<float>("from");
+        QTest::addColumn<float>("to");
+        QTest::addColumn<int>("levelHi");
+        QTest::addColumn<int>("levelLo");
+        QTest::addColumn<float>("feather");
+        QTest::addColumn<int>("edgeShift");
+        const int keep = int(KvDisplayMode::Keep), cut = int(KvDisplayMode::Cut);
+        QTest::newRow("Keep, 8 to 16") << keep << 1.0f << 0.5f << 255 << 0 << 0.0f << 0;
+        QTest::newRow("Cut, 8 to 3") << cut << 1.0f << 2.5f << 255 << 0 << 0.0f << 0;
+        QTest::newRow("Keep with levels, 8 to 26") << keep << 1.0f << 0.3f << 200 << 40 << 0.0f << 0;
+        QTest::newRow("Keep feathered, 8 to 16") << keep << 1.0f << 0.5f << 255 << 0 << 0.5f << 0;
+        QTest::newRow("Cut with a shifted edge, 4 to 11") << cut << 2.0f << 0.7f << 255 << 0 << 0.0f << 3;
+    }
+    void zoomChangeEndsWithTheNewSquares() {
+        QFETCH(int, mode);
+        QFETCH(float, from);
+        QFETCH(float, to);
+        QFETCH(int, levelHi);
+        QFETCH(int, levelLo);
+        QFETCH(float, feather);
+        QFETCH(int, edgeShift);
+        ModelFixture f(kTallWidth, kTallHeight, realEngine());
+        markThirds(f);
+        f.model.setLevels(levelHi, levelLo);
+        f.model.feather = feather;
+        f.model.edgeShift = edgeShift;
+        f.model.zoom = from;
+        const auto view = static_cast<KvDisplayMode>(mode);
+        f.model.modeChange(f.model.pictureRect(), view);
+        const QImage before = directRender(f, view, from);
+        const QImage after = directRender(f, view, to);
+        QVERIFY(before != after);
+        QCOMPARE(f.display, before);
+        f.model.onZoomChanged(to);
+        QCOMPARE(f.display, before);
+        QTRY_VERIFY(!f.model.renderPending());
+        QCOMPARE(f.display, after);
+    }
+
+    // Zoom changes in a run, or one more while the bands are under way: the
+    // display ends with the last zoom's squares.
+    void runOfZoomChangesEndsWithTheLast() {
+        ModelFixture f(kTallWidth, kTallHeight, realEngine());
+        markThirds(f);
+        f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Keep);
+        for (float z : {0.8f, 0.6f, 0.45f}) f.model.onZoomChanged(z);
+        AtFirstBand again(f.model, [&] { f.model.onZoomChanged(0.3f); });
+        QTRY_VERIFY(again.done && !f.model.renderPending());
+        QCOMPARE(f.display, directRender(f, KvDisplayMode::Keep, 0.3f));
+    }
+
+    // A view change, a compute or the checkerboard turned off while the bands
+    // are under way: the display holds the new pixels, and no band comes
+    // after to overwrite them.
+    void changesDuringTheBandsKeepTheirPixels_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("to the Cut view") << "Cut" << int(KvDisplayMode::Cut);
+        QTest::newRow("to the Mask view") << "Mask" << int(KvDisplayMode::Mask);
+        QTest::newRow("compute") << "compute" << int(KvDisplayMode::Keep);
+        QTest::newRow("a colour in place of the checkerboard") << "colour" << int(KvDisplayMode::Keep);
+    }
+    void changesDuringTheBandsKeepTheirPixels() {
+        QFETCH(QString, action);
+        QFETCH(int, shown);
+        ModelFixture f(kTallWidth, kTallHeight, realEngine());
+        markThirds(f);
+        f.model.setQuickMode(0);
+        f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Keep);
+        AtFirstBand change(f.model, [&] {
+            if (action == "Cut") f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Cut);
+            if (action == "Mask") f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Mask);
+            if (action == "compute") QCOMPARE(f.model.compute(0), 1);
+            if (action == "colour") {
+                f.model.setCheckerboard(false);
+                f.model.requestUpdate(QRect());
+            }
+        });
+        f.model.onZoomChanged(0.4f);
+        QTRY_VERIFY(change.done);
+        QVERIFY(!f.model.renderPending());
+        const QImage expected = directRender(f, static_cast<KvDisplayMode>(shown), 0.4f);
+        QCOMPARE(f.display, expected);
+        QTest::qWait(3 * BandedRefresh::kSettleMs);
+        QCOMPARE(f.display, expected);
     }
 
     void fillReplacesTheAreaUnderTheSeed() {

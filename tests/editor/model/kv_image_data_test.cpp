@@ -1,7 +1,8 @@
 // The image model over a fake engine (where a result must be forced or a
 // call observed): the stroke protocol and its repaint rectangles, resets,
 // the compute results with their signals and messages, the Recovery slider,
-// trimap files, and the mask as it stands after a failed compute.
+// trimap files, the mask as it stands after a failed compute, and what a
+// zoom change renders, when and in which bands.
 #include <QBuffer>
 #include <QDir>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@ namespace {
 
 // What the fakes saw and answer.
 struct Seen {
+    static inline long long shownPixels = 0;
     static inline int showCalls = 0, keepBlendCalls = 0, desaturationCalls = 0, recoverCalls = 0, computeCalls = 0;
     static inline int computeResult = 1, recoverResult = 1;
     static inline KVPSStructMsk2 lastColourRecord{};
@@ -33,6 +35,7 @@ struct Seen {
 
     static void reset() {
         showCalls = keepBlendCalls = desaturationCalls = recoverCalls = computeCalls = 0;
+        shownPixels = 0;
         computeResult = recoverResult = 1;
         lastColourRecord = KVPSStructMsk2{};
         lastComputeRecord = KVPSStructMsk2{};
@@ -46,9 +49,10 @@ struct Seen {
 
 std::unique_ptr<KvImProc> fakeEngine() {
     KvEngineExports e = FakeEngine::exports();
-    e.kvShowImageAlpha = [](unsigned char*, int, int, int, int, int, const unsigned char*, int, unsigned char,
-                            unsigned char, float, int, int, const unsigned char*, bool, float) {
+    e.kvShowImageAlpha = [](unsigned char*, int, int width, int height, int, int, const unsigned char*, int,
+                            unsigned char, unsigned char, float, int, int, const unsigned char*, bool, float) {
         ++Seen::showCalls;
+        Seen::shownPixels += (long long)width * height;
         return 1;
     };
     e.kvShowKeepBlend = [](unsigned char*, int, int, int, const unsigned char*, int, const unsigned char*, int, float) {
@@ -525,6 +529,139 @@ private slots:
         Seen::showCalls = 0;
         f.model.modeChange(all, KvDisplayMode::Original);
         QCOMPARE(Seen::showCalls, 0);
+    }
+
+    // A zoom change renders nothing at once. Where the Keep or Cut view
+    // shows the checkerboard and its squares (8 / zoom pixels, at least 3)
+    // change size, the working rectangle is rendered once more afterwards.
+    void zoomChangeRendersLaterOnlyWhereTheSquaresChange_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("checker");
+        QTest::addColumn<float>("from");
+        QTest::addColumn<float>("to");
+        QTest::addColumn<bool>("renders");
+        const int keep = int(KvDisplayMode::Keep), cut = int(KvDisplayMode::Cut);
+        QTest::newRow("Keep, squares of 8 to 16") << keep << true << 1.0f << 0.5f << true;
+        QTest::newRow("Cut, squares of 8 to 3") << cut << true << 1.0f << 2.5f << true;
+        QTest::newRow("Keep, squares of 8 to 7") << keep << true << 1.0f << 1.12f << true;
+        QTest::newRow("Keep, 8 / 0.95 is still 8") << keep << true << 1.0f << 0.95f << false;
+        QTest::newRow("Cut, 3 at 4x and at 8x") << cut << true << 4.0f << 8.0f << false;
+        QTest::newRow("Keep on a colour") << keep << false << 1.0f << 0.5f << false;
+        QTest::newRow("Mask view") << int(KvDisplayMode::Mask) << true << 1.0f << 0.5f << false;
+        QTest::newRow("Trimap view") << int(KvDisplayMode::Trimap) << true << 1.0f << 0.5f << false;
+        QTest::newRow("Original view") << int(KvDisplayMode::Original) << true << 1.0f << 0.5f << false;
+    }
+    void zoomChangeRendersLaterOnlyWhereTheSquaresChange() {
+        QFETCH(int, mode);
+        QFETCH(bool, checker);
+        QFETCH(float, from);
+        QFETCH(float, to);
+        QFETCH(bool, renders);
+        ModelFixture f(300, 200, fakeEngine());
+        f.model.setCheckerboard(checker);
+        f.model.zoom = from;
+        f.model.modeChange(f.model.pictureRect(), static_cast<KvDisplayMode>(mode));
+        Seen::shownPixels = 0;
+        SignalLog updates(&f.model, &KvImageData::updateView);
+        f.model.onZoomChanged(to);
+        QCOMPARE(f.model.zoom, to);
+        QCOMPARE(Seen::shownPixels, 0LL);
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(updates.at(0).at(0).toRect(), f.model.pictureRect());
+        QCOMPARE(f.model.renderPending(), renders);
+        QTRY_VERIFY(!f.model.renderPending());
+        QCOMPARE(Seen::shownPixels, renders ? 300LL * 200 : 0LL);
+    }
+
+    // Bands of whole rows of at most a megapixel, top to bottom, each shown
+    // as it is rendered; within a selection, only the selection.
+    void zoomRenderComesInBandsOfAMegapixel_data() {
+        QTest::addColumn<QRect>("selection");
+        QTest::addColumn<QRect>("rendered");
+        QTest::newRow("whole picture") << QRect() << corners(0, 0, 1499, 1999);
+        QTest::newRow("selection") << corners(100, 50, 1299, 1849) << corners(100, 50, 1299, 1849);
+    }
+    void zoomRenderComesInBandsOfAMegapixel() {
+        QFETCH(QRect, selection);
+        QFETCH(QRect, rendered);
+        ModelFixture f(1500, 2000, fakeEngine());
+        f.model.setRoi(selection);
+        f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Keep);
+        Seen::shownPixels = 0;
+        SignalLog updates(&f.model, &KvImageData::updateView);
+        f.model.onZoomChanged(0.25f);
+        QTRY_VERIFY(!f.model.renderPending());
+        QVERIFY(updates.count() > 2);
+        int nextRow = rendered.top();
+        for (int i = 1; i < updates.count(); ++i) {
+            const QRect band = updates.at(i).at(0).toRect();
+            QCOMPARE(band.left(), rendered.left());
+            QCOMPARE(band.width(), rendered.width());
+            QCOMPARE(band.top(), nextRow);
+            QVERIFY2(qint64(band.width()) * band.height() <= (qint64(1) << 20), qPrintable(QString::number(i)));
+            nextRow = band.bottom() + 1;
+        }
+        QCOMPARE(nextRow, rendered.bottom() + 1);
+        QCOMPARE(Seen::shownPixels, qint64(rendered.width()) * rendered.height());
+    }
+
+    // A run of zoom changes renders the picture once, after the last.
+    void runOfZoomChangesRendersOnce() {
+        ModelFixture f(300, 200, fakeEngine());
+        f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Cut);
+        Seen::shownPixels = 0;
+        for (float z : {0.9f, 0.75f, 0.6f, 0.45f, 0.3f}) f.model.onZoomChanged(z);
+        QCOMPARE(Seen::shownPixels, 0LL);
+        QTRY_VERIFY(!f.model.renderPending());
+        QCOMPARE(Seen::shownPixels, 300LL * 200);
+    }
+
+    // What renders the whole working rectangle of the same display image
+    // in the meantime, or makes the squares go, takes the pending render's
+    // place: nothing renders after it.
+    void wholeRenderReplacesThePendingOne_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("update of the picture") << "update";
+        QTest::newRow("view change") << "mode";
+        QTest::newRow("compute") << "compute";
+        QTest::newRow("checkerboard off") << "colour";
+        QTest::newRow("new picture") << "setup";
+    }
+    void wholeRenderReplacesThePendingOne() {
+        QFETCH(QString, action);
+        ModelFixture f(300, 200, fakeEngine());
+        f.fillMask(QRect(0, 0, 50, 200), 255);
+        f.fillMask(QRect(250, 0, 50, 200), 1);
+        f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Keep);
+        f.model.onZoomChanged(0.5f);
+        QVERIFY(f.model.renderPending());
+        if (action == "update") f.model.requestUpdate(QRect());
+        if (action == "mode") f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Cut);
+        if (action == "compute") QCOMPARE(f.model.compute(0), 1);
+        if (action == "colour") f.model.setCheckerboard(false);
+        if (action == "setup")
+            f.model.setupImages(f.width, f.height, f.picture.data(), f.pictureStep, f.mask.data(), f.maskStep,
+                                &f.display);
+        QVERIFY(!f.model.renderPending());
+    }
+
+    // A render of another display image (the window's second view) leaves
+    // the pending one; a render of part of the rectangle too.
+    void otherRendersLeaveThePendingOne() {
+        ModelFixture f(300, 200, fakeEngine());
+        f.model.modeChange(f.model.pictureRect(), KvDisplayMode::Keep);
+        f.model.onZoomChanged(0.5f);
+        f.model.requestUpdate(corners(0, 0, 299, 100));
+        QVERIFY(f.model.renderPending());
+        QImage second(300, 200, QImage::Format_ARGB32);
+        QImage* first = f.model.displayImage;
+        f.model.displayImage = &second;
+        f.model.requestUpdate(QRect());
+        QVERIFY(f.model.renderPending());
+        f.model.displayImage = first;
+        Seen::shownPixels = 0;
+        QTRY_VERIFY(!f.model.renderPending());
+        QCOMPARE(Seen::shownPixels, 300LL * 200);
     }
 
     void undoRedoRepaintsThePicture() {

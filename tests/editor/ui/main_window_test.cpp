@@ -642,8 +642,10 @@ private slots:
         QVERIFY(w.progressBar()->isHidden());
     }
 
-    // The whole picture is rendered once when the window comes up; a wheel
-    // notch renders again only where a checkerboard follows the zoom.
+    // The whole picture is rendered once when the window comes up. A wheel
+    // notch renders again only where a checkerboard follows the zoom, only
+    // when its squares (8 / zoom pixels) change size, and only once the
+    // zoom has settled.
     void startRendersOnceAndTheWheelOnlyWhatTheZoomChanges() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
@@ -651,9 +653,20 @@ private slots:
         FakeEngine::renderedPixels = 0;
         QVERIFY(turnWheel(w, 120));
         QCOMPARE(FakeEngine::renderedPixels, 0LL);
+        QVERIFY(!w.imageData()->renderPending());
         w.viewBar()->viewButton(3)->click();
+        QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
+        QTRY_VERIFY(!w.imageData()->renderPending());
+        // 100 % to 90 %: squares of 8 either way.
         FakeEngine::renderedPixels = 0;
+        QVERIFY(turnWheel(w, -120));
+        QVERIFY(!w.imageData()->renderPending());
+        // 100 % to 111 %: squares of 7.
+        QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
         QVERIFY(turnWheel(w, 120));
+        QCOMPARE(FakeEngine::renderedPixels, 0LL);
+        QVERIFY(w.imageData()->renderPending());
+        QTRY_VERIFY(!w.imageData()->renderPending());
         QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
     }
 
