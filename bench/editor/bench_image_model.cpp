@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "binding/kv_im_proc.h"
+#include "model/kv_history.h"
 #include "model/kv_image_data.h"
 #include "views/kv_image.h"
 
@@ -123,6 +124,20 @@ void BM_UndoStroke(benchmark::State& state) {
     }
 }
 
+// The end of one short brush stroke, its undo state recorded, round the
+// ring again and again; ring_MB is what the undo ring holds afterwards.
+void BM_StrokeEnd(benchmark::State& state) {
+    Editor editor(megapixels(state));
+    editor.view.setZoom(editor.view.fitZoom());
+    int value = 1;
+    for (auto _ : state) {
+        editor.model.drawAlphaLine({KvStrokeStep::Begin, {400, 400}, {900, 600}, kBrushRadius, value, KvTool::Brush});
+        editor.model.drawAlphaLine({KvStrokeStep::End, {900, 600}, {900, 600}, kBrushRadius, value, KvTool::Brush});
+        value = value == 1 ? 2 : 1;
+    }
+    state.counters["ring_MB"] = double(editor.model.history->heldBytes()) / 1e6;
+}
+
 // When each timer event starts: a band of the checkerboard's render is one.
 class TimerEventClock : public QObject {
 public:
@@ -191,6 +206,7 @@ BENCHMARK(BM_RepaintVisibleAtFit)->Apply(sizes);
 BENCHMARK(BM_WheelNotchAtFit)->Apply(sizes);
 BENCHMARK(BM_CheckerRenderAfterNotch)->Apply(sizesTimedByHand);
 BENCHMARK(BM_UndoStroke)->Apply(sizes);
+BENCHMARK(BM_StrokeEnd)->Apply(sizes);
 
 namespace {
 void BM_RenderOnlyAtFit(benchmark::State& state) {

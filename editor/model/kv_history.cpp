@@ -4,10 +4,26 @@
 #include <QRect>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 int rowStride(int width) { return (std::max(width, 0) + 3) / 4 * 4; }
+
+// Rows and bytes a mask and the ring share: a mask of another size is
+// compared and written only there, so a stray image can never make a copy
+// run past either buffer.
+int sharedRows(int height, const QImage& mask) { return std::min(height, mask.height()); }
+int sharedBytes(int width, const QImage& mask) { return int(std::min<qsizetype>(width, mask.bytesPerLine())); }
+
+// The box of the bytes of row y that differ, or an empty box.
+QRect rowDifference(const unsigned char* a, const unsigned char* b, int bytes, int y) {
+    if (bytes <= 0 || std::memcmp(a, b, size_t(bytes)) == 0) return {};
+    int first = 0, last = bytes - 1;
+    while (a[first] == b[first]) ++first;
+    while (a[last] == b[last]) --last;
+    return QRect(first, y, last - first + 1, 1);
+}
 
 }  // namespace
 
@@ -20,20 +36,40 @@ void KvHistory::push(const QImage& mask) {
     current_ = next(current_);
     if (current_ == oldest_) oldest_ = next(oldest_);
     newest_ = current_;
-    saveCurrent(mask);
+    Step& step = steps_[size_t(current_)];
+    step = Step{};
+    if (!shown_) {
+        recordFirstState(mask);
+    } else {
+        // The step keeps the earlier state's bytes; the shown copy takes the
+        // mask's.
+        step.box = boxWhereMaskDiffers(mask);
+        if (!step.box.isEmpty()) {
+            const QRect& b = step.box;
+            step.bytes.reset(new unsigned char[size_t(b.width()) * size_t(b.height())]);
+            for (int y = b.top(); y <= b.bottom(); ++y) {
+                unsigned char* kept = step.bytes.get() + size_t(y - b.top()) * size_t(b.width());
+                std::memcpy(kept, shownRow(y) + b.left(), size_t(b.width()));
+                std::memcpy(shownRow(y) + b.left(), mask.constScanLine(y) + b.left(), size_t(b.width()));
+            }
+        }
+    }
+    dropUnreachableSteps();
 }
 
 bool KvHistory::undo(QImage& mask) {
     if (!(status() & kUndoPossible)) return false;
+    restored_ = putShownBack(mask);
+    restored_ |= exchange(steps_[size_t(current_)], mask);
     current_ = previous(current_);
-    restoreCurrent(mask);
     return true;
 }
 
 bool KvHistory::redo(QImage& mask) {
     if (status() < kRedoPossible) return false;
+    restored_ = putShownBack(mask);
     current_ = next(current_);
-    restoreCurrent(mask);
+    restored_ |= exchange(steps_[size_t(current_)], mask);
     return true;
 }
 
@@ -47,41 +83,68 @@ int KvHistory::status() const {
 
 void KvHistory::clear() { oldest_ = current_ = newest_ = 0; }
 
-int KvHistory::allocatedSlots() const {
-    return int(std::count_if(slots_.begin(), slots_.end(), [](const auto& slot) { return slot != nullptr; }));
+size_t KvHistory::heldBytes() const {
+    size_t bytes = shown_ ? size_t(stride_) * size_t(height_) : 0;
+    for (const Step& step : steps_)
+        if (step.bytes) bytes += size_t(step.box.width()) * size_t(step.box.height());
+    return bytes;
 }
 
-// A mask of another size copies only the part both share, so a stray image
-// can never make the copy run past either buffer.
-void KvHistory::saveCurrent(const QImage& mask) {
-    if (current_ < kFirstSlot || current_ > kLastSlot) return;
-    const int rows = std::min(height_, mask.height());
-    const size_t bytes = size_t(std::min<qsizetype>(width_, mask.bytesPerLine()));
-    // A slot is allocated when it first takes a state and not filled
-    // beforehand: eight zeroed full-size masks up front cost more than the
-    // copies into them (fresh memory is slow to touch the first time).
-    std::unique_ptr<unsigned char[]>& slot = slots_[current_];
-    if (!slot) slot.reset(new unsigned char[size_t(stride_) * size_t(height_)]);
-    for (int y = 0; y < rows; ++y) std::memcpy(slot.get() + size_t(y) * size_t(stride_), mask.constScanLine(y), bytes);
-}
-
-// Rows that already match are left alone, and the box of the bytes that
-// differed is kept: the views then render only what the step changed.
-void KvHistory::restoreCurrent(QImage& mask) {
-    restored_ = QRect();
-    if (current_ < kFirstSlot || current_ > kLastSlot) return;
-    const int rows = std::min(height_, mask.height());
-    const size_t bytes = size_t(std::min<qsizetype>(width_, mask.bytesPerLine()));
-    const unsigned char* slot = slots_[current_].get();
-    if (!slot) return;
-    for (int y = 0; y < rows; ++y) {
-        const unsigned char* from = slot + size_t(y) * size_t(stride_);
-        unsigned char* to = mask.scanLine(y);
-        if (std::memcmp(to, from, bytes) == 0) continue;
-        size_t first = 0, last = bytes - 1;
-        while (to[first] == from[first]) ++first;
-        while (to[last] == from[last]) --last;
-        restored_ |= QRect(int(first), y, int(last - first + 1), 1);
-        std::memcpy(to, from, bytes);
+// The one whole copy, made by the first push; a mask smaller than the ring
+// leaves the rest zero.
+void KvHistory::recordFirstState(const QImage& mask) {
+    const size_t bytes = size_t(stride_) * size_t(height_);
+    shown_.reset(new unsigned char[bytes]);
+    const int rows = sharedRows(height_, mask), shared = sharedBytes(width_, mask);
+    for (int y = 0; y < height_; ++y) {
+        unsigned char* row = shownRow(y);
+        const int copied = y < rows ? shared : 0;
+        if (copied > 0) std::memcpy(row, mask.constScanLine(y), size_t(copied));
+        std::memset(row + copied, 0, size_t(stride_ - copied));
     }
+}
+
+QRect KvHistory::boxWhereMaskDiffers(const QImage& mask) const {
+    QRect box;
+    const int rows = sharedRows(height_, mask), bytes = sharedBytes(width_, mask);
+    for (int y = 0; y < rows; ++y) box |= rowDifference(shownRow(y), mask.constScanLine(y), bytes, y);
+    return box;
+}
+
+// The mask's bytes that differ from the shown state go back to it: edits not
+// recorded yet are undone with the step, as a whole copy's restore did.
+QRect KvHistory::putShownBack(QImage& mask) const {
+    QRect box;
+    if (!shown_) return box;
+    const int rows = sharedRows(height_, mask), bytes = sharedBytes(width_, mask);
+    for (int y = 0; y < rows; ++y) {
+        const QRect changed = rowDifference(shownRow(y), mask.constScanLine(y), bytes, y);
+        if (changed.isEmpty()) continue;
+        std::memcpy(mask.scanLine(y) + changed.left(), shownRow(y) + changed.left(), size_t(changed.width()));
+        box |= changed;
+    }
+    return box;
+}
+
+// Undoing or redoing a step swaps its bytes with the shown state's over its
+// box and writes them into the mask: the step then holds the other state.
+QRect KvHistory::exchange(Step& step, QImage& mask) {
+    if (!step.bytes || !shown_) return {};
+    const QRect& b = step.box;
+    const int rows = sharedRows(height_, mask), bytes = sharedBytes(width_, mask);
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        unsigned char* kept = step.bytes.get() + size_t(y - b.top()) * size_t(b.width());
+        unsigned char* shown = shownRow(y) + b.left();
+        std::swap_ranges(kept, kept + b.width(), shown);
+        const int written = std::min(b.right() + 1, bytes) - b.left();
+        if (y < rows && written > 0) std::memcpy(mask.scanLine(y) + b.left(), shown, size_t(written));
+    }
+    return b & QRect(0, 0, bytes, rows);
+}
+
+// Undo stops at the state after the oldest slot's, so neither the oldest
+// slot's step nor the next one's is ever taken again.
+void KvHistory::dropUnreachableSteps() {
+    steps_[size_t(oldest_)] = Step{};
+    steps_[size_t(next(oldest_))] = Step{};
 }

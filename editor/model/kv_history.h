@@ -1,7 +1,8 @@
-// The undo ring: whole copies of the 8-bit mask in 8 slots, each allocated
-// when it first takes a state. One slot always holds the dropped oldest
-// snapshot, so the user reaches the current state and at most six earlier
-// ones.
+// The undo ring: the last edits of the 8-bit mask in 8 slots. One slot
+// always holds the dropped oldest state, so the user reaches the current
+// state and at most six earlier ones. The ring keeps one whole copy, of the
+// state now shown; each step between two states keeps only the box of bytes
+// it changed, so a brush stroke costs its box, not a whole mask.
 #pragma once
 #include <QRect>
 #include <array>
@@ -23,6 +24,8 @@ public:
 
     // Records the mask as the newest state; states that could be redone go.
     void push(const QImage& mask);
+    // Both first put back whatever the mask changed since the state it
+    // shows was recorded, as a restore of a whole copy would.
     bool undo(QImage& mask);
     bool redo(QImage& mask);
     // The box of mask bytes the last undo or redo changed; empty when the
@@ -33,23 +36,35 @@ public:
     void clear();
 
     int stride() const { return stride_; }
-    // Slots that hold memory: each is allocated when it first takes a state.
-    int allocatedSlots() const;
+    // Bytes the ring holds: the shown state's copy and the steps' boxes.
+    size_t heldBytes() const;
 
 private:
-    static constexpr int kSlotCapacity = 32;
     static constexpr int kFirstSlot = 0;
     static constexpr int kLastSlot = 7;
 
+    // The change from the state of the slot before to this slot's state:
+    // the box and, row after row, the bytes of the state not shown now
+    // (the earlier one while this step is done, the later one once undone).
+    struct Step {
+        QRect box;
+        std::unique_ptr<unsigned char[]> bytes;
+    };
+
     int next(int i) const { return i + 1 > kLastSlot ? kFirstSlot : i + 1; }
     int previous(int i) const { return i - 1 < kFirstSlot ? kLastSlot : i - 1; }
-    void saveCurrent(const QImage& mask);
-    void restoreCurrent(QImage& mask);
+    unsigned char* shownRow(int y) const { return shown_.get() + size_t(y) * size_t(stride_); }
+    void recordFirstState(const QImage& mask);
+    QRect boxWhereMaskDiffers(const QImage& mask) const;
+    QRect putShownBack(QImage& mask) const;
+    QRect exchange(Step& step, QImage& mask);
+    void dropUnreachableSteps();
 
     int width_;
     int height_;
-    std::array<std::unique_ptr<unsigned char[]>, kSlotCapacity> slots_;
     int stride_;
+    std::unique_ptr<unsigned char[]> shown_;  // the state of slot current_
+    std::array<Step, kLastSlot + 1> steps_;
     int oldest_ = 0;
     int current_ = 0;
     int newest_ = 0;

@@ -98,26 +98,83 @@ private slots:
         }
     }
 
-    // Slots take memory only as states arrive; the ring still goes round
-    // its eight, and a cleared ring reuses what it has.
-    void slotsAreAllocatedWhenFirstUsed() {
-        KvHistory ring(6, 5);
-        QCOMPARE(ring.allocatedSlots(), 0);
-        QImage mask = snapshotMask(6, 5, 0);
-        const int expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8, 8};
-        for (int i = 0; i < 12; ++i) {
+    // The ring holds one whole copy (stride 20 x 10 rows = 200 bytes) and,
+    // per step, the box of bytes the step changed; steps that undo can no
+    // longer reach are let go as the ring goes round.
+    void holdsTheShownStateAndTheBoxesOfItsSteps() {
+        KvHistory ring(18, 10);
+        QCOMPARE(ring.heldBytes(), size_t(0));
+        QImage mask = snapshotMask(18, 10, 0);
+        ring.push(mask);
+        QCOMPARE(ring.heldBytes(), size_t(200));
+        // A 3 x 2 mark: its box of 6 bytes.
+        for (int y = 4; y < 6; ++y)
+            for (int x = 7; x < 10; ++x) mask.scanLine(y)[x] = 255;
+        ring.push(mask);
+        QCOMPARE(ring.heldBytes(), size_t(206));
+        // Two marks far apart: the box round both, columns 1..16 of rows 0..9.
+        mask.scanLine(0)[1] = 9;
+        mask.scanLine(9)[16] = 9;
+        ring.push(mask);
+        QCOMPARE(ring.heldBytes(), size_t(206 + 16 * 10));
+        // The same bytes again: a step of no bytes.
+        ring.push(mask);
+        QCOMPARE(ring.heldBytes(), size_t(366));
+        // Whole-mask fills, 18 x 10 = 180 bytes a step. After ten more
+        // pushes the six reachable steps are fills.
+        for (int i = 1; i <= 10; ++i) {
             mask.fill(uint(i));
             ring.push(mask);
-            QCOMPARE(ring.allocatedSlots(), expected[i]);
         }
-        for (int back : {10, 9, 8, 7, 6, 5}) {
+        QCOMPARE(ring.heldBytes(), size_t(200 + 6 * 180));
+        for (int back : {9, 8, 7, 6, 5, 4}) {
             QVERIFY(ring.undo(mask));
             QVERIFY(maskIs(mask, back));
         }
         QVERIFY(!ring.undo(mask));
-        ring.clear();
+        QCOMPARE(ring.heldBytes(), size_t(200 + 6 * 180));
+    }
+
+    // A whole copy's restore also undid what the mask changed after the
+    // state was recorded (a stroke under way): so does a step.
+    void stepsAlsoPutBackChangesNotRecorded() {
+        KvHistory ring(20, 10);
+        QImage mask = snapshotMask(20, 10, 0);
         ring.push(mask);
-        QCOMPARE(ring.allocatedSlots(), 8);
+        mask.scanLine(2)[3] = 7;
+        ring.push(mask);
+        mask.scanLine(8)[18] = 50;  // not pushed
+        QVERIFY(ring.undo(mask));
+        QVERIFY(maskIs(mask, 0));
+        QCOMPARE(ring.lastRestored(), QRect(QPoint(3, 2), QPoint(18, 8)));
+        mask.scanLine(5)[5] = 60;  // not pushed
+        QVERIFY(ring.redo(mask));
+        QCOMPARE(int(mask.constScanLine(2)[3]), 7);
+        QCOMPARE(int(mask.constScanLine(5)[5]), 0);
+        QCOMPARE(int(mask.constScanLine(8)[18]), 0);
+        QCOMPARE(ring.lastRestored(), QRect(QPoint(3, 2), QPoint(5, 5)));
+    }
+
+    // Undo and redo walk the same states any number of times.
+    void undoAndRedoRepeatExactly() {
+        KvHistory ring(9, 7);
+        QImage mask = snapshotMask(9, 7, 0);
+        ring.push(mask);
+        for (int i = 1; i <= 3; ++i) {
+            mask.scanLine(i)[i] = uchar(10 * i);
+            ring.push(mask);
+        }
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 3; i >= 1; --i) {
+                QVERIFY(ring.undo(mask));
+                QCOMPARE(int(mask.constScanLine(i)[i]), 0);
+            }
+            QVERIFY(maskIs(mask, 0));
+            for (int i = 1; i <= 3; ++i) {
+                QVERIFY(ring.redo(mask));
+                QCOMPARE(int(mask.constScanLine(i)[i]), 10 * i);
+            }
+        }
     }
 
     void refusedStepTouchesNothing() {
