@@ -16,7 +16,8 @@ constexpr qint64 kArgbBytesPerPixel = 4;
 constexpr int kPlaneRowAlignment = 4;
 // The window splits into at most four views, each with its display image.
 constexpr qint64 kMostViews = 4;
-// The undo ring's slots, each a whole copy of the mask.
+// The undo ring at its most: its copy of the shown state and steps that
+// each changed the whole mask, one of them being recorded.
 constexpr qint64 kUndoSlots = 8;
 constexpr qint64 kMiB = 1024 * 1024;
 
