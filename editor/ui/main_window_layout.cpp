@@ -18,6 +18,7 @@
 #include "support/kv_trace_log.h"
 #include "ui/adjust_panel.h"
 #include "ui/brush_panel.h"
+#include "ui/click_on_key.h"
 #include "ui/fill_panel.h"
 #include "ui/my_main_window.h"
 #include "ui/view_bar.h"
@@ -67,7 +68,7 @@ void MyMainWindow::setupUI(QImage* previewImage, QImage* picture) {
     navView_->setWhatsThis(tr(kNavigatorHelp));
 
     okButton_ = makeBottomButton(tr("OK"), tr("(Ctrl-Enter) Close Morvane plug-in and apply the result."), okSheet);
-    okButton_->setShortcut(QKeySequence(tr("Ctrl+Return")));
+    clickOnKey(okButton_, QKeySequence(tr("Ctrl+Return")));
     cancelButton_ =
         makeBottomButton(tr("CANCEL"), tr("(Esc) Cancel Morvane plug-in and do not save changes."), okSheet);
     cancelButton_->setShortcut(QKeySequence(tr("Esc")));

@@ -8,6 +8,7 @@
 
 #include "ui/adjust_panel.h"
 #include "ui/brush_panel.h"
+#include "ui/click_on_key.h"
 #include "ui/fill_panel.h"
 #include "ui/my_main_window.h"
 #include "ui/widget_style.h"
@@ -124,7 +125,7 @@ void MyMainWindow::setupAdjustPanel() {
     computeButton_->setFont(pixelFont(kComputeFontPx, true));
     computeButton_->setText(tr("COMPUTE MASK"));
     computeButton_->setToolTip(tr("(Enter) Compute Mask for the whole image based on current trimap"));
-    computeButton_->setShortcut(QKeySequence(tr("Return")));
+    clickOnKey(computeButton_, QKeySequence(tr("Return")));
     computeButton_->setFixedSize(kComputeSize);
     computeButton_->setStyleSheet(readStyleSheet("computeButton.qss"));
     computeButton_->installEventFilter(this);

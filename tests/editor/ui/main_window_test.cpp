@@ -412,14 +412,15 @@ private slots:
             QTRY_COMPARE(spy.count(), 1);
             QCOMPARE(spy.at(0).at(0).toInt(), reaches == "undo" ? 2 : 3);
         } else if (reaches == "compute") {
+            // At once, not when a pressed-looking button lets go.
             QSignalSpy spy(&w, &MyMainWindow::compute);
             QTest::keySequence(&w, keys);
-            QTRY_COMPARE(spy.count(), 1);
+            QCOMPARE(spy.count(), 1);
             QCOMPARE(spy.at(0).at(0).toInt(), 0);
         } else if (reaches == "ok") {
             f.engine->computed = 1;
             QTest::keySequence(&w, keys);
-            QTRY_COMPARE(w.result(), int(KV_WINDOW_OK));
+            QCOMPARE(w.result(), int(KV_WINDOW_OK));
             QVERIFY(!w.isVisible());
         } else if (reaches == "cancel") {
             QTest::keySequence(&w, keys);
