@@ -109,8 +109,10 @@ int KvImageData::computeAlpha(int mode) {
         emit computeCompleted(mode);
         pushHistory();
         resetDirty();
-        renderView(pictureRect());
-        emitUpdate(pictureRect());
+        if (rendersComputeResult) {
+            renderView(pictureRect());
+            emitUpdate(pictureRect());
+        }
         return 1;
     case KVPROC_FEW_MARKS:
     case KVPROC_TOO_LARGE:

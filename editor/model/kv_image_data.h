@@ -96,6 +96,9 @@ public:
     uchar hqRecovery = 0;
     uchar quickModeFlag = 0;
     uchar checkerboard = 1;
+    // Off while the window shows a compute's result itself: the first
+    // compute goes on to the Mask view, which renders the whole picture.
+    bool rendersComputeResult = true;
     float zoom = 1.0f;
     QRect inRect;
 

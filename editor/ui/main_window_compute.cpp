@@ -31,14 +31,19 @@ void MyMainWindow::computeClicked() {
     const bool computedBefore = proc && proc->computed;
     showHint(tr("Computing ... "));
     setCursor(Qt::BusyCursor);
+    // The first compute goes on to the Mask view from the Trimap view, which
+    // renders the whole picture: its result is not rendered in the Trimap
+    // view before.
+    const bool toMaskView = !computedBefore && viewCount_ == 1 && viewBarFrame->checkedView() == ViewBar::kTrimapButton;
+    imageData_->rendersComputeResult = !toMaskView;
     emit compute(0);
+    imageData_->rendersComputeResult = true;
     if (computedBefore || !proc || !proc->computed) return;
     // The first successful compute: into the refine stage.
     refineStage_ = true;
     brushGroupBox->showMagicBrush();
     setCompShift(static_cast<int>(adjustGroupBox->maskStrength()));
-    if (viewCount_ == 1 && viewBarFrame->checkedView() == ViewBar::kTrimapButton)
-        viewBarFrame->chooseView(ViewBar::kMaskButton);
+    if (toMaskView) viewBarFrame->chooseView(ViewBar::kMaskButton);
     imageData_->setHQFgRecovery(true);
     if (adjustGroupBox->recovery() != 0) doFgBlend(static_cast<int>(adjustGroupBox->recovery()));
 }

@@ -671,16 +671,21 @@ private slots:
         QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
     }
 
-    // The first compute shows its matte, then switches to the Mask view: two
-    // renders of the whole picture. Entering the refine stage sets the mask
-    // strength's levels as they already are, which renders nothing.
-    void firstComputeRendersTheWholePictureTwice() {
+    // The first compute goes on to the Mask view, and only that view renders
+    // the whole picture; entering the refine stage sets the mask strength's
+    // levels as they already are, which renders nothing. A later compute
+    // renders its result in the view shown.
+    void firstComputeRendersTheWholePictureOnce() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
         FakeEngine::renderedPixels = 0;
         QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
         QVERIFY(w.refineStage());
-        QCOMPARE(FakeEngine::renderedPixels, 2LL * kWidth * kHeight);
+        QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
+        QCOMPARE(w.viewBar()->checkedView(), int(ViewBar::kMaskButton));
+        FakeEngine::renderedPixels = 0;
+        QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
     }
 
     // Each move of the bar paints it at once while the engine waits: the bar
@@ -901,6 +906,24 @@ private slots:
         QCOMPARE(w.viewCount(), 1);
         for (int i = 1; i < 4; ++i) QVERIFY(w.views()[i] == nullptr);
         QCOMPARE(w.activeView(), 0);
+    }
+
+    // The Mask view shows the matte as grey: each pixel the mask byte in its
+    // three colours, opaque. After the first compute the view shows the
+    // computed mask so.
+    void firstComputeShowsItsMatteInTheMaskView() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        f.markAcrossTheEdge();
+        QVERIFY(f.computeOnce());
+        QVERIFY(f.softInBand() > 0);
+        QCOMPARE(w.viewBar()->checkedView(), int(ViewBar::kMaskButton));
+        const QImage& shown = *w.imageData()->displayImage;
+        for (int y = 0; y < RealEngineWindow::kH; ++y)
+            for (int x = 0; x < RealEngineWindow::kW; ++x) {
+                const int m = f.maskAt(x, y);
+                QCOMPARE(shown.pixel(x, y), qRgba(m, m, m, 255));
+            }
     }
 
     void okBeforeComputeOnlyReminds() {
