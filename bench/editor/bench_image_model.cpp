@@ -214,6 +214,12 @@ void BM_RenderOnlyAtFit(benchmark::State& state) {
     editor.view.setZoom(editor.view.fitZoom());
     for (auto _ : state) editor.model.renderView(editor.view.visibleImageRect());
 }
+// The Mask view's render of the whole picture, as after the first compute.
+void BM_RenderMaskView(benchmark::State& state) {
+    Editor editor(megapixels(state));
+    editor.model.viewMode = KvDisplayMode::Mask;
+    for (auto _ : state) editor.model.renderView(editor.model.pictureRect());
+}
 void BM_CopyOnlyAtFit(benchmark::State& state) {
     Editor editor(megapixels(state));
     editor.model.viewMode = KvDisplayMode::Original;
@@ -222,3 +228,4 @@ void BM_CopyOnlyAtFit(benchmark::State& state) {
 }  // namespace
 BENCHMARK(BM_RenderOnlyAtFit)->Apply(sizes);
 BENCHMARK(BM_CopyOnlyAtFit)->Apply(sizes);
+BENCHMARK(BM_RenderMaskView)->Apply(sizes);

@@ -16,7 +16,9 @@ void KvImageData::renderView(QRect rect) {
     if (checkerRefresh.pending() && displayImage == checkerTarget && rect.contains(checkerRefresh.rest()))
         checkerRefresh.cancel();
     const int x = rect.left(), y = rect.top(), w = rect.width(), h = rect.height();
-    copyRect(*sourceImage, *displayImage, rect);
+    // The Mask view writes every byte of the rectangle itself: a copy of the
+    // picture under it would be thrown away.
+    if (viewMode != KvDisplayMode::Mask) copyRect(*sourceImage, *displayImage, rect);
     const int mode = static_cast<int>(viewMode);
     if (viewMode == KvDisplayMode::Original || mode >= kFirstUnrenderedMode || mode < 0) return;
 
