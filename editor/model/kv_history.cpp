@@ -1,5 +1,7 @@
 #include "model/kv_history.h"
 
+#include "model/plane_access.h"
+
 #include <QImage>
 #include <QRect>
 #include <algorithm>
@@ -25,6 +27,8 @@ QRect rowDifference(const unsigned char* a, const unsigned char* b, int bytes, i
     return QRect(first, y, last - first + 1, 1);
 }
 
+bool worthTheTeam(int rows, int bytes) { return qint64(rows) * bytes >= kParallelBytes; }
+
 }  // namespace
 
 KvHistory::KvHistory(int width, int height)
@@ -47,10 +51,13 @@ void KvHistory::push(const QImage& mask) {
         if (!step.box.isEmpty()) {
             const QRect& b = step.box;
             step.bytes.reset(new unsigned char[size_t(b.width()) * size_t(b.height())]);
+            const unsigned char* maskFirst = mask.constBits();
+            const qsizetype maskStep = mask.bytesPerLine();
+#pragma omp parallel for schedule(static) if (worthTheTeam(b.height(), b.width()))
             for (int y = b.top(); y <= b.bottom(); ++y) {
                 unsigned char* kept = step.bytes.get() + size_t(y - b.top()) * size_t(b.width());
                 std::memcpy(kept, shownRow(y) + b.left(), size_t(b.width()));
-                std::memcpy(shownRow(y) + b.left(), mask.constScanLine(y) + b.left(), size_t(b.width()));
+                std::memcpy(shownRow(y) + b.left(), maskFirst + y * maskStep + b.left(), size_t(b.width()));
             }
         }
     }
@@ -107,7 +114,16 @@ void KvHistory::recordFirstState(const QImage& mask) {
 QRect KvHistory::boxWhereMaskDiffers(const QImage& mask) const {
     QRect box;
     const int rows = sharedRows(height_, mask), bytes = sharedBytes(width_, mask);
-    for (int y = 0; y < rows; ++y) box |= rowDifference(shownRow(y), mask.constScanLine(y), bytes, y);
+    const unsigned char* maskFirst = mask.constBits();
+    const qsizetype maskStep = mask.bytesPerLine();
+#pragma omp parallel if (worthTheTeam(rows, bytes))
+    {
+        QRect mine;
+#pragma omp for schedule(static) nowait
+        for (int y = 0; y < rows; ++y) mine |= rowDifference(shownRow(y), maskFirst + y * maskStep, bytes, y);
+#pragma omp critical(kv_history_box)
+        box |= mine;
+    }
     return box;
 }
 
@@ -117,11 +133,23 @@ QRect KvHistory::putShownBack(QImage& mask) const {
     QRect box;
     if (!shown_) return box;
     const int rows = sharedRows(height_, mask), bytes = sharedBytes(width_, mask);
-    for (int y = 0; y < rows; ++y) {
-        const QRect changed = rowDifference(shownRow(y), mask.constScanLine(y), bytes, y);
-        if (changed.isEmpty()) continue;
-        std::memcpy(mask.scanLine(y) + changed.left(), shownRow(y) + changed.left(), size_t(changed.width()));
-        box |= changed;
+    // Taken once: writing through bits() detaches a shared image, which
+    // must happen on one thread.
+    unsigned char* maskFirst = mask.bits();
+    const qsizetype maskStep = mask.bytesPerLine();
+#pragma omp parallel if (worthTheTeam(rows, bytes))
+    {
+        QRect mine;
+#pragma omp for schedule(static) nowait
+        for (int y = 0; y < rows; ++y) {
+            unsigned char* maskRow = maskFirst + y * maskStep;
+            const QRect changed = rowDifference(shownRow(y), maskRow, bytes, y);
+            if (changed.isEmpty()) continue;
+            std::memcpy(maskRow + changed.left(), shownRow(y) + changed.left(), size_t(changed.width()));
+            mine |= changed;
+        }
+#pragma omp critical(kv_history_box)
+        box |= mine;
     }
     return box;
 }
@@ -132,12 +160,15 @@ QRect KvHistory::exchange(Step& step, QImage& mask) {
     if (!step.bytes || !shown_) return {};
     const QRect& b = step.box;
     const int rows = sharedRows(height_, mask), bytes = sharedBytes(width_, mask);
+    unsigned char* maskFirst = mask.bits();
+    const qsizetype maskStep = mask.bytesPerLine();
+#pragma omp parallel for schedule(static) if (worthTheTeam(b.height(), b.width()))
     for (int y = b.top(); y <= b.bottom(); ++y) {
         unsigned char* kept = step.bytes.get() + size_t(y - b.top()) * size_t(b.width());
         unsigned char* shown = shownRow(y) + b.left();
         std::swap_ranges(kept, kept + b.width(), shown);
         const int written = std::min(b.right() + 1, bytes) - b.left();
-        if (y < rows && written > 0) std::memcpy(mask.scanLine(y) + b.left(), shown, size_t(written));
+        if (y < rows && written > 0) std::memcpy(maskFirst + y * maskStep + b.left(), shown, size_t(written));
     }
     return b & QRect(0, 0, bytes, rows);
 }

@@ -60,8 +60,15 @@ QImage* newOwnedPlane(int width, int height, QImage::Format format) {
 void copyRect(const QImage& from, QImage& to, const QRect& rect) {
     if (rect.isEmpty()) return;
     const size_t bytes = size_t(rect.width()) * size_t(from.depth() / 8);
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        std::memcpy(pixelAt(to, rect.left(), y), pixelAt(from, rect.left(), y), bytes);
+    const bool large = qint64(bytes) * rect.height() >= kParallelBytes;
+    // The addresses are taken once, before any worker: writing through
+    // bits() detaches a shared image, which must happen on one thread.
+    uchar* toFirst = pixelAt(to, rect.left(), rect.top());
+    const uchar* fromFirst = pixelAt(from, rect.left(), rect.top());
+    const qsizetype toStep = to.bytesPerLine(), fromStep = from.bytesPerLine();
+#pragma omp parallel for schedule(static) if (large)
+    for (int row = 0; row < rect.height(); ++row)
+        std::memcpy(toFirst + row * toStep, fromFirst + row * fromStep, bytes);
 }
 
 KvImageData::KvImageData(KvProgressSink* window) : showMessage(presentInBox), mainWindow(window) {}

@@ -17,5 +17,9 @@ inline const uchar* pixelAt(const QImage& image, int x, int y) {
 inline int stepOf(const QImage& image) { return int(image.bytesPerLine()); }
 
 // Copies the rectangle (inside both images, same depth) from one plane to
-// another.
+// another; a large one row-parallel (whole pictures at 48 MP are 183 MB).
 void copyRect(const QImage& from, QImage& to, const QRect& rect);
+
+// Bytes from which a copy or comparison over rows is worth the workers'
+// wake-up: smaller boxes (a brush stroke's) stay on the calling thread.
+constexpr qint64 kParallelBytes = qint64(4) << 20;
