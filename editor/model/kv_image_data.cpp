@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -222,6 +223,10 @@ bool KvImageData::checkerShown() const {
     return checkerboard != 0 && (viewMode == KvDisplayMode::Keep || viewMode == KvDisplayMode::Cut);
 }
 
+bool KvImageData::checkerElsewhere() const {
+    return checkerboard != 0 && otherViewShowsKeepOrCut && otherViewShowsKeepOrCut();
+}
+
 // Only the checkerboard under the Keep and Cut views is drawn at a size
 // that follows the zoom, and only when its squares change size does the
 // image differ; every other view shows the same pixels at any zoom. Meanwhile
@@ -230,7 +235,7 @@ bool KvImageData::checkerShown() const {
 void KvImageData::onZoomChanged(float value) {
     const bool squaresChange = kvCheckerSide(value) != kvCheckerSide(zoom);
     zoom = value;
-    if (squaresChange && checkerShown() && sourceImage) {
+    if (squaresChange && (checkerShown() || checkerElsewhere()) && sourceImage) {
         checkerTarget = displayImage;
         checkerRefresh.schedule(workingRect());
     }
@@ -239,9 +244,15 @@ void KvImageData::onZoomChanged(float value) {
 
 // A band renders with the zoom and view as they are now. With several views
 // the window may show another view's image by now: the band is rendered
-// there, and the window renders it in the other views as for any update.
+// there if that view has the squares, and the window renders it in its
+// other views that have them.
 void KvImageData::renderCheckerBand(const QRect& band) {
-    if (checkerboard == 0 || (displayImage == checkerTarget && !checkerShown())) {
+    const bool here = checkerShown();
+    const bool elsewhere = checkerElsewhere();
+    // A window that tells of its other views: no view with the squares is
+    // left. Else the display image the render was for no longer has them.
+    const bool gone = otherViewShowsKeepOrCut ? !here && !elsewhere : displayImage == checkerTarget && !here;
+    if (checkerboard == 0 || gone) {
         checkerRefresh.cancel();
         return;
     }
@@ -250,7 +261,8 @@ void KvImageData::renderCheckerBand(const QRect& band) {
     const bool boxDependent = feather != 0.0f || edgeShift != 0;
     const QRect rect = boxDependent ? checkerRefresh.whole() : band;
     if (boxDependent) checkerRefresh.cancel();
-    renderView(rect);
+    if (here || !elsewhere) renderView(rect);
+    const QScopedValueRollback<bool> showing(showingCheckerBand_, true);
     emitUpdate(rect);
 }
 

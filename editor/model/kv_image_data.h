@@ -140,17 +140,29 @@ public slots:
 public:
     // Renders the rectangle of the display image for the current view mode.
     // Covering what a pending checkerboard render still has to do, on the
-    // same display image, it takes that render's place.
+    // same display image, it takes that render's place, unless another view
+    // has the squares too.
     void renderView(QRect rect);
     // A zoom change that resized the checkerboard's squares left the
     // display image to be rendered again in bands, after the zoom has
     // settled (each band shown as it is rendered); true until then.
     bool renderPending() const { return checkerRefresh.pending(); }
+    // Set by a window of several views: whether a view other than the one
+    // whose display image is set now shows Keep or Cut. A zoom change that
+    // resizes the checkerboard's squares then renders them again in bands
+    // even when the display image set shows neither; a band skips that
+    // image, and the window renders it only in its views with the squares.
+    // Unset: the display image is the only view.
+    std::function<bool()> otherViewShowsKeepOrCut;
+    // True while a band of the checkerboard's render is shown (its
+    // updateView): a view without the checkerboard has nothing new then.
+    bool showingCheckerBand() const { return showingCheckerBand_; }
 
 private:
     // Set-up has run: the planes and the ring exist.
     bool ready() const { return maskImage && history; }
     bool checkerShown() const;
+    bool checkerElsewhere() const;
     void renderCheckerBand(const QRect& band);
     void releaseImages();
     void pushHistory();
@@ -175,4 +187,5 @@ private:
     // The display image the pending checkerboard render is for; compared,
     // never read (the window may have deleted it since).
     const QImage* checkerTarget = nullptr;
+    bool showingCheckerBand_ = false;
 };

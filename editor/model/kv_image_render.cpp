@@ -13,7 +13,8 @@ void KvImageData::renderView(QRect rect) {
     if (!sourceImage || !displayImage) return;
     rect = rect.normalized() & pictureRect() & displayImage->rect();
     if (rect.isEmpty()) return;
-    if (checkerRefresh.pending() && displayImage == checkerTarget && rect.contains(checkerRefresh.rest()))
+    if (checkerRefresh.pending() && displayImage == checkerTarget && rect.contains(checkerRefresh.rest()) &&
+        !checkerElsewhere())
         checkerRefresh.cancel();
     const int x = rect.left(), y = rect.top(), w = rect.width(), h = rect.height();
     // The Mask view writes every byte of the rectangle itself: a copy of the

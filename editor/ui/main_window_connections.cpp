@@ -63,6 +63,11 @@ void MyMainWindow::setupConnections() {
     connect(brushGroupBox, &BrushPanel::colourRangeChanged, this, &W::setColorRange);
     connect(firstImage, &KvImage::brushModeChanged, this, &W::doBrushModeChange);
     connect(this, &W::zoomChanged, imageData_, &KvImageData::onZoomChanged);
+    imageData_->otherViewShowsKeepOrCut = [this] {
+        for (int i = 0; i < viewCount_; ++i)
+            if (i != activeView_ && showsKeepOrCut(i)) return true;
+        return false;
+    };
     connect(firstImage, &KvImage::panStarted, this, &W::onPanStarted);
     connect(firstImage, &KvImage::panCompleted, this, &W::onPanCompleted);
 }

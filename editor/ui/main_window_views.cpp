@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGridLayout>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <cmath>
@@ -53,20 +54,36 @@ void MyMainWindow::doModeChanged(const QRect& rect) { views_[activeView_ == 1 ? 
 
 void MyMainWindow::displayOriginal() {}
 
+bool MyMainWindow::showsKeepOrCut(int view) const {
+    return viewModes_[view] == KvDisplayMode::Keep || viewModes_[view] == KvDisplayMode::Cut;
+}
+
+// A band of the checkerboard's render has nothing new for a view without
+// the checkerboard: such a view is passed over.
 void MyMainWindow::refreshViews(const QRect& rect) {
     kvTrace("MyMainWindow - updateView(), BEGIN, view = ", activeView_);
+    if (zoomAnnounced_) {
+        for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->updateView(rect);
+        return;
+    }
     views_[activeView_]->paintView->updateView(rect);
     ++renderedViews_;
-    if (renderedViews_ < viewCount_) {
+    while (renderedViews_ < viewCount_) {
         setActiveView((activeView_ + 1) % viewCount_);
-        imageData_->requestUpdate(rect);
-    } else {
-        renderedViews_ = 0;
+        if (!imageData_->showingCheckerBand() || showsKeepOrCut(activeView_)) {
+            imageData_->requestUpdate(rect);
+            return;
+        }
+        ++renderedViews_;
     }
+    renderedViews_ = 0;
     kvTrace("MyMainWindow - updateView(), END, state = ", renderedViews_);
 }
 
-void MyMainWindow::viewRectChanged(const QRect& rect, int index) {
+// A pan or zoom of one view moves the others with it. The display images
+// are whole and current in every view, whatever part is shown: only a
+// repaint.
+void MyMainWindow::viewRectChanged(const QRect&, int index) {
     kvTrace("MyMainWindow - viewRectChanged(), BEGIN", index);
     if (viewCount_ > 1) {
         KvImage* source = views_[index]->paintView;
@@ -76,14 +93,14 @@ void MyMainWindow::viewRectChanged(const QRect& rect, int index) {
             other->setZoom(source->zoom);
             other->offsetX = source->offsetX;
             other->offsetY = source->offsetY;
+            other->update();
         }
-        renderedViews_ = 0;
-        imageData_->requestUpdate(rect);
     }
     kvTrace("MyMainWindow - viewRectChanged(), END", index);
 }
 
 void MyMainWindow::doSplitView(int id) {
+    const int viewsBefore = viewCount_;
     if (id == 0) {
         if (viewCount_ > 1) {
             // Back to one view: the first takes the whole preview again.
@@ -128,11 +145,13 @@ void MyMainWindow::doSplitView(int id) {
         }
         viewCount_ = 4;
     }
-    if (viewCount_ > 1) {
-        const QRect visible = views_[0]->paintView->visibleImageRect();
+    // A new view's image is a copy of the first view's, and the second view
+    // may have changed its mode: every view renders the whole picture once,
+    // which pans and zooms then only show.
+    if (viewCount_ > viewsBefore) {
         renderedViews_ = 0;
         setActiveView(0);
-        imageData_->requestUpdate(visible);
+        imageData_->requestUpdate(pictureRect());
     }
     viewBarFrame->showSplit(id, viewModes_[0], viewModes_[1]);
     updateZoomControls();
@@ -147,7 +166,7 @@ void MyMainWindow::updateZoomControls() {
     zoomFitAct->setEnabled(true);
     if (fit + 0.00001 >= z) zoomFitAct->setEnabled(false);
     if (z >= 0.999 && z <= 1.001) zoom100Act->setEnabled(false);
-    emit zoomChanged(static_cast<float>(z));
+    announceZoom(z);
     kvTrace("MyMainWindow - zoomChanged(), END, zoom = ", z);
 }
 
@@ -298,7 +317,12 @@ void MyMainWindow::wheelEvent(QWheelEvent* e) {
     const double n = z / std::pow(kWheelStep, steps);
     for (int i = 0; i < viewCount_; ++i) views_[i]->paintView->setZoom(n);
     zoomMenuButton_->setText(QString::number(n * 100, 'f', 0) + "%");
-    emit zoomChanged(static_cast<float>(n));
+    announceZoom(n);
+}
+
+void MyMainWindow::announceZoom(double zoom) {
+    const QScopedValueRollback<bool> announced(zoomAnnounced_, true);
+    emit zoomChanged(static_cast<float>(zoom));
 }
 
 void MyMainWindow::resizeEvent(QResizeEvent* e) {

@@ -185,7 +185,9 @@ private slots:
     void onAlphaLineDrawn();
     void onAlphaFloodDrawn();
     // The model rendered rect into the active view's image: show it there,
-    // then have it rendered into the next view's, until every view has it.
+    // then have it rendered into the next view's, until every view has it
+    // (a checkerboard band only in the views with the checkerboard). While
+    // the window announces a zoom, every view only repaints.
     void refreshViews(const QRect& rect);
     void viewRectChanged(const QRect& rect, int index);
     void setAutoComp(bool on);
@@ -244,6 +246,11 @@ private:
     int brushRadius() const;
     void setQuickMode(bool on);
     void updateZoomControls();
+    // zoomChanged, with the model's update during it shown in every view
+    // without a render: no view's pixels follow the zoom but the
+    // checkerboard's, which the model renders later.
+    void announceZoom(double zoom);
+    bool showsKeepOrCut(int view) const;
     int wheelSteps(int delta);
     void readSettings();
     // The levels and feather of an Edge Hardness value, without a render.
@@ -335,6 +342,8 @@ private:
     KvDisplayMode viewModes_[kMaxViews] = {KvDisplayMode::Trimap, KvDisplayMode::Mask, KvDisplayMode::Original,
                                            KvDisplayMode::Keep};
     int renderedViews_ = 0;
+    // While the window announces a new zoom: updates only repaint.
+    bool zoomAnnounced_ = false;
     // Wheel travel not yet worth a whole step (touchpads, fine wheels).
     int wheelRemainder_ = 0;
     bool quickMode_ = false;

@@ -23,6 +23,7 @@
 #include <QWhatsThis>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -155,6 +156,84 @@ struct RealEngineWindow {
     void clickPicture(QPoint p) {
         KvImage* view = window->views()[0]->paintView;
         click(view, view->pictureToWidget(p));
+    }
+};
+
+// A picture larger than a view at 100 %, on the real engine library whose
+// preview renderer counts the pixels it is asked for: rows and columns of
+// changing colour, KEEP on the left third, COMPUTE in the middle and CUT on
+// the right (the host's values).
+decltype(KvEngineExports::kvShowImageAlpha) realShowImageAlpha = nullptr;
+long long realRenderedPixels = 0;
+int countingShowImageAlpha(unsigned char* view, int viewStep, int width, int height, int phaseX, int phaseY,
+                           const unsigned char* mask, int maskStep, unsigned char levelHi, unsigned char levelLo,
+                           float feather, int edgeShift, int mode, const unsigned char* colour, bool checkerboard,
+                           float zoom) {
+    realRenderedPixels += (long long)width * height;
+    return realShowImageAlpha(view, viewStep, width, height, phaseX, phaseY, mask, maskStep, levelHi, levelLo, feather,
+                              edgeShift, mode, colour, checkerboard, zoom);
+}
+
+struct RealSplitWindow {
+    static constexpr int kW = 1600;
+    static constexpr int kH = 1200;
+    std::vector<uchar> picture = std::vector<uchar>(size_t(kW) * kH * 4);
+    std::vector<uchar> mask = std::vector<uchar>(size_t(kW) * kH);
+    std::unique_ptr<KvImProc> engine = std::make_unique<KvImProc>();
+    std::unique_ptr<MyMainWindow> window;
+
+    RealSplitWindow() {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uchar* p = &picture[(size_t(y) * kW + x) * 4];
+                p[0] = uchar(x / 7);
+                p[1] = uchar(y / 5);
+                p[2] = uchar((x + y) / 13);
+                p[3] = 255;
+                mask[size_t(y) * kW + x] = x < kW / 3 ? 255 : x < 2 * kW / 3 ? 126 : 0;
+            }
+        realShowImageAlpha = engine->kvShowImageAlpha;
+        engine->kvShowImageAlpha = countingShowImageAlpha;
+        setKvImProc(engine.get());
+        window = std::make_unique<MyMainWindow>(kW, kH, picture.data(), kW * 4, mask.data(), kW);
+        showActive(*window);
+    }
+    ~RealSplitWindow() {
+        window.reset();
+        setKvImProc(nullptr);
+    }
+
+    // Splits into two or four views and lets the new layout settle.
+    void split(int views) {
+        MyMainWindow& w = *window;
+        (views == 2 ? w.viewBar()->splitButton(1) : w.viewBar()->splitButton(2))->click();
+        QTRY_VERIFY(w.views()[views - 1]->paintView->isVisible());
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!w.imageData()->renderPending());
+    }
+
+    // The whole picture in a view mode, by one call of the engine's renderer
+    // on a copy of the picture, at a zoom, with the model's levels, matte
+    // adjustments and background.
+    QImage directRender(KvDisplayMode mode, float zoom) const {
+        QImage view(kW, kH, QImage::Format_ARGB32);
+        for (int y = 0; y < kH; ++y) std::memcpy(view.scanLine(y), &picture[size_t(y) * kW * 4], size_t(kW) * 4);
+        if (mode == KvDisplayMode::Original) return view;
+        const KvImageData& m = *window->imageData();
+        realShowImageAlpha(view.bits(), int(view.bytesPerLine()), kW, kH, 0, 0, mask.data(), kW, uchar(m.levelHi),
+                           uchar(m.levelLo), m.feather, m.edgeShift, int(mode), m.backgroundColour, m.checkerboard != 0,
+                           zoom);
+        return view;
+    }
+
+    // Each view's display image against a direct render of its mode at the
+    // views' zoom; the first view that differs, or -1.
+    int firstStaleView() const {
+        const MyMainWindow& w = *window;
+        const float zoom = float(w.views()[0]->paintView->zoom);
+        for (int i = 0; i < w.viewCount(); ++i)
+            if (*w.viewImages()[i] != directRender(w.viewModes()[i], zoom)) return i;
+        return -1;
     }
 };
 
@@ -892,6 +971,86 @@ private slots:
         MyMainWindow& w = *f.window;
         QCOMPARE(int(w.brushPanel()->brushSize()), KvSettings::kBrushSizeMax);
         QCOMPARE(w.views()[0]->paintView->brushRadius, (KvSettings::kBrushSizeMax - 1) / 2);
+    }
+
+    // In split views a wheel notch renders nothing at once: the display
+    // images do not follow the zoom but for the checkerboard under Keep and
+    // Cut, whose squares (8 / zoom pixels) change size here (from a zoom of
+    // 1 / n, squares of 8n, a notch in gives 7.2n). They are rendered later, in bands, only in the
+    // views that show them, whichever view is active; then every view shows
+    // what a render at the new zoom gives.
+    void splitWheelNotchRendersOnlyTheCheckerboardLater_data() {
+        QTest::addColumn<int>("views");
+        QTest::addColumn<int>("secondView");
+        QTest::addColumn<int>("activeView");
+        QTest::addColumn<int>("viewsWithSquares");
+        const int mask = ViewBar::kMaskButton, keep = ViewBar::kKeepButton, cut = ViewBar::kCutButton;
+        QTest::newRow("two views, Trimap and Mask") << 2 << mask << 0 << 0;
+        QTest::newRow("two views, Trimap and Keep, first active") << 2 << keep << 0 << 1;
+        QTest::newRow("two views, Trimap and Keep, second active") << 2 << keep << 1 << 1;
+        QTest::newRow("two views, Trimap and Cut") << 2 << cut << 0 << 1;
+        // The four views show Trimap, Mask, Original and Keep.
+        QTest::newRow("four views") << 4 << -1 << 0 << 1;
+        QTest::newRow("four views, Original active") << 4 << -1 << 2 << 1;
+    }
+    void splitWheelNotchRendersOnlyTheCheckerboardLater() {
+        QFETCH(int, views);
+        QFETCH(int, secondView);
+        QFETCH(int, activeView);
+        QFETCH(int, viewsWithSquares);
+        RealSplitWindow f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(w.imageData()->checkerboard != 0);
+        f.split(views);
+        if (secondView >= 0) w.viewBar()->secondViewButton(secondView)->click();
+        QVERIFY(QMetaObject::invokeMethod(&w, "setActiveView", Q_ARG(int, activeView)));
+        // The zoom the window came up with, 1 / n.
+        const double fit = w.views()[0]->paintView->zoom;
+        QCOMPARE(1.0 / fit, std::round(1.0 / fit));
+        realRenderedPixels = 0;
+        QVERIFY(turnWheel(w, 120));
+        QCOMPARE(realRenderedPixels, 0LL);
+        for (int i = 0; i < views; ++i) QCOMPARE(w.views()[i]->paintView->zoom, fit / 0.9);
+        QCOMPARE(w.imageData()->renderPending(), viewsWithSquares > 0);
+        QTRY_VERIFY(!w.imageData()->renderPending());
+        QCOMPARE(realRenderedPixels, (long long)viewsWithSquares * RealSplitWindow::kW * RealSplitWindow::kH);
+        QCOMPARE(w.renderedViews(), 0);
+        QCOMPARE(f.firstStaleView(), -1);
+    }
+
+    // Split views follow a pan of one of them without a render: the split
+    // rendered the whole picture in every view, so what comes into sight is
+    // already there, and every view shows what a render of its mode gives.
+    // Zoomed to 100 % first, the split's views show only part of the picture.
+    void splitPanRendersNothingAndShowsWholeViews_data() {
+        QTest::addColumn<int>("views");
+        QTest::newRow("two views") << 2;
+        QTest::newRow("four views") << 4;
+    }
+    void splitPanRendersNothingAndShowsWholeViews() {
+        QFETCH(int, views);
+        RealSplitWindow f;
+        MyMainWindow& w = *f.window;
+        QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
+        f.split(views);
+        KvImage* first = w.views()[0]->paintView;
+        QCOMPARE(first->zoom, 1.0);
+        QVERIFY(first->visibleImageRect().width() < RealSplitWindow::kW);
+        const int x0 = first->offsetX, y0 = first->offsetY;
+        realRenderedPixels = 0;
+        QVERIFY(w.handleSpaceKey(true));
+        const QPoint from = first->rect().center();
+        press(first, from);
+        for (int step = 1; step <= 4; ++step) drag(first, from - step * QPoint(60, 40));
+        release(first, from - QPoint(240, 160));
+        QVERIFY(w.handleSpaceKey(false));
+        QCOMPARE(realRenderedPixels, 0LL);
+        QVERIFY(first->offsetX < x0 && first->offsetY < y0);
+        for (int i = 1; i < views; ++i) {
+            QCOMPARE(w.views()[i]->paintView->offsetX, first->offsetX);
+            QCOMPARE(w.views()[i]->paintView->offsetY, first->offsetY);
+        }
+        QCOMPARE(f.firstStaleView(), -1);
     }
 
     void splitIntoFourAndBack() {
