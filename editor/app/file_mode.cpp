@@ -36,7 +36,12 @@ int editFile(QApplication& app, const QString& path, const KvStartupHooks& hooks
     QImage mask = newKeepMask(file.picture.size());
     std::unique_ptr<KvEditorWindow> window = hooks.makeWindow(planesOver(file.picture, mask));
     runWindow(app, *window);
-    switch (window->result()) {
+    const int result = window->result();
+    // The window's display images, undo ring and marks backup are not
+    // needed to write the file: they go before it is written, which lowers
+    // the peak of the save by their size.
+    window.reset();
+    switch (result) {
     case KV_WINDOW_OK:
         savePictureFile(file, mask);
         kvTrace("KQ-Main() Varnel 3 - end", QDateTime::currentDateTime());

@@ -20,6 +20,10 @@ const char* const kAllocationFailure = "Error: fail to allocate memory for input
 // The editor takes pictures of up to 256 megapixels (1 GB as 32-bit
 // pixels) and reports larger ones.
 const int kAllocationLimitMB = kImageAllocationLimitMB;
+// The picture is read with read(), not through a memory map: the pages of a
+// mapped file count in the program's memory, up to the whole file at once,
+// on top of the decoded picture (144 MB more at OK for a 48 MP RGB file).
+const char* const kReadPicture = "rm";
 
 [[noreturn]] void fail(const QString& text) { throw KvTextError(text.toStdString()); }
 
@@ -127,7 +131,7 @@ KvPictureFile readPictureFile(const QString& path, const std::function<void(QSiz
     file.path = path;
     const int fd = openForReading(path, &file.stamp);
     if (fd < 0) fail(QString("Error: the file %1 cannot be read.").arg(path));
-    KvTiffHandle tif = KvTiffHandle::overFd(fd, localPath(path), "r");
+    KvTiffHandle tif = KvTiffHandle::overFd(fd, localPath(path), kReadPicture);
     if (!tif) fail(QString("Error: %1 is not a TIFF picture.").arg(path));
     file.form = tiffPageFormOf(tif.get(), localPath(path));
     if (qint64(file.form.width) * file.form.height * 4 > qint64(kAllocationLimitMB) * 1024 * 1024)
@@ -165,7 +169,7 @@ void savePictureFile(const KvPictureFile& file, const QImage& mask) {
     }
     struct stat original {};
     fstat(fd, &original);
-    KvTiffHandle in = KvTiffHandle::overFd(fd, localPath(path), "r");
+    KvTiffHandle in = KvTiffHandle::overFd(fd, localPath(path), kReadPicture);
     if (!in) failChanged(path);
     const KvTiffPageForm form = tiffPageFormOf(in.get(), localPath(path));
     if (form.displayWidth() != uint32_t(file.picture.width()) ||

@@ -101,9 +101,15 @@ int KvImageData::computeAlpha(int mode) {
     QRect rect = workingRect();
     copyRect(*maskImage, *marksImage, pictureRect());
     const QByteArray traceBefore = traceText(engine);
-    const int result = engine.keepCutToAlpha(rect, *sourceImage, *maskImage, writesColours ? colourImage : nullptr,
-                                             *marksImage, mainWindow, region, recovery > 0 ? 1 : 0, lastBrush);
-    if (result != KVPROC_OK) copyRect(*marksImage, *maskImage, pictureRect());
+    const int result = runKeepCutToAlpha(rect, writesColours, region);
+    if (result != KVPROC_OK) {
+        copyRect(*marksImage, *maskImage, pictureRect());
+        // The marks as they were, in display images that came back empty.
+        if (letGoOfDisplays) {
+            renderView(pictureRect());
+            emitUpdate(pictureRect());
+        }
+    }
     switch (result) {
     case KVPROC_OK:
         emit computeCompleted(mode);
@@ -120,6 +126,31 @@ int KvImageData::computeAlpha(int mode) {
     case KVPROC_ENGINE_FAILURE: return reportFailure(mode, result, newTraceText(traceBefore, traceText(engine)));
     default: throw KvTextError(kUnhandledResult);
     }
+}
+
+namespace {
+// The display images are let go of for the engine call alone, and come back
+// however it ends.
+class DisplaysAway {
+public:
+    DisplaysAway(const std::function<void()>& letGo, const std::function<void()>& takeBack) : takeBack_(takeBack) {
+        if (letGo) letGo();
+    }
+    ~DisplaysAway() {
+        if (takeBack_) takeBack_();
+    }
+    DisplaysAway(const DisplaysAway&) = delete;
+    DisplaysAway& operator=(const DisplaysAway&) = delete;
+
+private:
+    const std::function<void()>& takeBack_;
+};
+}  // namespace
+
+int KvImageData::runKeepCutToAlpha(QRect& rect, bool writesColours, bool region) {
+    DisplaysAway away(letGoOfDisplays, takeBackDisplays);
+    return boundEngine().keepCutToAlpha(rect, *sourceImage, *maskImage, writesColours ? colourImage : nullptr,
+                                        *marksImage, mainWindow, region, recovery > 0 ? 1 : 0, lastBrush);
 }
 
 // An engine failure (which includes running out of memory) is reported with

@@ -57,6 +57,14 @@ public:
 
     // How a message reaches the user; a modal box unless replaced (tests).
     std::function<void(const QString& html)> showMessage;
+    // Set by the window: while the engine computes a matte, the display
+    // images (a full-size image per view) are let go of, so that the
+    // engine's working memory is not added on top of them; they come back
+    // unrendered when the engine returns, and the compute renders them whole
+    // whatever its outcome (or the window does, changing to the Mask view).
+    // takeBackDisplays must not throw. Unset: the display images stay.
+    std::function<void()> letGoOfDisplays;
+    std::function<void()> takeBackDisplays;
 
     QRect pictureRect() const;
     QRect workingRect() const;
@@ -175,6 +183,7 @@ private:
     void endStrokeWithCompute(KvTool tool);
     int computeRecovery();
     int computeAlpha(int mode);
+    int runKeepCutToAlpha(QRect& rect, bool writesColours, bool region);
     int reportFailure(int mode, int code, const QString& engineText);
     void copyPictureToColour(const QRect& rect);
     QImage pictureView() const;

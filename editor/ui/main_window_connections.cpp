@@ -68,6 +68,8 @@ void MyMainWindow::setupConnections() {
             if (i != activeView_ && showsKeepOrCut(i)) return true;
         return false;
     };
+    imageData_->letGoOfDisplays = [this] { letGoOfViewImages(); };
+    imageData_->takeBackDisplays = [this] { takeBackViewImages(); };
     connect(firstImage, &KvImage::panStarted, this, &W::onPanStarted);
     connect(firstImage, &KvImage::panCompleted, this, &W::onPanCompleted);
 }

@@ -7,6 +7,8 @@
 #include <QScopedValueRollback>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <malloc.h>
+
 #include <cmath>
 
 #include "model/kv_image_data.h"
@@ -56,6 +58,26 @@ void MyMainWindow::displayOriginal() {}
 
 bool MyMainWindow::showsKeepOrCut(int view) const {
     return viewModes_[view] == KvDisplayMode::Keep || viewModes_[view] == KvDisplayMode::Cut;
+}
+
+void MyMainWindow::letGoOfViewImages() {
+    for (int i = 0; i < viewCount_; ++i) {
+        views_[i]->paintView->holdShownPicture();
+        *viewImages_[i] = QImage();
+    }
+}
+
+void MyMainWindow::takeBackViewImages() {
+    // The engine's working memory, freed, mostly stays with the C library's
+    // heaps: handed back first, it is not held on top of the images.
+    malloc_trim(0);
+    for (int i = 0; i < viewCount_; ++i) {
+        if (!viewImages_[i]->isNull()) continue;
+        QImage made(pictureWidth, pictureHeight, QImage::Format_ARGB32);
+        if (made.isNull()) continue;
+        *viewImages_[i] = std::move(made);
+        views_[i]->paintView->dropHeldPicture();
+    }
 }
 
 // A band of the checkerboard's render has nothing new for a view without

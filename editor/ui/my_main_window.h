@@ -251,6 +251,11 @@ private:
     // checkerboard's, which the model renders later.
     void announceZoom(double zoom);
     bool showsKeepOrCut(int view) const;
+    // The display images during an engine compute: let go of, each view
+    // showing a copy of what it showed, then made again for the render that
+    // follows (a view whose image cannot be made keeps its copy).
+    void letGoOfViewImages();
+    void takeBackViewImages();
     int wheelSteps(int delta);
     void readSettings();
     // The levels and feather of an Edge Hardness value, without a render.

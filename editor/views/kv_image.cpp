@@ -68,7 +68,21 @@ KvImage::KvImage(QImage* image, QWidget* parent) : QFrame(parent), displayImage(
     setAutoFillBackground(true);
 }
 
-QSize KvImage::pictureSize() const { return displayImage ? displayImage->size() : QSize(0, 0); }
+QSize KvImage::pictureSize() const {
+    if (!held_.isNull()) return heldPictureSize_;
+    return displayImage ? displayImage->size() : QSize(0, 0);
+}
+
+void KvImage::holdShownPicture() {
+    if (!held_.isNull()) return;
+    heldPictureSize_ = pictureSize();
+    held_ = grab().toImage();
+}
+
+void KvImage::dropHeldPicture() {
+    held_ = QImage();
+    heldPictureSize_ = QSize();
+}
 
 QRect KvImage::pictureRect() const { return QRect(QPoint(0, 0), pictureSize()); }
 
@@ -385,6 +399,11 @@ void KvImage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KvImage::paintEvent(QPaintEvent* event) {
+    if (!held_.isNull()) {
+        // The copy has the frame and the selection in it.
+        QPainter(this).drawImage(QPointF(0, 0), held_);
+        return;
+    }
     QFrame::paintEvent(event);
     QPainter painter(this);
     const QRect exposed = event->rect();

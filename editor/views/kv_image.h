@@ -32,6 +32,13 @@ public:
     void setQuickBrushValue(int value);
     void setQuickBrushCursor();
 
+    // While the window lets go of the display image (during a compute) the
+    // view shows what it showed last, from a copy of its own size, and keeps
+    // the picture's size for its zoom and offsets.
+    void holdShownPicture();
+    void dropHeldPicture();
+    bool holdsShownPicture() const { return !held_.isNull(); }
+
     QPoint widgetToPicture(const QPoint& p) const;
     QPoint pictureToWidget(const QPoint& p) const;
     QRect pictureToWidget(const QRect& r) const;
@@ -93,4 +100,7 @@ private:
     void panBy(const QPoint& widgetDelta);
     void emitViewRect();
     void paintSelection(QPainter& painter);
+
+    QImage held_;
+    QSize heldPictureSize_;
 };

@@ -1085,6 +1085,61 @@ private slots:
             }
     }
 
+    // While the engine computes, the display images (a whole picture each)
+    // are let go of and every view shows what it showed; afterwards every
+    // view shows its mode's render of the result.
+    void computeLetsGoOfTheDisplayImagesMeanwhile_data() {
+        QTest::addColumn<int>("views");
+        QTest::newRow("one view") << 1;
+        QTest::newRow("two views") << 2;
+        QTest::newRow("four views") << 4;
+    }
+    void computeLetsGoOfTheDisplayImagesMeanwhile() {
+        QFETCH(int, views);
+        RealSplitWindow f;
+        MyMainWindow& w = *f.window;
+        if (views > 1) f.split(views);
+        std::vector<QImage> shownBefore;
+        for (int i = 0; i < views; ++i) shownBefore.push_back(w.views()[i]->paintView->grab().toImage());
+        int reports = 0, heldImages = 0, sameShown = 0;
+        const QMetaObject::Connection watch = QObject::connect(w.progressBar(), &QProgressBar::valueChanged, [&] {
+            ++reports;
+            for (int i = 0; i < views; ++i) {
+                heldImages += !w.viewImages()[i]->isNull();
+                sameShown += w.views()[i]->paintView->grab().toImage() == shownBefore[size_t(i)];
+            }
+        });
+        QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        QObject::disconnect(watch);
+        QVERIFY(f.engine->computed);
+        QVERIFY(reports > 0);
+        QCOMPARE(heldImages, 0);
+        QCOMPARE(sameShown, reports * views);
+        for (int i = 0; i < views; ++i) {
+            QCOMPARE(w.viewImages()[i]->size(), QSize(RealSplitWindow::kW, RealSplitWindow::kH));
+            QVERIFY(!w.views()[i]->paintView->holdsShownPicture());
+        }
+        QCOMPARE(f.firstStaleView(), -1);
+    }
+
+    // A compute the engine refuses (all KEEP) shows the marks again, before
+    // its message: the display image let go of is made and rendered anew.
+    void refusedComputeShowsTheMarksAgainBeforeItsMessage() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        const QImage before = w.imageData()->displayImage->copy();
+        QImage behindTheBox;
+        answerNextModal([&](QWidget* box) {
+            behindTheBox = w.imageData()->displayImage->copy();
+            box->close();
+        });
+        QVERIFY(!f.computeOnce());
+        disarmModalAnswer();
+        QCOMPARE(behindTheBox, before);
+        QCOMPARE(*w.imageData()->displayImage, before);
+        QVERIFY(!w.views()[0]->paintView->holdsShownPicture());
+    }
+
     void okBeforeComputeOnlyReminds() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
