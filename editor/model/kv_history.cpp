@@ -2,10 +2,14 @@
 
 #include "model/plane_access.h"
 
+#include <omp.h>
+#include <zstd.h>
 #include <QImage>
 #include <QRect>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -29,7 +33,51 @@ QRect rowDifference(const unsigned char* a, const unsigned char* b, int bytes, i
 
 bool worthTheTeam(int rows, int bytes) { return qint64(rows) * bytes >= kParallelBytes; }
 
+// A step's box is kept in bands of this many rows, each packed on its own,
+// so that bands are packed and unpacked in parallel.
+constexpr int kBandRows = 64;
+// Boxes of fewer bytes are kept as they are: a brush stroke's box costs no
+// packing at the stroke's end.
+constexpr qint64 kPackFromBytes = kParallelBytes;
+// The fastest level: a mask's long runs pack well at any level.
+constexpr int kPackLevel = 1;
+
+struct CompressorFree {
+    void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+};
+struct DecompressorFree {
+    void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
+};
+
+// What each thread of a pass over a box's bands works with, made before
+// the pass so that nothing in it allocates but the bands' own bytes.
+struct BandWorkers {
+    BandWorkers(int threads, size_t bandBytes, bool packed) {
+        rows.resize(size_t(threads));
+        for (auto& r : rows) r.resize(bandBytes);
+        if (!packed) return;
+        packedRows.resize(size_t(threads));
+        for (auto& r : packedRows) r.resize(ZSTD_compressBound(bandBytes));
+        for (int i = 0; i < threads; ++i) {
+            compressors.emplace_back(ZSTD_createCCtx());
+            decompressors.emplace_back(ZSTD_createDCtx());
+            if (!compressors.back() || !decompressors.back()) throw std::bad_alloc();
+        }
+    }
+    std::vector<std::vector<unsigned char>> rows, packedRows;
+    std::vector<std::unique_ptr<ZSTD_CCtx, CompressorFree>> compressors;
+    std::vector<std::unique_ptr<ZSTD_DCtx, DecompressorFree>> decompressors;
+};
+
+int teamSize(bool team) { return team ? omp_get_max_threads() : 1; }
+
 }  // namespace
+
+size_t KvHistory::Step::heldBytes() const {
+    size_t bytes = 0;
+    for (const Band& band : bands) bytes += band.size;
+    return bytes;
+}
 
 KvHistory::KvHistory(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), stride_(rowStride(width)) {}
@@ -48,18 +96,7 @@ void KvHistory::push(const QImage& mask) {
         // The step keeps the earlier state's bytes; the shown copy takes the
         // mask's.
         step.box = boxWhereMaskDiffers(mask);
-        if (!step.box.isEmpty()) {
-            const QRect& b = step.box;
-            step.bytes.reset(new unsigned char[size_t(b.width()) * size_t(b.height())]);
-            const unsigned char* maskFirst = mask.constBits();
-            const qsizetype maskStep = mask.bytesPerLine();
-#pragma omp parallel for schedule(static) if (worthTheTeam(b.height(), b.width()))
-            for (int y = b.top(); y <= b.bottom(); ++y) {
-                unsigned char* kept = step.bytes.get() + size_t(y - b.top()) * size_t(b.width());
-                std::memcpy(kept, shownRow(y) + b.left(), size_t(b.width()));
-                std::memcpy(shownRow(y) + b.left(), maskFirst + y * maskStep + b.left(), size_t(b.width()));
-            }
-        }
+        if (!step.box.isEmpty()) keepShownBox(step, mask);
     }
     dropUnreachableSteps();
 }
@@ -92,9 +129,98 @@ void KvHistory::clear() { oldest_ = current_ = newest_ = 0; }
 
 size_t KvHistory::heldBytes() const {
     size_t bytes = shown_ ? size_t(stride_) * size_t(height_) : 0;
-    for (const Step& step : steps_)
-        if (step.bytes) bytes += size_t(step.box.width()) * size_t(step.box.height());
+    for (const Step& step : steps_) bytes += step.heldBytes();
     return bytes;
+}
+
+// The bands of the shown state's bytes over a box, packed when the box is
+// large. Throws std::bad_alloc, having changed nothing, when memory runs out.
+std::vector<KvHistory::Band> KvHistory::bandsOfShown(const QRect& b) const {
+    const int count = (b.height() + kBandRows - 1) / kBandRows;
+    const bool team = worthTheTeam(b.height(), b.width());
+    const bool pack = qint64(b.width()) * b.height() >= kPackFromBytes;
+    const size_t width = size_t(b.width());
+    BandWorkers workers(teamSize(team), pack ? width * size_t(std::min(kBandRows, b.height())) : 0, pack);
+    std::vector<Band> bands(static_cast<size_t>(count));
+    bool outOfMemory = false;
+#pragma omp parallel for schedule(dynamic) if (team)
+    for (int i = 0; i < count; ++i) {
+        const int top = b.top() + i * kBandRows, rows = std::min(kBandRows, b.bottom() + 1 - top);
+        const size_t bytes = width * size_t(rows);
+        const int t = omp_get_thread_num();
+        unsigned char* gathered = pack ? workers.rows[size_t(t)].data() : new (std::nothrow) unsigned char[bytes];
+        if (!gathered) {
+            outOfMemory = true;
+            continue;
+        }
+        for (int r = 0; r < rows; ++r) std::memcpy(gathered + size_t(r) * width, shownRow(top + r) + b.left(), width);
+        Band& band = bands[size_t(i)];
+        if (!pack) {
+            band.bytes.reset(gathered);
+            band.size = bytes;
+            continue;
+        }
+        std::vector<unsigned char>& out = workers.packedRows[size_t(t)];
+        const size_t packedSize = ZSTD_compressCCtx(workers.compressors[size_t(t)].get(), out.data(), out.size(),
+                                                    gathered, bytes, kPackLevel);
+        const bool packs = !ZSTD_isError(packedSize) && packedSize < bytes;
+        const size_t kept = packs ? packedSize : bytes;
+        band.bytes.reset(new (std::nothrow) unsigned char[kept]);
+        if (!band.bytes) {
+            outOfMemory = true;
+            continue;
+        }
+        std::memcpy(band.bytes.get(), packs ? out.data() : gathered, kept);
+        band.size = kept;
+        band.packed = packs;
+    }
+    if (outOfMemory) throw std::bad_alloc();
+    return bands;
+}
+
+// Writes the rows of bands over a box into the shown state, and into the
+// mask where it has them.
+void KvHistory::writeBands(const std::vector<Band>& bands, const QRect& b, QImage& mask) {
+    const int rowsOfMask = sharedRows(height_, mask), bytesOfMask = sharedBytes(width_, mask);
+    unsigned char* maskFirst = mask.bits();
+    const qsizetype maskStep = mask.bytesPerLine();
+    const bool team = worthTheTeam(b.height(), b.width());
+    bool packed = false;
+    for (const Band& band : bands) packed |= band.packed;
+    const size_t width = size_t(b.width());
+    BandWorkers workers(teamSize(team), packed ? width * size_t(std::min(kBandRows, b.height())) : 0, packed);
+    const int written = std::min(b.right() + 1, bytesOfMask) - b.left();
+#pragma omp parallel for schedule(dynamic) if (team)
+    for (int i = 0; i < int(bands.size()); ++i) {
+        const Band& band = bands[size_t(i)];
+        const int top = b.top() + i * kBandRows, rows = std::min(kBandRows, b.bottom() + 1 - top);
+        const unsigned char* source = band.bytes.get();
+        if (band.packed) {
+            const int t = omp_get_thread_num();
+            unsigned char* unpacked = workers.rows[size_t(t)].data();
+            ZSTD_decompressDCtx(workers.decompressors[size_t(t)].get(), unpacked, width * size_t(rows),
+                                band.bytes.get(), band.size);
+            source = unpacked;
+        }
+        for (int r = 0; r < rows; ++r) {
+            const int y = top + r;
+            std::memcpy(shownRow(y) + b.left(), source + size_t(r) * width, width);
+            if (y < rowsOfMask && written > 0)
+                std::memcpy(maskFirst + y * maskStep + b.left(), shownRow(y) + b.left(), size_t(written));
+        }
+    }
+}
+
+// A new step keeps the earlier state's bytes over its box; the shown copy
+// takes the mask's.
+void KvHistory::keepShownBox(Step& step, const QImage& mask) {
+    const QRect& b = step.box;
+    step.bands = bandsOfShown(b);
+    const unsigned char* maskFirst = mask.constBits();
+    const qsizetype maskStep = mask.bytesPerLine();
+#pragma omp parallel for schedule(static) if (worthTheTeam(b.height(), b.width()))
+    for (int y = b.top(); y <= b.bottom(); ++y)
+        std::memcpy(shownRow(y) + b.left(), maskFirst + y * maskStep + b.left(), size_t(b.width()));
 }
 
 // The one whole copy, made by the first push; a mask smaller than the ring
@@ -156,21 +282,15 @@ QRect KvHistory::putShownBack(QImage& mask) const {
 
 // Undoing or redoing a step swaps its bytes with the shown state's over its
 // box and writes them into the mask: the step then holds the other state.
+// The other state's bands are made first, so that running out of memory
+// changes nothing.
 QRect KvHistory::exchange(Step& step, QImage& mask) {
-    if (!step.bytes || !shown_) return {};
-    const QRect& b = step.box;
-    const int rows = sharedRows(height_, mask), bytes = sharedBytes(width_, mask);
-    unsigned char* maskFirst = mask.bits();
-    const qsizetype maskStep = mask.bytesPerLine();
-#pragma omp parallel for schedule(static) if (worthTheTeam(b.height(), b.width()))
-    for (int y = b.top(); y <= b.bottom(); ++y) {
-        unsigned char* kept = step.bytes.get() + size_t(y - b.top()) * size_t(b.width());
-        unsigned char* shown = shownRow(y) + b.left();
-        std::swap_ranges(kept, kept + b.width(), shown);
-        const int written = std::min(b.right() + 1, bytes) - b.left();
-        if (y < rows && written > 0) std::memcpy(maskFirst + y * maskStep + b.left(), shown, size_t(written));
-    }
-    return b & QRect(0, 0, bytes, rows);
+    if (step.bands.empty() || !shown_) return {};
+    const QRect b = step.box;
+    std::vector<Band> other = bandsOfShown(b);
+    writeBands(step.bands, b, mask);
+    step.bands = std::move(other);
+    return b & QRect(0, 0, sharedBytes(width_, mask), sharedRows(height_, mask));
 }
 
 // Undo stops at the state after the oldest slot's, so neither the oldest

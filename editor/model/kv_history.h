@@ -2,12 +2,16 @@
 // always holds the dropped oldest state, so the user reaches the current
 // state and at most six earlier ones. The ring keeps one whole copy, of the
 // state now shown; each step between two states keeps only the box of bytes
-// it changed, so a brush stroke costs its box, not a whole mask.
+// it changed, so a brush stroke costs its box, not a whole mask. A large box
+// (a loaded trimap, a compute, a fill) is kept compressed in bands of rows:
+// marks and mattes are mostly long runs, so a whole-picture step at 48 MP
+// holds a few megabytes instead of 46.
 #pragma once
 #include <QRect>
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class QImage;
 
@@ -46,9 +50,15 @@ private:
     // The change from the state of the slot before to this slot's state:
     // the box and, row after row, the bytes of the state not shown now
     // (the earlier one while this step is done, the later one once undone).
+    struct Band {
+        std::unique_ptr<unsigned char[]> bytes;
+        size_t size = 0;
+        bool packed = false;  // compressed, else the rows as they are
+    };
     struct Step {
         QRect box;
-        std::unique_ptr<unsigned char[]> bytes;
+        std::vector<Band> bands;  // kBandRows rows of the box each
+        size_t heldBytes() const;
     };
 
     int next(int i) const { return i + 1 > kLastSlot ? kFirstSlot : i + 1; }
@@ -58,6 +68,9 @@ private:
     QRect boxWhereMaskDiffers(const QImage& mask) const;
     QRect putShownBack(QImage& mask) const;
     QRect exchange(Step& step, QImage& mask);
+    void keepShownBox(Step& step, const QImage& mask);
+    std::vector<Band> bandsOfShown(const QRect& box) const;
+    void writeBands(const std::vector<Band>& bands, const QRect& box, QImage& mask);
     void dropUnreachableSteps();
 
     int width_;

@@ -2,8 +2,10 @@
 // with what each result shows the user.
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "model/bound_engine.h"
+#include "model/displays_away.h"
 #include "model/kv_history.h"
 #include "model/kv_image_data.h"
 #include "model/plane_access.h"
@@ -94,22 +96,11 @@ int KvImageData::computeAlpha(int mode) {
     KvImProc& engine = boundEngine();
     const bool writesColours = recovery > 0 || engine.highQuality == 0;
     if (writesColours) ownColourPlane();
-    ownMarksPlane();
-    emit computeStarted(mode);
-    const bool region = regionFlag != 0;
-    if (!roi.isValid()) regionFlag = 0;
-    QRect rect = workingRect();
-    copyRect(*maskImage, *marksImage, pictureRect());
     const QByteArray traceBefore = traceText(engine);
-    const int result = runKeepCutToAlpha(rect, writesColours, region);
-    if (result != KVPROC_OK) {
-        copyRect(*marksImage, *maskImage, pictureRect());
-        // The marks as they were, in display images that came back empty.
-        if (letGoOfDisplays) {
-            renderView(pictureRect());
-            emitUpdate(pictureRect());
-        }
-    }
+    bool displaysCameBackEmpty = false;
+    const int result = runKeepCutToAlpha(mode, writesColours, &displaysCameBackEmpty);
+    // The marks as they were.
+    if (result != KVPROC_OK && displaysCameBackEmpty) renderAndShowWhole();
     switch (result) {
     case KVPROC_OK:
         emit computeCompleted(mode);
@@ -128,29 +119,25 @@ int KvImageData::computeAlpha(int mode) {
     }
 }
 
-namespace {
-// The display images are let go of for the engine call alone, and come back
-// however it ends.
-class DisplaysAway {
-public:
-    DisplaysAway(const std::function<void()>& letGo, const std::function<void()>& takeBack) : takeBack_(takeBack) {
-        if (letGo) letGo();
-    }
-    ~DisplaysAway() {
-        if (takeBack_) takeBack_();
-    }
-    DisplaysAway(const DisplaysAway&) = delete;
-    DisplaysAway& operator=(const DisplaysAway&) = delete;
-
-private:
-    const std::function<void()>& takeBack_;
-};
-}  // namespace
-
-int KvImageData::runKeepCutToAlpha(QRect& rect, bool writesColours, bool region) {
-    DisplaysAway away(letGoOfDisplays, takeBackDisplays);
-    return boundEngine().keepCutToAlpha(rect, *sourceImage, *maskImage, writesColours ? colourImage : nullptr,
-                                        *marksImage, mainWindow, region, recovery > 0 ? 1 : 0, lastBrush);
+// The display images are let go of before the marks backup is made, and the
+// backup goes before they come back (nothing reads it until the next compute
+// fills it again): neither is held on top of the other or of the engine's
+// working memory. A failure puts the mask back from the backup.
+int KvImageData::runKeepCutToAlpha(int mode, bool writesColours, bool* displaysCameBackEmpty) {
+    DisplaysAway away(letGoOfDisplays, takeBackDisplays, [this] { renderAndShowWhole(); });
+    *displaysCameBackEmpty = away.away();
+    const auto dropMarks = qScopeGuard([this] { releaseMarksPlane(); });
+    ownMarksPlane();
+    emit computeStarted(mode);
+    const bool region = regionFlag != 0;
+    if (!roi.isValid()) regionFlag = 0;
+    QRect rect = workingRect();
+    copyRect(*maskImage, *marksImage, pictureRect());
+    const int result =
+        boundEngine().keepCutToAlpha(rect, *sourceImage, *maskImage, writesColours ? colourImage : nullptr, *marksImage,
+                                     mainWindow, region, recovery > 0 ? 1 : 0, lastBrush);
+    if (result != KVPROC_OK) copyRect(*marksImage, *maskImage, pictureRect());
+    return result;
 }
 
 // An engine failure (which includes running out of memory) is reported with

@@ -1,5 +1,7 @@
 #include "model/kv_image_data.h"
 
+#include "model/displays_away.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -11,6 +13,7 @@
 
 #include "binding/kv_im_proc.h"
 #include "model/bound_engine.h"
+#include "model/displays_away.h"
 #include "model/kv_history.h"
 #include "model/plane_access.h"
 #include "model/trimap_file.h"
@@ -122,12 +125,18 @@ QImage KvImageData::pictureView() const {
 
 bool KvImageData::colourIsPicture() const { return colourImage->constBits() == sourceImage->constBits(); }
 
-// The marks backup is made by each compute from the whole mask; its plane
-// is allocated by the first.
+// The marks backup lives for one compute, which fills it from the whole
+// mask: between computes it would hold a plane of the picture's size that
+// nothing reads.
 void KvImageData::ownMarksPlane() {
     if (marksImage) return;
     marksImage = newOwnedPlane(sourceImage->width(), sourceImage->height(), QImage::Format_Indexed8);
     marksImage->setColorTable(greyTable());
+}
+
+void KvImageData::releaseMarksPlane() {
+    delete marksImage;
+    marksImage = nullptr;
 }
 
 // The copy made here rather than inside a write, where a failed allocation
@@ -309,15 +318,33 @@ void KvImageData::setCheckerboard(bool on) {
     if (!on) checkerRefresh.cancel();
 }
 
+// The file's plane goes before the display images come back.
 bool KvImageData::loadTrimap(const QString& path) {
-    const TrimapFile file = readTrimapFile(path, sourceImage ? sourceImage->size() : QSize());
-    trimapError_ = file.error;
-    if (!file.ok()) return false;
-    for (int y = 0; y < maskImage->height(); ++y)
-        std::memcpy(pixelAt(*maskImage, 0, y), file.grey.constScanLine(y), size_t(maskImage->width()));
+    bool loaded = false, displaysCameBackEmpty = false;
+    {
+        DisplaysAway away(letGoOfDisplays, takeBackDisplays, [this] { renderAndShowWhole(); });
+        displaysCameBackEmpty = away.away();
+        const TrimapFile file = readTrimapFile(path, sourceImage ? sourceImage->size() : QSize());
+        trimapError_ = file.error;
+        if (file.ok()) {
+            for (int y = 0; y < maskImage->height(); ++y)
+                std::memcpy(pixelAt(*maskImage, 0, y), file.grey.constScanLine(y), size_t(maskImage->width()));
+            loaded = true;
+        }
+    }
+    if (!loaded) {
+        if (displaysCameBackEmpty) renderAndShowWhole();
+        return false;
+    }
     pushHistory();
     pendingRegion = pictureRect();
-    renderView(roi);
-    emitUpdate(roi);
+    const QRect shown = displaysCameBackEmpty ? pictureRect() : roi;
+    renderView(shown);
+    emitUpdate(shown);
     return true;
+}
+
+void KvImageData::renderAndShowWhole() {
+    renderView(pictureRect());
+    emitUpdate(pictureRect());
 }

@@ -57,19 +57,21 @@ public:
 
     // How a message reaches the user; a modal box unless replaced (tests).
     std::function<void(const QString& html)> showMessage;
-    // Set by the window: while the engine computes a matte, the display
-    // images (a full-size image per view) are let go of, so that the
-    // engine's working memory is not added on top of them; they come back
-    // unrendered when the engine returns, and the compute renders them whole
-    // whatever its outcome (or the window does, changing to the Mask view).
-    // takeBackDisplays must not throw. Unset: the display images stay.
+    // Set by the window: while the engine computes a matte or a trimap file
+    // is read, the display images (a full-size image per view) are let go
+    // of, so that the step's memory is not added on top of them; they come
+    // back unrendered when the step ends, and the model renders them whole
+    // whatever its outcome (or the window does, changing to the Mask view
+    // after the first compute). takeBackDisplays must not throw. Unset: the
+    // display images stay.
     std::function<void()> letGoOfDisplays;
     std::function<void()> takeBackDisplays;
 
     QRect pictureRect() const;
     QRect workingRect() const;
 
-    // Planes; the main window reads them at OK.
+    // Planes; the main window reads them at OK. The marks backup exists
+    // during a compute only.
     QImage* sourceImage = nullptr;
     QImage* maskImage = nullptr;
     QImage* colourImage = nullptr;
@@ -183,13 +185,15 @@ private:
     void endStrokeWithCompute(KvTool tool);
     int computeRecovery();
     int computeAlpha(int mode);
-    int runKeepCutToAlpha(QRect& rect, bool writesColours, bool region);
+    int runKeepCutToAlpha(int mode, bool writesColours, bool* displaysCameBackEmpty);
+    void renderAndShowWhole();
     int reportFailure(int mode, int code, const QString& engineText);
     void copyPictureToColour(const QRect& rect);
     QImage pictureView() const;
     bool colourIsPicture() const;
     void ownColourPlane();
     void ownMarksPlane();
+    void releaseMarksPlane();
 
     QString trimapError_;
     BandedRefresh checkerRefresh{[this](const QRect& band) { renderCheckerBand(band); }};

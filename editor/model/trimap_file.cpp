@@ -23,15 +23,18 @@ TrimapFile wrongSize(const QString& path, QSize found, QSize expected) {
                              .arg(expected.height()));
 }
 
-QImage greyThroughColourTable(const QImage& indexed) {
-    QImage grey(indexed.size(), QImage::Format_Grayscale8);
+// Each index becomes its table colour's grey in place: a second plane of
+// the picture's size would be held on top of the file's (46 MB at 48 MP).
+QImage greyThroughColourTable(QImage indexed) {
     const QList<QRgb> table = indexed.colorTable();
+    uchar greyOf[256];
+    for (int i = 0; i < 256; ++i) greyOf[i] = i < table.size() ? uchar(qGray(table[i])) : 0;
     for (int y = 0; y < indexed.height(); ++y) {
-        const uchar* in = indexed.constScanLine(y);
-        uchar* out = grey.scanLine(y);
-        for (int x = 0; x < indexed.width(); ++x) out[x] = in[x] < table.size() ? uchar(qGray(table[in[x]])) : 0;
+        uchar* row = indexed.scanLine(y);
+        for (int x = 0; x < indexed.width(); ++x) row[x] = greyOf[row[x]];
     }
-    return grey;
+    indexed.reinterpretAsFormat(QImage::Format_Grayscale8);
+    return indexed;
 }
 
 // A PNG chunk may not declare more bytes than the file holds: the decoder
@@ -78,13 +81,13 @@ TrimapFile readTrimapFile(const QString& path, QSize expected) {
     // as large as the picture is ever held.
     const QSize announced = reader.size();
     if (announced.isValid() && announced != expected) return wrongSize(path, announced, expected);
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull())
         return refused(path, QStringLiteral("cannot be read as an image (%1)").arg(reader.errorString()));
     if (image.size() != expected) return wrongSize(path, image.size(), expected);
     switch (image.format()) {
     case QImage::Format_Grayscale8: return {image, QString()};
-    case QImage::Format_Indexed8: return {greyThroughColourTable(image), QString()};
+    case QImage::Format_Indexed8: return {greyThroughColourTable(std::move(image)), QString()};
     default:
         return refused(path, QStringLiteral("has %1 bits per pixel; a trimap or mask is an 8-bit grey or indexed "
                                             "image")

@@ -1,5 +1,6 @@
 // The preview views: which mode each view shows, the split into two or four
 // views, the render chain over the views, zoom and the wheel.
+#include <malloc.h>
 #include <QAction>
 #include <QButtonGroup>
 #include <QFrame>
@@ -7,7 +8,6 @@
 #include <QScopedValueRollback>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <malloc.h>
 
 #include <cmath>
 

@@ -2,6 +2,7 @@
 // redos, the status word after each run, and the row stride of a snapshot.
 #include <QImage>
 #include <QTest>
+#include <cstring>
 
 #include "editor/support/qt_test_registry.h"
 #include "model/kv_history.h"
@@ -19,6 +20,14 @@ bool maskIs(const QImage& mask, int number) {
     for (int y = 0; y < mask.height(); ++y)
         for (int x = 0; x < mask.width(); ++x)
             if (mask.constScanLine(y)[x] != number) return false;
+    return true;
+}
+
+// Byte for byte (the masks carry no colour table to compare pixels by).
+bool sameBytes(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width())) != 0) return false;
     return true;
 }
 
@@ -174,6 +183,53 @@ private slots:
                 QVERIFY(ring.redo(mask));
                 QCOMPARE(int(mask.constScanLine(i)[i]), 10 * i);
             }
+        }
+    }
+
+    // A step over a box of several megabytes is kept packed: a box of marks
+    // (long runs) holds a small part of its bytes, a box of noise about its
+    // bytes; either comes back exactly, through undo and redo again and
+    // again. The box starts off the first column and its rows are not a
+    // whole number of bands.
+    void largeStepsAreKeptPackedAndComeBackExactly() {
+        const int w = 3001, h = 1500;
+        const QRect box(5, 3, 2986, 1488);
+        KvHistory ring(w, h);
+        QImage keep = snapshotMask(w, h, 255);
+        QImage marks = keep.copy();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                marks.scanLine(y)[x] = x < w / 3 ? 200 : x < 2 * w / 3 ? 126 : 0;
+        QImage noise = marks.copy();
+        quint32 seed = 12345;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.scanLine(y)[x] = uchar(seed >> 24);
+            }
+        const size_t shownBytes = size_t(ring.stride()) * h;
+        const size_t boxBytes = size_t(box.width()) * box.height();
+
+        QImage mask = keep.copy();
+        ring.push(mask);
+        mask = marks.copy();
+        ring.push(mask);
+        QVERIFY(ring.heldBytes() < shownBytes + boxBytes / 100);  // the keep state under the marks
+        mask = noise.copy();
+        ring.push(mask);
+        QVERIFY(ring.heldBytes() < shownBytes + boxBytes / 50);  // the marks under the noise
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(ring.undo(mask));
+            QVERIFY(sameBytes(mask, marks));
+            QVERIFY(ring.heldBytes() > shownBytes + boxBytes);  // the noise, as it is
+            QVERIFY(ring.undo(mask));
+            QVERIFY(sameBytes(mask, keep));
+            QVERIFY(ring.redo(mask));
+            QVERIFY(sameBytes(mask, marks));
+            QVERIFY(ring.redo(mask));
+            QVERIFY(sameBytes(mask, noise));
+            QCOMPARE(ring.lastRestored(), box);
         }
     }
 

@@ -1122,6 +1122,34 @@ private slots:
         QCOMPARE(f.firstStaleView(), -1);
     }
 
+    // The marks backup holds the whole mask as it was while the engine
+    // computes, and is given up afterwards: nothing reads it until the next
+    // compute fills it again.
+    void theMarksBackupLivesForTheComputeAlone() {
+        RealEngineWindow f;
+        MyMainWindow& w = *f.window;
+        f.markAcrossTheEdge();
+        const std::vector<uchar> marks = f.mask;
+        int reports = 0, backupsAsMarked = 0;
+        const QMetaObject::Connection watch = QObject::connect(w.progressBar(), &QProgressBar::valueChanged, [&] {
+            ++reports;
+            const QImage* backup = w.imageData()->marksImage;
+            bool same = backup != nullptr;
+            for (int y = 0; same && y < RealEngineWindow::kH; ++y)
+                same = std::memcmp(backup->constScanLine(y), &marks[size_t(y) * RealEngineWindow::kW],
+                                   RealEngineWindow::kW) == 0;
+            backupsAsMarked += same;
+        });
+        QVERIFY(f.computeOnce());
+        QObject::disconnect(watch);
+        QVERIFY(reports > 0);
+        QCOMPARE(backupsAsMarked, reports);
+        QVERIFY(w.imageData()->marksImage == nullptr);
+        f.markAcrossTheEdge();
+        QVERIFY(f.computeOnce());
+        QVERIFY(w.imageData()->marksImage == nullptr);
+    }
+
     // A compute the engine refuses (all KEEP) shows the marks again, before
     // its message: the display image let go of is made and rendered anew.
     void refusedComputeShowsTheMarksAgainBeforeItsMessage() {
@@ -1303,6 +1331,50 @@ private slots:
                          "this image.<p>small.tiff: is 30 x 40 pixels, the picture is %1 x %2")
                      .arg(kWidth)
                      .arg(kHeight));
+    }
+
+    // Reading a trimap file lets go of the display images too (the file is a
+    // plane of the picture's size); afterwards every view shows its mode's
+    // whole render of the marks loaded, or of the marks kept when the file
+    // is refused.
+    void trimapFileLetsGoOfTheDisplayImagesMeanwhile_data() {
+        QTest::addColumn<int>("views");
+        QTest::addColumn<bool>("rightSize");
+        QTest::newRow("one view, loaded") << 1 << true;
+        QTest::newRow("two views, loaded") << 2 << true;
+        QTest::newRow("one view, refused") << 1 << false;
+        QTest::newRow("four views, refused") << 4 << false;
+    }
+    void trimapFileLetsGoOfTheDisplayImagesMeanwhile() {
+        QFETCH(int, views);
+        QFETCH(bool, rightSize);
+        RealSplitWindow f;
+        MyMainWindow& w = *f.window;
+        if (views > 1) f.split(views);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("marks.tiff");
+        QImage marks(rightSize ? RealSplitWindow::kW : 30, rightSize ? RealSplitWindow::kH : 40,
+                     QImage::Format_Grayscale8);
+        for (int y = 0; y < marks.height(); ++y)
+            for (int x = 0; x < marks.width(); ++x) marks.scanLine(y)[x] = y < marks.height() / 2 ? 255 : 126;
+        QVERIFY(marks.save(path, "TIFF"));
+        KvImageData& model = *w.imageData();
+        int letGo = 0;
+        const std::function<void()> windowLetsGo = model.letGoOfDisplays;
+        model.letGoOfDisplays = [&] {
+            ++letGo;
+            windowLetsGo();
+        };
+        answerNextModal([](QWidget* box) { box->close(); });
+        w.loadAlphaFrom(path);
+        disarmModalAnswer();
+        QCOMPARE(letGo, 1);
+        // The fixture's last column is CUT, which the editor holds as 1.
+        QCOMPARE(f.mask[0], uchar(255));
+        QCOMPARE(f.mask[size_t(RealSplitWindow::kH - 1) * RealSplitWindow::kW + RealSplitWindow::kW - 1],
+                 uchar(rightSize ? 126 : 1));
+        for (int i = 0; i < views; ++i) QVERIFY(!w.views()[i]->paintView->holdsShownPicture());
+        QCOMPARE(f.firstStaleView(), -1);
     }
 
     // The fill tools chosen with their keys, then a click on the picture in
