@@ -3,7 +3,7 @@
 // rectangle; the re-render plus repaint of everything a 1920 x 1080 view
 // shows, at 100 % and at the fit zoom; one wheel notch at the fit zoom and
 // the checkerboard's render in bands that follows it; the undo of one
-// stroke.
+// stroke, and of a step that changed the whole picture.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -138,6 +138,32 @@ void BM_StrokeEnd(benchmark::State& state) {
     state.counters["ring_MB"] = double(editor.model.history->heldBytes()) / 1e6;
 }
 
+// The undo ring alone, over a step that changed the whole picture the way a
+// compute does (the COMPUTE third becomes a ramp of alpha, the marks
+// elsewhere stay), undone and redone again and again; ring_MB is what the
+// ring holds.
+void BM_UndoComputeStep(benchmark::State& state) {
+    Editor editor(megapixels(state));
+    const int w = editor.width, h = editor.height;
+    QImage marks(editor.mask.data(), w, h, w, QImage::Format_Indexed8);
+    QImage matte = marks.copy();
+    for (int y = 0; y < h; ++y) {
+        uchar* row = matte.scanLine(y);
+        for (int x = w / 3; x <= 2 * w / 3; ++x) row[x] = uchar(255 - (x - w / 3) * 255 / (w / 3 + 1));
+    }
+    KvHistory ring(w, h);
+    QImage mask = marks.copy();
+    ring.push(mask);
+    mask = matte.copy();
+    ring.push(mask);
+    bool undo = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(undo ? ring.undo(mask) : ring.redo(mask));
+        undo = !undo;
+    }
+    state.counters["ring_MB"] = double(ring.heldBytes()) / 1e6;
+}
+
 // When each timer event starts: a band of the checkerboard's render is one.
 class TimerEventClock : public QObject {
 public:
@@ -207,6 +233,7 @@ BENCHMARK(BM_WheelNotchAtFit)->Apply(sizes);
 BENCHMARK(BM_CheckerRenderAfterNotch)->Apply(sizesTimedByHand);
 BENCHMARK(BM_UndoStroke)->Apply(sizes);
 BENCHMARK(BM_StrokeEnd)->Apply(sizes);
+BENCHMARK(BM_UndoComputeStep)->Apply(sizes);
 
 namespace {
 void BM_RenderOnlyAtFit(benchmark::State& state) {

@@ -36,9 +36,9 @@ bool worthTheTeam(int rows, int bytes) { return qint64(rows) * bytes >= kParalle
 // A step's box is kept in bands of this many rows, each packed on its own,
 // so that bands are packed and unpacked in parallel.
 constexpr int kBandRows = 64;
-// Boxes of fewer bytes are kept as they are: a brush stroke's box costs no
-// packing at the stroke's end.
-constexpr qint64 kPackFromBytes = kParallelBytes;
+// Boxes of fewer bytes are kept as they are: a usual brush stroke's box
+// costs no packing at the stroke's end.
+constexpr qint64 kPackFromBytes = qint64(1) << 20;
 // The fastest level: a mask's long runs pack well at any level.
 constexpr int kPackLevel = 1;
 
