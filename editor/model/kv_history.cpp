@@ -8,8 +8,10 @@
 #include <QRect>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -142,7 +144,7 @@ std::vector<KvHistory::Band> KvHistory::bandsOfShown(const QRect& b) const {
     const size_t width = size_t(b.width());
     BandWorkers workers(teamSize(team), pack ? width * size_t(std::min(kBandRows, b.height())) : 0, pack);
     std::vector<Band> bands(static_cast<size_t>(count));
-    bool outOfMemory = false;
+    std::atomic<bool> outOfMemory{false};
 #pragma omp parallel for schedule(dynamic) if (team)
     for (int i = 0; i < count; ++i) {
         const int top = b.top() + i * kBandRows, rows = std::min(kBandRows, b.bottom() + 1 - top);
@@ -190,6 +192,7 @@ void KvHistory::writeBands(const std::vector<Band>& bands, const QRect& b, QImag
     const size_t width = size_t(b.width());
     BandWorkers workers(teamSize(team), packed ? width * size_t(std::min(kBandRows, b.height())) : 0, packed);
     const int written = std::min(b.right() + 1, bytesOfMask) - b.left();
+    std::atomic<bool> damaged{false};
 #pragma omp parallel for schedule(dynamic) if (team)
     for (int i = 0; i < int(bands.size()); ++i) {
         const Band& band = bands[size_t(i)];
@@ -198,8 +201,12 @@ void KvHistory::writeBands(const std::vector<Band>& bands, const QRect& b, QImag
         if (band.packed) {
             const int t = omp_get_thread_num();
             unsigned char* unpacked = workers.rows[size_t(t)].data();
-            ZSTD_decompressDCtx(workers.decompressors[size_t(t)].get(), unpacked, width * size_t(rows),
-                                band.bytes.get(), band.size);
+            const size_t got = ZSTD_decompressDCtx(workers.decompressors[size_t(t)].get(), unpacked,
+                                                   width * size_t(rows), band.bytes.get(), band.size);
+            if (got != width * size_t(rows)) {
+                damaged = true;  // never written as garbage
+                continue;
+            }
             source = unpacked;
         }
         for (int r = 0; r < rows; ++r) {
@@ -209,6 +216,7 @@ void KvHistory::writeBands(const std::vector<Band>& bands, const QRect& b, QImag
                 std::memcpy(maskFirst + y * maskStep + b.left(), shownRow(y) + b.left(), size_t(written));
         }
     }
+    if (damaged) throw std::runtime_error("the undo ring's copy of a step does not unpack");
 }
 
 // A new step keeps the earlier state's bytes over its box; the shown copy
