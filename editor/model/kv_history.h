@@ -5,7 +5,7 @@
 // it changed, so a brush stroke costs its box, not a whole mask. A large box
 // (a loaded trimap, a compute, a fill) is kept compressed in bands of rows:
 // marks and mattes are mostly long runs, so a whole-picture step at 48 MP
-// holds a few megabytes instead of 46.
+// holds kilobytes to a few megabytes instead of 46.
 #pragma once
 #include <QRect>
 #include <array>
@@ -47,14 +47,15 @@ private:
     static constexpr int kFirstSlot = 0;
     static constexpr int kLastSlot = 7;
 
-    // The change from the state of the slot before to this slot's state:
-    // the box and, row after row, the bytes of the state not shown now
-    // (the earlier one while this step is done, the later one once undone).
+    // Rows of a step's box, compressed or as they are.
     struct Band {
         std::unique_ptr<unsigned char[]> bytes;
         size_t size = 0;
-        bool packed = false;  // compressed, else the rows as they are
+        bool packed = false;
     };
+    // The change from the state of the slot before to this slot's state:
+    // the box and, row after row, the bytes of the state not shown now
+    // (the earlier one while this step is done, the later one once undone).
     struct Step {
         QRect box;
         std::vector<Band> bands;  // kBandRows rows of the box each

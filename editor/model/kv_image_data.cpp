@@ -1,7 +1,5 @@
 #include "model/kv_image_data.h"
 
-#include "model/displays_away.h"
-
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPixmap>

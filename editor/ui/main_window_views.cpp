@@ -68,8 +68,9 @@ void MyMainWindow::letGoOfViewImages() {
 }
 
 void MyMainWindow::takeBackViewImages() {
-    // The engine's working memory, freed, mostly stays with the C library's
-    // heaps: handed back first, it is not held on top of the images.
+    // Part of the engine's freed working memory stays with the C library's
+    // heaps (about 15 MB at 48 MP): handed back before the images are made
+    // again, it is not held on top of them.
     malloc_trim(0);
     for (int i = 0; i < viewCount_; ++i) {
         if (!viewImages_[i]->isNull()) continue;
