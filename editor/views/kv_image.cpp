@@ -69,17 +69,19 @@ KvImage::KvImage(QImage* image, QWidget* parent) : QFrame(parent), displayImage(
 }
 
 QSize KvImage::pictureSize() const {
-    if (!held_.isNull()) return heldPictureSize_;
+    if (holding_) return heldPictureSize_;
     return displayImage ? displayImage->size() : QSize(0, 0);
 }
 
 void KvImage::holdShownPicture() {
-    if (!held_.isNull()) return;
+    if (holding_) return;
     heldPictureSize_ = pictureSize();
     held_ = grab().toImage();
+    holding_ = true;
 }
 
 void KvImage::dropHeldPicture() {
+    holding_ = false;
     held_ = QImage();
     heldPictureSize_ = QSize();
 }
@@ -399,7 +401,7 @@ void KvImage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KvImage::paintEvent(QPaintEvent* event) {
-    if (!held_.isNull()) {
+    if (holding_) {
         // The copy has the frame and the selection in it.
         QPainter(this).drawImage(QPointF(0, 0), held_);
         return;

@@ -37,7 +37,7 @@ public:
     // the picture's size for its zoom and offsets.
     void holdShownPicture();
     void dropHeldPicture();
-    bool holdsShownPicture() const { return !held_.isNull(); }
+    bool holdsShownPicture() const { return holding_; }
 
     QPoint widgetToPicture(const QPoint& p) const;
     QPoint pictureToWidget(const QPoint& p) const;
@@ -101,6 +101,7 @@ private:
     void emitViewRect();
     void paintSelection(QPainter& painter);
 
-    QImage held_;
+    bool holding_ = false;
+    QImage held_;  // empty when the view had no size to copy
     QSize heldPictureSize_;
 };

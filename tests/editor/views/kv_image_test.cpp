@@ -118,6 +118,29 @@ private slots:
         QCOMPARE(rect.count(), 1);
     }
 
+    // While its display image is let go of, a view keeps the picture's size:
+    // its fit zoom and its offsets hold through a resize, and it paints its
+    // copy of what it showed.
+    void heldViewKeepsThePictureSize() {
+        View v(QSize(400, 300), QSize(200, 200));
+        v.picture.fill(qRgb(10, 200, 30));
+        v.image.offsetX = -120;
+        v.image.offsetY = -40;
+        const double fit = v.image.fitZoom();
+        v.image.holdShownPicture();
+        v.picture = QImage();
+        v.image.resize(220, 210);
+        v.image.clampOffset();
+        QVERIFY(v.image.holdsShownPicture());
+        QCOMPARE(QPoint(v.image.offsetX, v.image.offsetY), QPoint(-120, -40));
+        QCOMPARE(v.image.visibleImageRect(), QRect(QPoint(120, 40), QPoint(339, 249)));
+        QCOMPARE(v.image.fitZoom(), fit);  // still 1/2 of the 400 x 300 picture
+        QCOMPARE(v.image.grab().toImage().pixel(100, 100), qRgb(10, 200, 30));
+        v.picture = QImage(400, 300, QImage::Format_ARGB32);
+        v.image.dropHeldPicture();
+        QVERIFY(!v.image.holdsShownPicture());
+    }
+
     void visibleRect() {
         View v(QSize(400, 300), QSize(200, 100));
         v.image.offsetX = -100;
