@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "binding/kv_im_proc.h"
+#include "model/block_mean.h"
 #include "model/kv_history.h"
 #include "model/kv_image_data.h"
 #include "views/kv_image.h"
@@ -26,14 +27,18 @@ constexpr int kBrushRadius = 25;
 
 // A picture, a trimap with KEEP, CUT and COMPUTE areas, the model over them
 // and a shown view whose repaints follow the model's updateView.
+// With a reduction, the display image holds the picture reduced so, as the
+// window makes it at that view's fit.
 struct Editor {
-    explicit Editor(int megapixels)
+    explicit Editor(int megapixels, int displayScale = 1)
         : width(megapixels == 48 ? 8000 : 4000),
           height(megapixels == 48 ? 6000 : 3000),
           picture(size_t(width) * height * 4),
           mask(size_t(width) * height),
-          display(width, height, QImage::Format_ARGB32),
+          display(reducedSide(width, displayScale), reducedSide(height, displayScale), QImage::Format_ARGB32),
           view(&display) {
+        view.setDisplayScale(displayScale, QSize(width, height));
+        model.displayScale = displayScale;
         for (int y = 0; y < height; ++y) {
             uchar* p = &picture[size_t(y) * width * 4];
             uchar* m = &mask[size_t(y) * width];
@@ -92,6 +97,35 @@ void repaintVisible(benchmark::State& state, bool atFit) {
 
 void BM_RepaintVisibleAt100(benchmark::State& state) { repaintVisible(state, false); }
 void BM_RepaintVisibleAtFit(benchmark::State& state) { repaintVisible(state, true); }
+
+// The fit of a 1920 x 1080 view is 1/3 at 12 MP and 1/6 at 48 MP: the
+// window's display image is halved, and quartered.
+int reductionAtFit(const benchmark::State& state) { return megapixels(state) == 48 ? 4 : 2; }
+
+// A view change at the fit: the whole picture rendered into the display
+// image, and the view's repaint; into a full-size one, and into one reduced
+// as the window makes it.
+void viewChangeAtFit(benchmark::State& state, int displayScale) {
+    Editor editor(megapixels(state), displayScale);
+    editor.view.setZoom(editor.view.fitZoom());
+    const KvDisplayMode modes[] = {KvDisplayMode::Keep, KvDisplayMode::Trimap};
+    int turn = 0;
+    for (auto _ : state) {
+        editor.model.modeChange(editor.model.pictureRect(), modes[turn++ % 2]);
+        editor.view.repaint();
+    }
+    state.counters["zoom"] = editor.view.zoom;
+}
+void BM_ViewChangeAtFit(benchmark::State& state) { viewChangeAtFit(state, 1); }
+void BM_ViewChangeAtFitReduced(benchmark::State& state) { viewChangeAtFit(state, reductionAtFit(state)); }
+
+// The Mask view's render of the whole picture into the reduced display
+// image, as after the first compute.
+void BM_RenderMaskViewReduced(benchmark::State& state) {
+    Editor editor(megapixels(state), reductionAtFit(state));
+    editor.model.viewMode = KvDisplayMode::Mask;
+    for (auto _ : state) editor.model.renderView(editor.model.pictureRect());
+}
 
 // A wheel notch at the fit zoom as the window makes it: the views' zoom,
 // then the model's, and the view's repaint of what it shows. In the Keep view
@@ -229,6 +263,9 @@ void sizesTimedByHand(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_StrokeSegment)->Apply(sizes);
 BENCHMARK(BM_RepaintVisibleAt100)->Apply(sizes);
 BENCHMARK(BM_RepaintVisibleAtFit)->Apply(sizes);
+BENCHMARK(BM_ViewChangeAtFit)->Apply(sizes);
+BENCHMARK(BM_ViewChangeAtFitReduced)->Apply(sizes);
+BENCHMARK(BM_RenderMaskViewReduced)->Apply(sizes);
 BENCHMARK(BM_WheelNotchAtFit)->Apply(sizes);
 BENCHMARK(BM_CheckerRenderAfterNotch)->Apply(sizesTimedByHand);
 BENCHMARK(BM_UndoStroke)->Apply(sizes);

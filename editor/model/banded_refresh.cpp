@@ -12,10 +12,14 @@ BandedRefresh::BandedRefresh(std::function<void(const QRect& band)> renderBand, 
     connect(&nextBand_, &QTimer::timeout, this, &BandedRefresh::renderNextBand);
 }
 
-int BandedRefresh::bandRows(int width) { return int(std::max<qint64>(1, kBandPixels / std::max(1, width))); }
+int BandedRefresh::bandRows(int width, int rowStep) {
+    const qint64 step = std::max(1, rowStep);
+    return int(std::max<qint64>(step, kBandPixels / std::max(1, width) / step * step));
+}
 
-void BandedRefresh::schedule(const QRect& rect) {
+void BandedRefresh::schedule(const QRect& rect, int rowStep) {
     nextBand_.stop();
+    rowStep_ = std::max(1, rowStep);
     whole_ = rest_ = rect.normalized();
     if (rest_.isEmpty()) {
         settle_.stop();
@@ -32,7 +36,7 @@ void BandedRefresh::cancel() {
 
 void BandedRefresh::renderNextBand() {
     if (rest_.isEmpty()) return;
-    const int rows = std::min(bandRows(rest_.width()), rest_.height());
+    const int rows = std::min(bandRows(rest_.width(), rowStep_), rest_.height());
     const QRect band(rest_.left(), rest_.top(), rest_.width(), rows);
     // The rest is moved on first: the band's own render must not read it as
     // still to do, and a cancel or schedule inside renderBand holds.

@@ -20,15 +20,16 @@ public:
     explicit BandedRefresh(std::function<void(const QRect& band)> renderBand, QObject* parent = nullptr);
 
     // The rectangle, from its top row, after kSettleMs without a new
-    // schedule; a refresh under way starts over.
-    void schedule(const QRect& rect);
+    // schedule; a refresh under way starts over. Bands hold a whole number
+    // of rowStep rows (the last one what is left).
+    void schedule(const QRect& rect, int rowStep = 1);
     void cancel();
     bool pending() const { return !rest_.isEmpty(); }
     // The rows not rendered yet, of the rectangle last scheduled.
     QRect rest() const { return rest_; }
     QRect whole() const { return whole_; }
-    // Rows of a band of rectangles of this width.
-    static int bandRows(int width);
+    // Rows of a band of rectangles of this width, a whole number of rowStep.
+    static int bandRows(int width, int rowStep = 1);
 
 private:
     void renderNextBand();
@@ -38,4 +39,5 @@ private:
     QTimer nextBand_;
     QRect whole_;
     QRect rest_;
+    int rowStep_ = 1;
 };

@@ -244,7 +244,7 @@ void KvImageData::onZoomChanged(float value) {
     zoom = value;
     if (squaresChange && (checkerShown() || checkerElsewhere()) && sourceImage) {
         checkerTarget = displayImage;
-        checkerRefresh.schedule(workingRect());
+        checkerRefresh.schedule(toWholeBlocks(workingRect()), std::max(1, displayScale));
     }
     emitUpdate(workingRect());
 }

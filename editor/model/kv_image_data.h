@@ -58,7 +58,7 @@ public:
     // How a message reaches the user; a modal box unless replaced (tests).
     std::function<void(const QString& html)> showMessage;
     // Set by the window: while the engine computes a matte or a trimap file
-    // is read, the display images (a full-size image per view) are let go
+    // is read, the display images of the picture's whole size are let go
     // of, so that the step's memory is not added on top of them; they come
     // back unrendered when the step ends, and the model renders them whole
     // whatever its outcome (or the window does, changing to the Mask view
@@ -81,6 +81,11 @@ public:
     // picture rather than into a full copy made at the last moment.
     QImage& finalColours() { return colourIsPicture() ? *sourceImage : *colourImage; }
     QImage* displayImage = nullptr;
+    // The display image holds the picture reduced by this factor, each of
+    // its pixels the mean of a block of factor x factor rendered pixels:
+    // a view far below 100 % needs no image of the picture's size. Set by
+    // the window with displayImage.
+    int displayScale = 1;
     std::unique_ptr<KvHistory> history;
 
     // State; the main window writes several fields directly.
@@ -174,6 +179,17 @@ private:
     bool checkerShown() const;
     bool checkerElsewhere() const;
     void renderCheckerBand(const QRect& band);
+    QRect displayedPictureRect() const;
+    // The rectangle grown to whole blocks of the display image's reduction.
+    QRect toWholeBlocks(const QRect& rect) const;
+    bool rendersMode() const;
+    void renderReduced(const QRect& rect);
+    struct ReducedTarget {
+        uchar* first;
+        int step;
+    };
+    bool renderReducedBand(const QRect& part, QImage& band, const ReducedTarget& target);
+    void renderModeInto(uchar* view, int viewStep, const QRect& rect);
     void releaseImages();
     void pushHistory();
     void emitUpdate(QRect rect);

@@ -49,6 +49,7 @@ void MyMainWindow::computeClicked() {
 }
 
 void MyMainWindow::computeStarted(int) {
+    computing_ = true;
     setCursor(Qt::BusyCursor);
     for (int i = 0; i < viewCount_; ++i) {
         views_[i]->paintView->unsetCursor();
@@ -57,6 +58,7 @@ void MyMainWindow::computeStarted(int) {
 }
 
 void MyMainWindow::computeCompleted(int mode) {
+    computing_ = false;
     messageLabel_->clear();
     unsetCursor();
     updateViewCursors();
@@ -64,6 +66,7 @@ void MyMainWindow::computeCompleted(int mode) {
 }
 
 void MyMainWindow::computeFailed(int) {
+    computing_ = false;
     messageLabel_->clear();
     unsetCursor();
     updateViewCursors();

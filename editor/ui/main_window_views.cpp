@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include "model/banded_refresh.h"
+#include "model/block_mean.h"
 #include "model/kv_image_data.h"
 #include "support/kv_trace_log.h"
 #include "ui/my_main_window.h"
@@ -49,6 +51,7 @@ void MyMainWindow::preview2ButtonClicked(int id) {
 void MyMainWindow::setActiveView(int index) {
     activeView_ = index;
     imageData_->displayImage = viewImages_[index];
+    imageData_->displayScale = views_[index] ? views_[index]->paintView->displayScale() : 1;
     imageData_->viewMode = viewModes_[index];
 }
 
@@ -60,25 +63,105 @@ bool MyMainWindow::showsKeepOrCut(int view) const {
     return viewModes_[view] == KvDisplayMode::Keep || viewModes_[view] == KvDisplayMode::Cut;
 }
 
+// A reduced display image is a small part of the picture's memory: it stays,
+// and its view goes on painting from it.
 void MyMainWindow::letGoOfViewImages() {
     for (int i = 0; i < viewCount_; ++i) {
+        if (views_[i]->paintView->displayScale() > 1) continue;
         views_[i]->paintView->holdShownPicture();
         *viewImages_[i] = QImage();
     }
 }
 
 void MyMainWindow::takeBackViewImages() {
+    bool anyLetGo = false;
+    for (int i = 0; i < viewCount_; ++i) anyLetGo |= viewImages_[i]->isNull();
+    if (!anyLetGo) return;
     // Part of the engine's freed working memory stays with the C library's
     // heaps (about 15 MB at 48 MP): handed back before the images are made
     // again, it is not held on top of them.
     malloc_trim(0);
     for (int i = 0; i < viewCount_; ++i) {
         if (!viewImages_[i]->isNull()) continue;
-        QImage made(pictureWidth, pictureHeight, QImage::Format_ARGB32);
+        QImage made = madeDisplayImage(views_[i]->paintView->displayScale());
         if (made.isNull()) continue;
         *viewImages_[i] = std::move(made);
         views_[i]->paintView->dropHeldPicture();
     }
+}
+
+namespace {
+// Display images are kept at most twice as fine as the screen shows them:
+// the largest power of two that the zoom's reciprocal holds.
+int displayScaleFor(double zoom) {
+    int scale = 1;
+    while (scale * 2 <= kMostBlockSide && zoom * scale * 2 <= 1.0 + kZoomTolerance) scale *= 2;
+    return scale;
+}
+}  // namespace
+
+QImage MyMainWindow::madeDisplayImage(int scale) const {
+    return QImage(reducedSide(pictureWidth, scale), reducedSide(pictureHeight, scale), QImage::Format_ARGB32);
+}
+
+int MyMainWindow::wantedDisplayScale() const { return displayScaleFor(views_[0]->paintView->zoom); }
+
+bool MyMainWindow::displayScalePending() const { return displayScaleTimer_ && displayScaleTimer_->isActive(); }
+
+void MyMainWindow::matchDisplayScale() {
+    if (!views_[0]) return;
+    const int scale = wantedDisplayScale();
+    bool differs = false, missing = false;
+    for (int i = 0; i < viewCount_; ++i) {
+        const KvImage* view = views_[i]->paintView;
+        differs |= view->displayScale() != scale;
+        missing |= viewImages_[i]->isNull() && !view->holdsShownPicture();
+    }
+    if (!differs && !missing) {
+        if (displayScaleTimer_) displayScaleTimer_->stop();
+        return;
+    }
+    if (!displayScaleTimer_) {
+        displayScaleTimer_ = new QTimer(this);
+        displayScaleTimer_->setSingleShot(true);
+        connect(displayScaleTimer_, &QTimer::timeout, this, &MyMainWindow::applyDisplayScale);
+    }
+    displayScaleTimer_->start(missing ? 0 : BandedRefresh::kSettleMs);
+}
+
+// A view holding its copy during a compute gets its image when the compute
+// gives the images back.
+void MyMainWindow::applyDisplayScale() {
+    // The engine may be writing the mask between two progress reports: the
+    // images are made afterwards.
+    if (computing_) {
+        displayScaleTimer_->start(BandedRefresh::kSettleMs);
+        return;
+    }
+    const int scale = wantedDisplayScale();
+    const QSize picture(pictureWidth, pictureHeight);
+    bool made = false;
+    for (int i = 0; i < viewCount_; ++i) {
+        KvImage* view = views_[i]->paintView;
+        if (view->holdsShownPicture()) {
+            view->setDisplayScale(scale, picture);
+            continue;
+        }
+        if (view->displayScale() == scale && !viewImages_[i]->isNull()) continue;
+        // The old image goes first: the two are never held together.
+        *viewImages_[i] = QImage();
+        *viewImages_[i] = madeDisplayImage(scale);
+        view->setDisplayScale(scale, picture);
+        made = true;
+    }
+    if (!made) return;
+    const int active = activeView_;
+    for (int i = 0; i < viewCount_; ++i) {
+        setActiveView(i);
+        imageData_->renderView(pictureRect());
+        views_[i]->paintView->update();
+    }
+    setActiveView(active);
 }
 
 // A band of the checkerboard's render has nothing new for a view without
@@ -119,6 +202,7 @@ void MyMainWindow::viewRectChanged(const QRect&, int index) {
             other->update();
         }
     }
+    matchDisplayScale();
     kvTrace("MyMainWindow - viewRectChanged(), END", index);
 }
 
@@ -344,8 +428,11 @@ void MyMainWindow::wheelEvent(QWheelEvent* e) {
 }
 
 void MyMainWindow::announceZoom(double zoom) {
-    const QScopedValueRollback<bool> announced(zoomAnnounced_, true);
-    emit zoomChanged(static_cast<float>(zoom));
+    {
+        const QScopedValueRollback<bool> announced(zoomAnnounced_, true);
+        emit zoomChanged(static_cast<float>(zoom));
+    }
+    matchDisplayScale();
 }
 
 void MyMainWindow::resizeEvent(QResizeEvent* e) {

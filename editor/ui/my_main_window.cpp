@@ -31,10 +31,13 @@ MyMainWindow::MyMainWindow(int width, int height, uchar* argb, int argbBytesPerL
     : QMainWindow(parent, flags), pictureWidth(width), pictureHeight(height) {
     kvTrace("KQ-MainWindow::MainWindow()", "begin");
     imageData_ = new KvImageData(this);
-    viewImages_[0] = new QImage(width, height, QImage::Format_ARGB32);
+    // The display image is made, at the size the view's zoom calls for, and
+    // rendered once the view has its zoom (matchDisplayScale).
+    viewImages_[0] = new QImage();
     imageData_->setupImages(width, height, argb, argbBytesPerLine, mask, maskBytesPerLine, viewImages_[0]);
     zoomText_ = "Fit";
     setupUI(viewImages_[0], imageData_->sourceImage);
+    views_[0]->paintView->setDisplayScale(1, QSize(width, height));
     setCentralWidget(mainWidget);
     setupActions();
     setupMainMenu();

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRgb>
 #include <QString>
+#include <QTimer>
 
 #include "model/kv_marking.h"
 #include "support/kv_editor_window.h"
@@ -70,6 +71,8 @@ public:
     int viewCount() const { return viewCount_; }
     const KvDisplayMode (&viewModes() const)[kMaxViews] { return viewModes_; }
     int renderedViews() const { return renderedViews_; }
+    // A change of the display images' reduction waits for the zoom to settle.
+    bool displayScalePending() const;
     int previewId() const { return previewId_; }
     int preview2Id() const { return preview2Id_; }
     QString zoomText() const { return zoomText_; }
@@ -247,15 +250,26 @@ private:
     void setQuickMode(bool on);
     void updateZoomControls();
     // zoomChanged, with the model's update during it shown in every view
-    // without a render: no view's pixels follow the zoom but the
-    // checkerboard's, which the model renders later.
+    // without a render: no view's pixels follow the zoom at once. The
+    // checkerboard's squares (the model) and the display images' reduction
+    // (matchDisplayScale) follow it once it has rested.
     void announceZoom(double zoom);
     bool showsKeepOrCut(int view) const;
-    // The display images during an engine compute: let go of, each view
-    // showing a copy of what it showed, then made again for the render that
-    // follows (a view whose image cannot be made keeps its copy).
+    // The display images of the picture's whole size during an engine
+    // compute: let go of, each view showing a copy of what it showed, then
+    // made again for the render that follows (a view whose image cannot be
+    // made keeps its copy). Reduced ones stay.
     void letGoOfViewImages();
     void takeBackViewImages();
+    // The display images at the reduction the views' zoom calls for. A view
+    // without one yet gets it on the next turn of the event loop, when the
+    // window has its size; a change of reduction waits until the zoom has
+    // rested, the views meanwhile showing their old images scaled. Either
+    // is made again and rendered whole.
+    void matchDisplayScale();
+    void applyDisplayScale();
+    int wantedDisplayScale() const;
+    QImage madeDisplayImage(int scale) const;
     int wheelSteps(int delta);
     void readSettings();
     // The levels and feather of an Edge Hardness value, without a render.
@@ -347,6 +361,9 @@ private:
     KvDisplayMode viewModes_[kMaxViews] = {KvDisplayMode::Trimap, KvDisplayMode::Mask, KvDisplayMode::Original,
                                            KvDisplayMode::Keep};
     int renderedViews_ = 0;
+    QTimer* displayScaleTimer_ = nullptr;
+    // From computeStarted to the compute's end, whatever it is.
+    bool computing_ = false;
     // While the window announces a new zoom: updates only repaint.
     bool zoomAnnounced_ = false;
     // Wheel travel not yet worth a whole step (touchpads, fine wheels).

@@ -28,6 +28,7 @@ void ImageView::updateImageView(const QRect& rect) { paintView->updateView(rect)
 
 // The quick brush belongs to the view the user holds it over: not copied.
 void ImageView::copyViewState(KvImage* source, int index) {
+    paintView->setDisplayScale(source->displayScale(), source->pictureSize());
     paintView->zoom = source->zoom;
     paintView->offsetX = source->offsetX;
     paintView->offsetY = source->offsetY;

@@ -58,19 +58,34 @@ QRect normalisedRect(const QPoint& a, const QPoint& b) {
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
+int quickRadiusFor(const QSize& picture) {
+    const int longSide = std::max(picture.width(), picture.height());
+    return std::min(int(longSide / kQuickRadiusDivisor), kQuickRadiusCap) + 1;
+}
+
 }  // namespace
 
 KvImage::KvImage(QImage* image, QWidget* parent) : QFrame(parent), displayImage(image) {
-    const QSize size = pictureSize();
-    const int longSide = std::max(size.width(), size.height());
-    quickRadius = std::min(int(longSide / kQuickRadiusDivisor), kQuickRadiusCap) + 1;
+    quickRadius = quickRadiusFor(pictureSize());
     setBackgroundRole(QPalette::Dark);
     setAutoFillBackground(true);
 }
 
 QSize KvImage::pictureSize() const {
     if (holding_) return heldPictureSize_;
+    if (givenPictureSize_.isValid()) return givenPictureSize_;
     return displayImage ? displayImage->size() : QSize(0, 0);
+}
+
+// A view made from a reduced image took its quick brush from that image's
+// size: it is sized again for the picture.
+void KvImage::setDisplayScale(int scale, const QSize& picture) {
+    const QSize before = pictureSize();
+    displayScale_ = std::max(1, scale);
+    givenPictureSize_ = picture;
+    if (holding_) heldPictureSize_ = picture;
+    if (pictureSize() != before) quickRadius = quickRadiusFor(pictureSize());
+    update();
 }
 
 void KvImage::holdShownPicture() {
@@ -414,12 +429,14 @@ void KvImage::paintEvent(QPaintEvent* event) {
         // the background.
         const QRectF source((exposed.x() - offsetX) / zoom, (exposed.y() - offsetY) / zoom, exposed.width() / zoom,
                             exposed.height() / zoom);
-        const QRectF shown = source.intersected(QRectF(displayImage->rect()));
+        const QRectF shown = source.intersected(QRectF(pictureRect()));
         if (!shown.isEmpty()) {
             const QRectF target(shown.x() * zoom + offsetX, shown.y() * zoom + offsetY, shown.width() * zoom,
                                 shown.height() * zoom);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1.0);
-            painter.drawImage(target, *displayImage, shown);
+            const double s = displayScale_;
+            const QRectF fromDisplay(shown.x() / s, shown.y() / s, shown.width() / s, shown.height() / s);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom * s < 1.0);
+            painter.drawImage(target, *displayImage, fromDisplay);
         }
     }
     paintSelection(painter);

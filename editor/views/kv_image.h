@@ -39,6 +39,13 @@ public:
     void dropHeldPicture();
     bool holdsShownPicture() const { return holding_; }
 
+    // The display image holds the picture reduced by scale (each pixel the
+    // mean of a scale x scale block); zoom, offsets and every signal stay in
+    // the picture's coordinates.
+    void setDisplayScale(int scale, const QSize& picture);
+    int displayScale() const { return displayScale_; }
+    QSize pictureSize() const;
+
     QPoint widgetToPicture(const QPoint& p) const;
     QPoint pictureToWidget(const QPoint& p) const;
     QRect pictureToWidget(const QRect& r) const;
@@ -89,7 +96,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QSize pictureSize() const;
     QRect pictureRect() const;
     void setSelection(const QRect& widgetRect);
     void clearSelection();
@@ -101,6 +107,8 @@ private:
     void emitViewRect();
     void paintSelection(QPainter& painter);
 
+    int displayScale_ = 1;
+    QSize givenPictureSize_;  // once set with the scale; else the image's size
     bool holding_ = false;
     QImage held_;  // empty when the view had no size to copy
     QSize heldPictureSize_;

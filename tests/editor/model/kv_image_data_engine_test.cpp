@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "editor/support/qt_test_registry.h"
+#include "editor/support/reduced_image.h"
+#include "model/block_mean.h"
 #include "model/kv_history.h"
 #include "model_fixture.h"
 
@@ -194,6 +196,51 @@ private slots:
         QCOMPARE(f.display, expected);
         QTest::qWait(3 * BandedRefresh::kSettleMs);
         QCOMPARE(f.display, expected);
+    }
+
+    // A reduced display image holds the mean of each block of the whole
+    // render, in every mode, over a picture whose sides are no whole number
+    // of blocks and that takes several bands. A change in a box that cuts
+    // blocks renders those blocks whole again; a zoom change ends with the
+    // new squares, reduced.
+    void reducedDisplayHoldsTheMeanOfTheWholeRender_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<float>("feather");
+        QTest::addColumn<int>("edgeShift");
+        const int keep = int(KvDisplayMode::Keep), cut = int(KvDisplayMode::Cut);
+        QTest::newRow("Original, halved") << int(KvDisplayMode::Original) << 2 << 0.0f << 0;
+        QTest::newRow("Trimap, a third") << int(KvDisplayMode::Trimap) << 3 << 0.0f << 0;
+        QTest::newRow("Mask, a quarter") << int(KvDisplayMode::Mask) << 4 << 0.0f << 0;
+        QTest::newRow("Keep with squares, a quarter") << keep << 4 << 0.0f << 0;
+        QTest::newRow("Cut feathered, halved") << cut << 2 << 0.5f << 0;
+        QTest::newRow("Keep with a shifted edge, an eighth") << keep << 8 << 0.0f << 2;
+    }
+    void reducedDisplayHoldsTheMeanOfTheWholeRender() {
+        QFETCH(int, mode);
+        QFETCH(int, factor);
+        QFETCH(float, feather);
+        QFETCH(int, edgeShift);
+        ModelFixture f(kTallWidth - 3, kTallHeight + 1, realEngine());
+        markThirds(f);
+        f.model.feather = feather;
+        f.model.edgeShift = edgeShift;
+        f.model.zoom = 0.5f;
+        f.display = QImage(reducedSide(f.width, factor), reducedSide(f.height, factor), QImage::Format_ARGB32);
+        f.model.displayScale = factor;
+        const auto view = static_cast<KvDisplayMode>(mode);
+        f.model.modeChange(f.model.pictureRect(), view);
+        QCOMPARE(f.display, reducedBy(directRender(f, view, 0.5f), factor));
+
+        const QRect box(factor + 1, 2 * factor + 1, 3 * factor, 2 * factor);
+        f.fillMask(box, 1);
+        f.model.requestUpdate(box);
+        if (feather == 0.0f && edgeShift == 0) QCOMPARE(f.display, reducedBy(directRender(f, view, 0.5f), factor));
+
+        f.model.requestUpdate(QRect());
+        f.model.onZoomChanged(0.25f);
+        QTRY_VERIFY(!f.model.renderPending());
+        QCOMPARE(f.display, reducedBy(directRender(f, view, 0.25f), factor));
     }
 
     void fillReplacesTheAreaUnderTheSeed() {

@@ -3,7 +3,7 @@
 int FakeEngine::computeResult = 1;
 int FakeEngine::recoverResult = 1;
 int FakeEngine::calls = 0;
-long long FakeEngine::renderedPixels = 0;
+std::atomic<long long> FakeEngine::renderedPixels{0};
 KVPSStructMsk2 FakeEngine::lastRecord{};
 int FakeEngine::lastHiRes = -1;
 int FakeEngine::grownX = 0, FakeEngine::grownY = 0, FakeEngine::grownWidth = 0, FakeEngine::grownHeight = 0;

@@ -2,6 +2,8 @@
 // with the compute and recoveries answering what the test asks and keeping
 // the record they were called with.
 #pragma once
+#include <atomic>
+
 #include "binding/kv_engine_exports.h"
 
 struct FakeEngine {
@@ -9,8 +11,9 @@ struct FakeEngine {
     static int computeResult;
     static int recoverResult;
     static int calls;
-    // Pixels the preview renderer was asked to draw since the last reset.
-    static long long renderedPixels;
+    // Pixels the preview renderer was asked to draw since the last reset;
+    // bands of one render may be drawn on several threads.
+    static std::atomic<long long> renderedPixels;
     static KVPSStructMsk2 lastRecord;
     static int lastHiRes;
     // The compute writes this region back on success when its width is > 0.

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -22,10 +23,13 @@
 #include <QToolButton>
 #include <QWhatsThis>
 #include <QWheelEvent>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "binding/kv_im_proc.h"
@@ -35,6 +39,7 @@
 #include "editor/support/locked_store.h"
 #include "editor/support/modal_answer.h"
 #include "editor/support/qt_test_registry.h"
+#include "editor/support/reduced_image.h"
 #include "editor/views/mouse.h"
 #include "model/kv_image_data.h"
 #include "support/kv_settings.h"
@@ -164,7 +169,7 @@ struct RealEngineWindow {
 // changing colour, KEEP on the left third, COMPUTE in the middle and CUT on
 // the right (the host's values).
 decltype(KvEngineExports::kvShowImageAlpha) realShowImageAlpha = nullptr;
-long long realRenderedPixels = 0;
+std::atomic<long long> realRenderedPixels{0};
 int countingShowImageAlpha(unsigned char* view, int viewStep, int width, int height, int phaseX, int phaseY,
                            const unsigned char* mask, int maskStep, unsigned char levelHi, unsigned char levelLo,
                            float feather, int edgeShift, int mode, const unsigned char* colour, bool checkerboard,
@@ -227,13 +232,25 @@ struct RealSplitWindow {
     }
 
     // Each view's display image against a direct render of its mode at the
-    // views' zoom; the first view that differs, or -1.
+    // views' zoom, reduced as the view's image is; the first view that
+    // differs, or -1.
     int firstStaleView() const {
         const MyMainWindow& w = *window;
         const float zoom = float(w.views()[0]->paintView->zoom);
-        for (int i = 0; i < w.viewCount(); ++i)
-            if (*w.viewImages()[i] != directRender(w.viewModes()[i], zoom)) return i;
+        for (int i = 0; i < w.viewCount(); ++i) {
+            const int factor = w.views()[i]->paintView->displayScale();
+            if (*w.viewImages()[i] != reducedBy(directRender(w.viewModes()[i], zoom), factor)) return i;
+        }
         return -1;
+    }
+
+    // At 100 % the display images hold the whole picture.
+    void zoomTo100() {
+        MyMainWindow& w = *window;
+        QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
+        QTRY_VERIFY(!w.displayScalePending());
+        QTRY_VERIFY(!w.imageData()->renderPending());
+        for (int i = 0; i < w.viewCount(); ++i) QCOMPARE(w.views()[i]->paintView->displayScale(), 1);
     }
 };
 
@@ -263,30 +280,40 @@ bool pictureEqualsColourBuffer(const RealEngineWindow& f) {
 
 // The preview renders the engine draws, in the order the render chain asks
 // for them: which display buffer and which mode.
+// A reduced display image is rendered through bands of full-size pixels,
+// on several threads at once: the render is known by the display image the
+// model renders for, and a band of the same image and mode as the last
+// render, at rows not drawn yet, is part of that render.
 struct Render {
-    const uchar* buffer;
+    const QImage* display;
     int mode;
+    std::set<int> tops;
 };
 std::vector<Render> renders;
-int recordRender(unsigned char* view, int, int, int, int, int, const unsigned char*, int, unsigned char, unsigned char,
-                 float, int, int mode, const unsigned char*, bool, float) {
-    renders.push_back({view, mode});
+std::mutex rendersLock;
+const MyMainWindow* recordingWindow = nullptr;
+int recordRender(unsigned char*, int, int, int, int, int phaseY, const unsigned char*, int, unsigned char,
+                 unsigned char, float, int, int mode, const unsigned char*, bool, float) {
+    const QImage* display = recordingWindow ? recordingWindow->imageData()->displayImage : nullptr;
+    const std::lock_guard<std::mutex> hold(rendersLock);
+    if (!renders.empty() && renders.back().display == display && renders.back().mode == mode &&
+        renders.back().tops.insert(phaseY).second)
+        return 1;
+    renders.push_back({display, mode, {phaseY}});
     return 1;
 }
 
-// Which view's display buffer a render wrote into, or -1.
-int viewOf(const MyMainWindow& w, const uchar* p) {
-    for (int i = 0; i < w.viewCount(); ++i) {
-        const QImage* image = w.viewImages()[i];
-        if (image && p >= image->constBits() && p < image->constBits() + image->sizeInBytes()) return i;
-    }
+// Which view's display image a render was for, or -1.
+int viewOf(const MyMainWindow& w, const QImage* display) {
+    for (int i = 0; i < w.viewCount(); ++i)
+        if (display && w.viewImages()[i] == display) return i;
     return -1;
 }
 
 // "view:mode" for each render recorded, in order.
 QStringList renderOrder(const MyMainWindow& w) {
     QStringList order;
-    for (const Render& r : renders) order << QString("%1:%2").arg(viewOf(w, r.buffer)).arg(r.mode);
+    for (const Render& r : renders) order << QString("%1:%2").arg(viewOf(w, r.display)).arg(r.mode);
     return order;
 }
 
@@ -729,10 +756,10 @@ private slots:
     void startRendersOnceAndTheWheelOnlyWhatTheZoomChanges() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
-        QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
+        QCOMPARE(FakeEngine::renderedPixels.load(), (long long)kWidth * kHeight);
         FakeEngine::renderedPixels = 0;
         QVERIFY(turnWheel(w, 120));
-        QCOMPARE(FakeEngine::renderedPixels, 0LL);
+        QCOMPARE(FakeEngine::renderedPixels.load(), 0LL);
         QVERIFY(!w.imageData()->renderPending());
         w.viewBar()->viewButton(3)->click();
         QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
@@ -744,10 +771,10 @@ private slots:
         // 100 % to 111 %: squares of 7.
         QVERIFY(QMetaObject::invokeMethod(&w, "zoom100"));
         QVERIFY(turnWheel(w, 120));
-        QCOMPARE(FakeEngine::renderedPixels, 0LL);
+        QCOMPARE(FakeEngine::renderedPixels.load(), 0LL);
         QVERIFY(w.imageData()->renderPending());
         QTRY_VERIFY(!w.imageData()->renderPending());
-        QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
+        QCOMPARE(FakeEngine::renderedPixels.load(), (long long)kWidth * kHeight);
     }
 
     // The first compute goes on to the Mask view, and only that view renders
@@ -760,11 +787,11 @@ private slots:
         FakeEngine::renderedPixels = 0;
         QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
         QVERIFY(w.refineStage());
-        QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
+        QCOMPARE(FakeEngine::renderedPixels.load(), (long long)kWidth * kHeight);
         QCOMPARE(w.viewBar()->checkedView(), int(ViewBar::kMaskButton));
         FakeEngine::renderedPixels = 0;
         QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
-        QCOMPARE(FakeEngine::renderedPixels, (long long)kWidth * kHeight);
+        QCOMPARE(FakeEngine::renderedPixels.load(), (long long)kWidth * kHeight);
     }
 
     // Each move of the bar paints it at once while the engine waits: the bar
@@ -1004,17 +1031,66 @@ private slots:
         f.split(views);
         if (secondView >= 0) w.viewBar()->secondViewButton(secondView)->click();
         QVERIFY(QMetaObject::invokeMethod(&w, "setActiveView", Q_ARG(int, activeView)));
-        // The zoom the window came up with, 1 / n.
-        const double fit = w.views()[0]->paintView->zoom;
-        QCOMPARE(1.0 / fit, std::round(1.0 / fit));
+        // From 33 %, where a notch in keeps the display images' reduction
+        // (halved) and changes the squares from 24 to 21 pixels.
+        QVERIFY(QMetaObject::invokeMethod(&w, "zoom33"));
+        QTRY_VERIFY(!w.displayScalePending());
+        QTRY_VERIFY(!w.imageData()->renderPending());
+        QVERIFY(QMetaObject::invokeMethod(&w, "setActiveView", Q_ARG(int, activeView)));
+        const double before = w.views()[0]->paintView->zoom;
+        QCOMPARE(before, 0.33);
         realRenderedPixels = 0;
         QVERIFY(turnWheel(w, 120));
-        QCOMPARE(realRenderedPixels, 0LL);
-        for (int i = 0; i < views; ++i) QCOMPARE(w.views()[i]->paintView->zoom, fit / 0.9);
+        QCOMPARE(realRenderedPixels.load(), 0LL);
+        for (int i = 0; i < views; ++i) QCOMPARE(w.views()[i]->paintView->zoom, before / 0.9);
+        QVERIFY(!w.displayScalePending());
         QCOMPARE(w.imageData()->renderPending(), viewsWithSquares > 0);
         QTRY_VERIFY(!w.imageData()->renderPending());
-        QCOMPARE(realRenderedPixels, (long long)viewsWithSquares * RealSplitWindow::kW * RealSplitWindow::kH);
+        QCOMPARE(realRenderedPixels.load(), (long long)viewsWithSquares * RealSplitWindow::kW * RealSplitWindow::kH);
         QCOMPARE(w.renderedViews(), 0);
+        QCOMPARE(f.firstStaleView(), -1);
+    }
+
+    // A notch that takes the zoom past a halving (in from 25 %, whose
+    // display images hold a quarter of the picture's side, to 27.8 %, which
+    // wants half; or from 50 % to 55.6 %, which wants the whole picture)
+    // renders nothing at once: the views show their old images scaled. Once
+    // the zoom has rested, every view's image is made at the new reduction
+    // and rendered whole, once.
+    void wheelNotchPastAHalvingRendersEveryViewOnceLater_data() {
+        QTest::addColumn<int>("views");
+        QTest::addColumn<QString>("zoomSlot");
+        QTest::addColumn<int>("scaleBefore");
+        QTest::addColumn<int>("scaleAfter");
+        QTest::newRow("one view, from 50 %") << 1 << "zoom50" << 2 << 1;
+        QTest::newRow("two views, Trimap and Mask, from 25 %") << 2 << "zoom25" << 4 << 2;
+    }
+    void wheelNotchPastAHalvingRendersEveryViewOnceLater() {
+        QFETCH(int, views);
+        QFETCH(QString, zoomSlot);
+        QFETCH(int, scaleBefore);
+        QFETCH(int, scaleAfter);
+        RealSplitWindow f;
+        MyMainWindow& w = *f.window;
+        if (views > 1) f.split(views);
+        QVERIFY(QMetaObject::invokeMethod(&w, zoomSlot.toLatin1().constData()));
+        QTRY_VERIFY(!w.displayScalePending());
+        QTRY_VERIFY(!w.imageData()->renderPending());
+        const auto reduced = [](int factor) {
+            return QSize((RealSplitWindow::kW + factor - 1) / factor, (RealSplitWindow::kH + factor - 1) / factor);
+        };
+        for (int i = 0; i < views; ++i) QCOMPARE(w.viewImages()[i]->size(), reduced(scaleBefore));
+        realRenderedPixels = 0;
+        QVERIFY(turnWheel(w, 120));
+        QCOMPARE(realRenderedPixels.load(), 0LL);
+        QVERIFY(w.displayScalePending());
+        for (int i = 0; i < views; ++i) QCOMPARE(w.views()[i]->paintView->displayScale(), scaleBefore);
+        QTRY_VERIFY(!w.displayScalePending());
+        QCOMPARE(realRenderedPixels.load(), (long long)views * RealSplitWindow::kW * RealSplitWindow::kH);
+        for (int i = 0; i < views; ++i) {
+            QCOMPARE(w.views()[i]->paintView->displayScale(), scaleAfter);
+            QCOMPARE(w.viewImages()[i]->size(), reduced(scaleAfter));
+        }
         QCOMPARE(f.firstStaleView(), -1);
     }
 
@@ -1044,7 +1120,7 @@ private slots:
         for (int step = 1; step <= 4; ++step) drag(first, from - step * QPoint(60, 40));
         release(first, from - QPoint(240, 160));
         QVERIFY(w.handleSpaceKey(false));
-        QCOMPARE(realRenderedPixels, 0LL);
+        QCOMPARE(realRenderedPixels.load(), 0LL);
         QVERIFY(first->offsetX < x0 && first->offsetY < y0);
         for (int i = 1; i < views; ++i) {
             QCOMPARE(w.views()[i]->paintView->offsetX, first->offsetX);
@@ -1085,20 +1161,28 @@ private slots:
             }
     }
 
-    // While the engine computes, the display images (a whole picture each)
-    // are let go of and every view shows what it showed; afterwards every
-    // view shows its mode's render of the result.
+    // While the engine computes, display images of the picture's whole size
+    // (at 100 %) are let go of, and every view shows what it showed from a
+    // copy; reduced ones (at the fit here) stay, and their views paint from
+    // them. Afterwards every view shows its mode's render of the result.
     void computeLetsGoOfTheDisplayImagesMeanwhile_data() {
         QTest::addColumn<int>("views");
-        QTest::newRow("one view") << 1;
-        QTest::newRow("two views") << 2;
-        QTest::newRow("four views") << 4;
+        QTest::addColumn<bool>("at100");
+        QTest::newRow("one view at 100 %") << 1 << true;
+        QTest::newRow("two views at 100 %") << 2 << true;
+        QTest::newRow("four views at 100 %") << 4 << true;
+        QTest::newRow("one view at the fit") << 1 << false;
+        QTest::newRow("four views at the fit") << 4 << false;
     }
     void computeLetsGoOfTheDisplayImagesMeanwhile() {
         QFETCH(int, views);
+        QFETCH(bool, at100);
         RealSplitWindow f;
         MyMainWindow& w = *f.window;
         if (views > 1) f.split(views);
+        if (at100) f.zoomTo100();
+        const QSize imageSize = w.viewImages()[0]->size();
+        QCOMPARE(imageSize == QSize(RealSplitWindow::kW, RealSplitWindow::kH), at100);
         std::vector<QImage> shownBefore;
         for (int i = 0; i < views; ++i) shownBefore.push_back(w.views()[i]->paintView->grab().toImage());
         int reports = 0, heldImages = 0, sameShown = 0;
@@ -1113,10 +1197,10 @@ private slots:
         QObject::disconnect(watch);
         QVERIFY(f.engine->computed);
         QVERIFY(reports > 0);
-        QCOMPARE(heldImages, 0);
+        QCOMPARE(heldImages, at100 ? 0 : reports * views);
         QCOMPARE(sameShown, reports * views);
         for (int i = 0; i < views; ++i) {
-            QCOMPARE(w.viewImages()[i]->size(), QSize(RealSplitWindow::kW, RealSplitWindow::kH));
+            QCOMPARE(w.viewImages()[i]->size(), imageSize);
             QVERIFY(!w.views()[i]->paintView->holdsShownPicture());
         }
         QCOMPARE(f.firstStaleView(), -1);
@@ -1340,17 +1424,22 @@ private slots:
     void trimapFileLetsGoOfTheDisplayImagesMeanwhile_data() {
         QTest::addColumn<int>("views");
         QTest::addColumn<bool>("rightSize");
-        QTest::newRow("one view, loaded") << 1 << true;
-        QTest::newRow("two views, loaded") << 2 << true;
-        QTest::newRow("one view, refused") << 1 << false;
-        QTest::newRow("four views, refused") << 4 << false;
+        QTest::addColumn<bool>("at100");
+        QTest::newRow("one view, loaded") << 1 << true << true;
+        QTest::newRow("two views, loaded") << 2 << true << true;
+        QTest::newRow("one view, refused") << 1 << false << true;
+        QTest::newRow("four views, refused") << 4 << false << true;
+        QTest::newRow("two views at the fit, loaded") << 2 << true << false;
     }
     void trimapFileLetsGoOfTheDisplayImagesMeanwhile() {
         QFETCH(int, views);
         QFETCH(bool, rightSize);
+        QFETCH(bool, at100);
         RealSplitWindow f;
         MyMainWindow& w = *f.window;
         if (views > 1) f.split(views);
+        if (at100) f.zoomTo100();
+        const QSize imageSize = w.viewImages()[0]->size();
         QTemporaryDir dir;
         const QString path = dir.filePath("marks.tiff");
         QImage marks(rightSize ? RealSplitWindow::kW : 30, rightSize ? RealSplitWindow::kH : 40,
@@ -1373,7 +1462,10 @@ private slots:
         QCOMPARE(f.mask[0], uchar(255));
         QCOMPARE(f.mask[size_t(RealSplitWindow::kH - 1) * RealSplitWindow::kW + RealSplitWindow::kW - 1],
                  uchar(rightSize ? 126 : 1));
-        for (int i = 0; i < views; ++i) QVERIFY(!w.views()[i]->paintView->holdsShownPicture());
+        for (int i = 0; i < views; ++i) {
+            QVERIFY(!w.views()[i]->paintView->holdsShownPicture());
+            QCOMPARE(w.viewImages()[i]->size(), imageSize);
+        }
         QCOMPARE(f.firstStaleView(), -1);
     }
 
@@ -1433,6 +1525,8 @@ private slots:
         WindowFixture f;
         MyMainWindow& w = *f.window;
         f.engine->kvShowImageAlpha = recordRender;
+        recordingWindow = &w;
+        const auto stopRecording = qScopeGuard([] { recordingWindow = nullptr; });
         renders.clear();
         (views == 2 ? w.viewBar()->splitButton(1) : w.viewBar()->splitButton(2))->click();
         // The split's own chain; the new views' first resize may start more.

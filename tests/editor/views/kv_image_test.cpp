@@ -141,6 +141,25 @@ private slots:
         QVERIFY(!v.image.holdsShownPicture());
     }
 
+    // A reduced display image: the view keeps the picture's size for its
+    // fit and coordinates, and paints each image pixel over the picture's
+    // block it stands for (at a zoom of 1 / factor, one screen pixel each).
+    void reducedImageStandsForThePicture() {
+        View v(QSize(100, 75), QSize(120, 90));  // a 400 x 300 picture halved twice
+        for (int y = 0; y < 75; ++y)
+            for (int x = 0; x < 100; ++x) v.picture.setPixel(x, y, qRgb(x * 2, y * 3, (x + y) & 0xFF));
+        v.image.setDisplayScale(4, QSize(400, 300));
+        QCOMPARE(v.image.pictureSize(), QSize(400, 300));
+        QCOMPARE(v.image.fitZoom(), 0.25);
+        v.image.setZoom(0);
+        QCOMPARE(v.image.zoom, 0.25);
+        QCOMPARE(QPoint(v.image.offsetX, v.image.offsetY), QPoint(10, 7));
+        QCOMPARE(v.image.widgetToPicture(QPoint(10 + 10, 7 + 20)), QPoint(40, 80));
+        const QImage shown = v.image.grab().toImage();
+        for (const QPoint p : {QPoint(0, 0), QPoint(99, 74), QPoint(37, 51)})
+            QCOMPARE(shown.pixel(p + QPoint(10, 7)), v.picture.pixel(p));
+    }
+
     void visibleRect() {
         View v(QSize(400, 300), QSize(200, 100));
         v.image.offsetX = -100;

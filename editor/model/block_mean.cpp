@@ -1,0 +1,69 @@
+#include "model/block_mean.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "model/plane_access.h"
+
+namespace {
+constexpr int kBytes = 4;
+
+// (sum + count / 2) / count by a multiply: exact while sum < 256 * count
+// and count <= 4096 (blocks up to 64 x 64), as here.
+struct RoundedDivision {
+    explicit RoundedDivision(quint32 count) : half(count / 2), reciprocal((quint64(1) << 32) / count + 1) {}
+    uchar operator()(quint32 sum) const { return uchar((quint64(sum + half) * reciprocal) >> 32); }
+    quint32 half;
+    quint64 reciprocal;
+};
+
+// The columns of up to `factor` rows added up, byte by byte: at most
+// 64 x 255, inside 16 bits.
+void addRows(const uchar* first, qsizetype fromStep, int rows, int bytes, quint16* columns) {
+    std::fill(columns, columns + bytes, quint16(0));
+    for (int r = 0; r < rows; ++r) {
+        const uchar* p = first + r * fromStep;
+#pragma omp simd
+        for (int i = 0; i < bytes; ++i) columns[i] = quint16(columns[i] + p[i]);
+    }
+}
+
+// One reduced row from the column sums of its block rows.
+void reduceColumns(const quint16* columns, int width, int rows, int factor, uchar* to) {
+    const int whole = width / factor;
+    const RoundedDivision full(quint32(rows) * quint32(factor));
+    for (int ox = 0; ox < whole; ++ox) {
+        quint32 sum[kBytes] = {0, 0, 0, 0};
+        const quint16* c = columns + size_t(ox) * factor * kBytes;
+        for (int k = 0; k < factor; ++k)
+            for (int b = 0; b < kBytes; ++b) sum[b] += c[k * kBytes + b];
+        for (int b = 0; b < kBytes; ++b) to[ox * kBytes + b] = full(sum[b]);
+    }
+    const int rest = width - whole * factor;
+    if (rest == 0) return;
+    const RoundedDivision cut(quint32(rows) * quint32(rest));
+    quint32 sum[kBytes] = {0, 0, 0, 0};
+    const quint16* c = columns + size_t(whole) * factor * kBytes;
+    for (int k = 0; k < rest; ++k)
+        for (int b = 0; b < kBytes; ++b) sum[b] += c[k * kBytes + b];
+    for (int b = 0; b < kBytes; ++b) to[whole * kBytes + b] = cut(sum[b]);
+}
+}  // namespace
+
+void meanOfBlocks(const uchar* from, qsizetype fromStep, int width, int height, int factor, uchar* to,
+                  qsizetype toStep) {
+    if (width <= 0 || height <= 0 || factor < 1 || factor > kMostBlockSide) return;
+    const int outHeight = reducedSide(height, factor);
+    const int bytes = width * kBytes;
+    const bool large = qint64(bytes) * height >= kParallelBytes;
+#pragma omp parallel if (large)
+    {
+        std::vector<quint16> columns(static_cast<size_t>(bytes));
+#pragma omp for schedule(static)
+        for (int oy = 0; oy < outHeight; ++oy) {
+            const int rows = std::min(factor, height - oy * factor);
+            addRows(from + qsizetype(oy) * factor * fromStep, fromStep, rows, bytes, columns.data());
+            reduceColumns(columns.data(), width, rows, factor, to + oy * toStep);
+        }
+    }
+}
