@@ -261,8 +261,14 @@ void KvImage::setQuickBrushCursor() {
 // The far corner maps to the far edge of its pixel, and one pixel more on
 // each side covers the rounding, so a zoomed-in picture repaints the whole
 // of its last changed pixels.
+// A reduced image changes by whole blocks, and its smooth scaling reads a
+// block beyond: the repaint covers one block more on every side.
 void KvImage::updateView(const QRect& rect) {
-    const QRect r = rect.normalized();
+    const int s = displayScale_;
+    QRect r = rect.normalized();
+    if (s > 1)
+        r = QRect(QPoint((r.left() / s - 1) * s, (r.top() / s - 1) * s),
+                  QPoint((r.right() / s + 2) * s - 1, (r.bottom() / s + 2) * s - 1));
     const QPoint farEdge = pictureToWidget(r.bottomRight() + QPoint(1, 1)) - QPoint(1, 1);
     update(QRect(pictureToWidget(r.topLeft()), farEdge).normalized().adjusted(-1, -1, 1, 1));
 }
