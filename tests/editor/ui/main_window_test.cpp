@@ -41,6 +41,7 @@
 #include "editor/support/qt_test_registry.h"
 #include "editor/support/reduced_image.h"
 #include "editor/views/mouse.h"
+#include "model/banded_refresh.h"
 #include "model/kv_image_data.h"
 #include "support/kv_settings.h"
 #include "ui/adjust_panel.h"
@@ -1203,6 +1204,39 @@ private slots:
             QCOMPARE(w.viewImages()[i]->size(), imageSize);
             QVERIFY(!w.views()[i]->paintView->holdsShownPicture());
         }
+        QCOMPARE(f.firstStaleView(), -1);
+    }
+
+    // A zoom that calls for another reduction while the engine computes
+    // (between two progress reports, when pending events run) makes and
+    // renders no image until the compute has ended: the engine may be
+    // writing the mask, and the step's memory is held meanwhile.
+    void zoomPastAHalvingDuringAComputeWaitsForItsEnd() {
+        RealSplitWindow f;
+        MyMainWindow& w = *f.window;
+        KvImage* view = w.views()[0]->paintView;
+        const int before = view->displayScale();
+        QVERIFY(before > 1);
+        const QSize reducedSize = w.viewImages()[0]->size();
+        int reports = 0;
+        long long renderedMeanwhile = -1;
+        QSize sizeMeanwhile;
+        const QMetaObject::Connection watch = QObject::connect(w.progressBar(), &QProgressBar::valueChanged, [&] {
+            if (reports++ > 0) return;
+            realRenderedPixels = 0;
+            view->setZoom(1.0);
+            QTest::qWait(3 * BandedRefresh::kSettleMs);
+            renderedMeanwhile = realRenderedPixels;
+            sizeMeanwhile = w.viewImages()[0]->size();
+        });
+        QVERIFY(QMetaObject::invokeMethod(&w, "computeClicked"));
+        QObject::disconnect(watch);
+        QVERIFY(f.engine->computed);
+        QCOMPARE(renderedMeanwhile, 0LL);
+        QCOMPARE(sizeMeanwhile, reducedSize);
+        QTRY_VERIFY(!w.displayScalePending());
+        QCOMPARE(view->displayScale(), 1);
+        QCOMPARE(w.viewImages()[0]->size(), QSize(RealSplitWindow::kW, RealSplitWindow::kH));
         QCOMPARE(f.firstStaleView(), -1);
     }
 
