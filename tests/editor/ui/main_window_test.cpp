@@ -245,6 +245,12 @@ struct RealSplitWindow {
         return -1;
     }
 
+    // One, two or four views, at the fit or at 100 %.
+    void showViews(int views, bool at100) {
+        if (views > 1) split(views);
+        if (at100) zoomTo100();
+    }
+
     // At 100 % the display images hold the whole picture.
     void zoomTo100() {
         MyMainWindow& w = *window;
@@ -1180,8 +1186,7 @@ private slots:
         QFETCH(bool, at100);
         RealSplitWindow f;
         MyMainWindow& w = *f.window;
-        if (views > 1) f.split(views);
-        if (at100) f.zoomTo100();
+        f.showViews(views, at100);
         const QSize imageSize = w.viewImages()[0]->size();
         QCOMPARE(imageSize == QSize(RealSplitWindow::kW, RealSplitWindow::kH), at100);
         std::vector<QImage> shownBefore;
@@ -1471,8 +1476,7 @@ private slots:
         QFETCH(bool, at100);
         RealSplitWindow f;
         MyMainWindow& w = *f.window;
-        if (views > 1) f.split(views);
-        if (at100) f.zoomTo100();
+        f.showViews(views, at100);
         const QSize imageSize = w.viewImages()[0]->size();
         QTemporaryDir dir;
         const QString path = dir.filePath("marks.tiff");
