@@ -1,6 +1,7 @@
 #include "model/block_mean.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "model/plane_access.h"
@@ -28,16 +29,43 @@ void addRows(const uchar* first, qsizetype fromStep, int rows, int bytes, quint1
     }
 }
 
+// Power-of-two blocks up to 16 x 16 sum to at most 16 x 16 x 255 = 65280:
+// the sums of a block's four bytes stay within their 16-bit lanes.
+bool sumsFitTheirLanes(int factor) { return factor <= 16 && (factor & (factor - 1)) == 0; }
+
+// Halves the row of column sums until each whole block is one pixel: a
+// pixel's four sums are one 64-bit word, and two neighbours add in one
+// addition, no lane carrying into the next.
+void sumBlocksByHalving(quint16* columns, int pixels, int factor) {
+    for (int n = pixels; factor > 1; factor /= 2, n /= 2) {
+        for (int x = 0; x < n / 2; ++x) {
+            quint64 left, right;
+            std::memcpy(&left, columns + size_t(2 * x) * kBytes, sizeof left);
+            std::memcpy(&right, columns + size_t(2 * x + 1) * kBytes, sizeof right);
+            const quint64 sum = left + right;
+            std::memcpy(columns + size_t(x) * kBytes, &sum, sizeof sum);
+        }
+    }
+}
+
 // One reduced row from the column sums of its block rows.
-void reduceColumns(const quint16* columns, int width, int rows, int factor, uchar* to) {
+void reduceColumns(quint16* columns, int width, int rows, int factor, uchar* to) {
     const int whole = width / factor;
     const RoundedDivision full(quint32(rows) * quint32(factor));
-    for (int ox = 0; ox < whole; ++ox) {
-        quint32 sum[kBytes] = {0, 0, 0, 0};
-        const quint16* c = columns + size_t(ox) * factor * kBytes;
-        for (int k = 0; k < factor; ++k)
-            for (int b = 0; b < kBytes; ++b) sum[b] += c[k * kBytes + b];
-        for (int b = 0; b < kBytes; ++b) to[ox * kBytes + b] = full(sum[b]);
+    if (sumsFitTheirLanes(factor)) {
+        sumBlocksByHalving(columns, whole * factor, factor);
+        const quint32 half = full.half;
+        const quint64 reciprocal = full.reciprocal;
+#pragma omp simd
+        for (int i = 0; i < whole * kBytes; ++i) to[i] = uchar((quint64(columns[i] + half) * reciprocal) >> 32);
+    } else {
+        for (int ox = 0; ox < whole; ++ox) {
+            quint32 sum[kBytes] = {0, 0, 0, 0};
+            const quint16* c = columns + size_t(ox) * factor * kBytes;
+            for (int k = 0; k < factor; ++k)
+                for (int b = 0; b < kBytes; ++b) sum[b] += c[k * kBytes + b];
+            for (int b = 0; b < kBytes; ++b) to[ox * kBytes + b] = full(sum[b]);
+        }
     }
     const int rest = width - whole * factor;
     if (rest == 0) return;

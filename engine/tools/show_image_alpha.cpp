@@ -1,5 +1,6 @@
 #include "tools/show_image_alpha.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -9,12 +10,13 @@
 #include "tools/scale_alpha.h"
 #include "tools/team_rows.h"
 #include "tools/tool_guard.h"
+#include "tools/wide_rows.h"
 
 namespace kvtools {
 namespace {
 
-constexpr uint16_t kTintAdd = 85;
-constexpr uint8_t kDarkenFactor = 7;  // 7/8: multiply by 7, scale 3
+constexpr int32_t kTintAdd = 85;
+constexpr int32_t kDarkenFactor = 7;  // 7/8: multiply by 7, scale 3
 constexpr int kDarkenScale = 3;
 constexpr uint8_t kCheckerLight = 255;
 constexpr uint8_t kCheckerDark = 160;
@@ -31,91 +33,108 @@ struct Plane {
     const uint8_t* row(int y) const { return p + ptrdiff_t(y) * step; }
 };
 
+// Each pixel is read and written as one 32-bit word (B, G, R, A from the
+// lowest byte, as in memory on x86-64). Lanes of whole pixels vectorise
+// cleanly; byte lanes at a stride of four fell back to single-byte stores.
+inline uint32_t loadPixel(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storePixel(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+inline uint32_t byteOf(uint32_t pixel, int channel) { return (pixel >> (8 * channel)) & 0xFFu; }
+constexpr uint32_t kAlphaBits = 0xFF000000u;
+
+// The tint works on signed 32-bit lanes: SSE2 compares and selects those,
+// not unsigned ones.
+inline int32_t channelOf(uint32_t pixel, int channel) { return int32_t(byteOf(pixel, channel)); }
+
+// c * 7/8, halves to even, as kvp::mulShiftHalfEven(c, 7, 3).
+inline int32_t darkened(int32_t c) {
+    const int32_t v = c * kDarkenFactor;
+    return (v + ((1 << (kDarkenScale - 1)) - 1) + ((v >> kDarkenScale) & 1)) >> kDarkenScale;
+}
+inline uint32_t saturated(int32_t v) { return uint32_t(v > 255 ? 255 : v); }
+
 // The picture darkened to 7/8, then the marks tinted: computed pixels and
 // COMPUTE marks blue, CUT red, KEEP green, other user marks red and green.
-void renderTint(const View& v, const Plane& mask) {
-#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
-    for (int y = 0; y < v.height; ++y) {
-        uint8_t* px = v.row(y);
-        const uint8_t* m = mask.row(y);
+[[gnu::always_inline]] inline void tintRow(uint8_t* px, const uint8_t* m, int width) {
 #pragma omp simd
-        for (int x = 0; x < v.width; ++x) {
-            const uint16_t a = m[x];
-            const uint16_t odd = a & 1u;
-            const uint16_t unlessCut = a != 1 ? kTintAdd : 0;
-            const uint16_t unlessKeep = a != 255 ? kTintAdd : 0;
-            const uint16_t addB = odd ? 0 : kTintAdd;
-            const uint16_t addG = odd ? unlessCut : 0;
-            const uint16_t addR = odd ? unlessKeep : 0;
-            const uint16_t b = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 0], kDarkenFactor, kDarkenScale) + addB);
-            const uint16_t g = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 1], kDarkenFactor, kDarkenScale) + addG);
-            const uint16_t r = uint16_t(kvp::mulShiftHalfEven(px[4 * x + 2], kDarkenFactor, kDarkenScale) + addR);
-            px[4 * x + 0] = uint8_t(b > 255 ? 255 : b);
-            px[4 * x + 1] = uint8_t(g > 255 ? 255 : g);
-            px[4 * x + 2] = uint8_t(r > 255 ? 255 : r);
-        }
+    for (int x = 0; x < width; ++x) {
+        const int32_t a = m[x];
+        const int32_t odd = a & 1;
+        const int32_t addB = odd ? 0 : kTintAdd;
+        const int32_t addG = (odd & int32_t(a != 1)) ? kTintAdd : 0;
+        const int32_t addR = (odd & int32_t(a != 255)) ? kTintAdd : 0;
+        const uint32_t p = loadPixel(px + 4 * x);
+        const uint32_t b = saturated(darkened(channelOf(p, 0)) + addB);
+        const uint32_t g = saturated(darkened(channelOf(p, 1)) + addG);
+        const uint32_t r = saturated(darkened(channelOf(p, 2)) + addR);
+        storePixel(px + 4 * x, (p & kAlphaBits) | b | (g << 8) | (r << 16));
     }
 }
 
 // Flat trimap colours: only 0 is red and only 255 green; a CUT mark of 1,
 // like every other value, shows blue.
-void renderTrimap(const View& v, const Plane& mask) {
-#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
-    for (int y = 0; y < v.height; ++y) {
-        uint8_t* px = v.row(y);
-        const uint8_t* m = mask.row(y);
+[[gnu::always_inline]] inline void trimapRow(uint8_t* px, const uint8_t* m, int width) {
+    constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
 #pragma omp simd
-        for (int x = 0; x < v.width; ++x) {
-            const uint8_t a = m[x];
-            px[4 * x + 0] = (a != 0 && a != 255) ? 255 : 0;
-            px[4 * x + 1] = a == 255 ? 255 : 0;
-            px[4 * x + 2] = a == 0 ? 255 : 0;
-            px[4 * x + 3] = 255;
-        }
+    for (int x = 0; x < width; ++x) {
+        const uint8_t a = m[x];
+        storePixel(px + 4 * x, a == 0 ? kRed : a == 255 ? kGreen : kBlue);
     }
 }
 
-void renderMatte(const View& v, const Plane& matte) {
-#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
-    for (int y = 0; y < v.height; ++y) {
-        uint8_t* px = v.row(y);
-        const uint8_t* m = matte.row(y);
+[[gnu::always_inline]] inline void matteRow(uint8_t* px, const uint8_t* m, int width) {
+    constexpr uint32_t kGreyOfOne = 0x00010101u;
 #pragma omp simd
-        for (int x = 0; x < v.width; ++x) {
-            px[4 * x + 0] = px[4 * x + 1] = px[4 * x + 2] = m[x];
-            px[4 * x + 3] = 255;
-        }
-    }
+    for (int x = 0; x < width; ++x) storePixel(px + 4 * x, kAlphaBits | uint32_t(m[x]) * kGreyOfOne);
+}
+
+using RowKernel = void (*)(uint8_t*, const uint8_t*, int);
+
+// Each row through the kernel, on the worker team for a large view.
+template <RowKernel Row>
+void renderRows(const View& v, const Plane& mask, bool wide) {
+#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
+    for (int y = 0; y < v.height; ++y) runRow<Row>(wide, v.row(y), mask.row(y), v.width);
 }
 
 // Floor division, so that squares keep their size across negative offsets.
 inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// Single-precision blend with truncation to a byte.
+inline uint32_t blended(uint32_t c, float wp, float gg) { return uint32_t(int(float(c) * wp + gg)) & 0xFFu; }
+
 // Single-precision blend with truncation, picture against the checkerboard's
 // grey; the fourth byte stays.
 template <bool PictureWhereHigh>
-void checkerRow(uint8_t* px, const uint8_t* m, const uint8_t* colOdd, uint8_t rowOdd, int width) {
+[[gnu::always_inline]] inline void checkerRow(uint8_t* px, const uint8_t* m, const uint8_t* colOdd, uint8_t rowOdd,
+                                              int width) {
 #pragma omp simd
     for (int x = 0; x < width; ++x) {
-        const uint8_t greyByte = (colOdd[x] ^ rowOdd) ? kCheckerDark : kCheckerLight;
+        const float greyByte = (colOdd[x] ^ rowOdd) ? float(kCheckerDark) : float(kCheckerLight);
         const float w = float(m[x]) / 255.0f;
         const float wp = PictureWhereHigh ? w : 1.0f - w;
-        const float gg = float(greyByte) * (PictureWhereHigh ? 1.0f - w : w);
-        px[4 * x + 0] = uint8_t(int(float(px[4 * x + 0]) * wp + gg));
-        px[4 * x + 1] = uint8_t(int(float(px[4 * x + 1]) * wp + gg));
-        px[4 * x + 2] = uint8_t(int(float(px[4 * x + 2]) * wp + gg));
+        const float gg = greyByte * (PictureWhereHigh ? 1.0f - w : w);
+        const uint32_t p = loadPixel(px + 4 * x);
+        const uint32_t b = blended(byteOf(p, 0), wp, gg);
+        const uint32_t g = blended(byteOf(p, 1), wp, gg);
+        const uint32_t r = blended(byteOf(p, 2), wp, gg);
+        storePixel(px + 4 * x, (p & kAlphaBits) | b | (g << 8) | (r << 16));
     }
 }
 
-void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, int side, bool pictureWhereHigh) {
+void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, int side, bool pictureWhereHigh,
+                   bool wide) {
     std::vector<uint8_t> columnOdd(size_t(v.width));
     for (int x = 0; x < v.width; ++x) columnOdd[size_t(x)] = uint8_t(floorDiv(int64_t(x) + phaseX, side) & 1);
     const uint8_t* colOdd = columnOdd.data();
 #pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
     for (int y = 0; y < v.height; ++y) {
         const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY, side) & 1);
-        if (pictureWhereHigh) checkerRow<true>(v.row(y), matte.row(y), colOdd, rowOdd, v.width);
-        else checkerRow<false>(v.row(y), matte.row(y), colOdd, rowOdd, v.width);
+        if (pictureWhereHigh) runRow<checkerRow<true>>(wide, v.row(y), matte.row(y), colOdd, rowOdd, v.width);
+        else runRow<checkerRow<false>>(wide, v.row(y), matte.row(y), colOdd, rowOdd, v.width);
     }
 }
 
@@ -126,12 +145,13 @@ struct RenderArgs {
     const uint8_t* colour;  // R, G, B
     bool checkerboard;
     float zoom;
+    bool wideRows;
 };
 
 void renderComposite(const View& v, const Plane& matte, const RenderArgs& r) {
     const bool pictureWhereHigh = r.mode != KV_VIEW_CUT;
     if (r.checkerboard) {
-        renderChecker(v, matte, r.phaseX, r.phaseY, checkerSide(r.zoom), pictureWhereHigh);
+        renderChecker(v, matte, r.phaseX, r.phaseY, checkerSide(r.zoom), pictureWhereHigh, r.wideRows);
         return;
     }
     if (!r.colour) throw BadArgument{"no background colour"};
@@ -144,8 +164,8 @@ void renderComposite(const View& v, const Plane& matte, const RenderArgs& r) {
 
 void render(const View& v, const Plane& mask, const RenderArgs& r) {
     switch (r.mode) {
-    case KV_VIEW_TINT: renderTint(v, mask); return;
-    case KV_VIEW_TRIMAP: renderTrimap(v, mask); return;
+    case KV_VIEW_TINT: renderRows<tintRow>(v, mask, r.wideRows); return;
+    case KV_VIEW_TRIMAP: renderRows<trimapRow>(v, mask, r.wideRows); return;
     case KV_VIEW_KEEP:
     case KV_VIEW_CUT:
     case KV_VIEW_MATTE:
@@ -162,7 +182,7 @@ void render(const View& v, const Plane& mask, const RenderArgs& r) {
         scaleAlphaPlane(adjusted->data, adjusted->step, v.width, v.height, r.adjust, false);
         matte = {adjusted->data, adjusted->step};
     }
-    if (r.mode == KV_VIEW_MATTE) renderMatte(v, matte);
+    if (r.mode == KV_VIEW_MATTE) renderRows<matteRow>(v, matte, r.wideRows);
     else renderComposite(v, matte, r);
 }
 
@@ -170,20 +190,27 @@ void render(const View& v, const Plane& mask, const RenderArgs& r) {
 
 int checkerSide(float zoom) { return kvCheckerSide(zoom); }
 
+int showImageAlpha(unsigned char* view, int viewStep, int width, int height, int phaseX, int phaseY,
+                   const unsigned char* mask, int maskStep, unsigned char levelHi, unsigned char levelLo, float feather,
+                   int edgeShift, int mode, const unsigned char* colour, bool checkerboard, float zoom, bool wideRows) {
+    return runGuarded("kvShowImageAlpha", [&] {
+        if (width <= 0 || height <= 0 || mode < KV_VIEW_TINT || mode > KV_VIEW_KEEP_ALT) return 1;
+        requireFiniteFeather(feather);
+        requirePlane(view, viewStep, width, 4);
+        requirePlane(mask, maskStep, width, 1);
+        const RenderArgs args{phaseX, phaseY,  {levelHi, levelLo, feather, edgeShift}, mode, colour, checkerboard,
+                              zoom,   wideRows};
+        render({view, viewStep, width, height}, {mask, maskStep}, args);
+        return 1;
+    });
+}
+
 }  // namespace kvtools
 
 KV_API int kvShowImageAlpha(unsigned char* view, int viewStep, int width, int height, int phaseX, int phaseY,
                             const unsigned char* mask, int maskStep, unsigned char levelHi, unsigned char levelLo,
                             float feather, int edgeShift, int mode, const unsigned char* colour, bool checkerboard,
                             float zoom) {
-    using namespace kvtools;
-    return runGuarded("kvShowImageAlpha", [&] {
-        if (width <= 0 || height <= 0 || mode < KV_VIEW_TINT || mode > KV_VIEW_KEEP_ALT) return 1;
-        requireFiniteFeather(feather);
-        requirePlane(view, viewStep, width, 4);
-        requirePlane(mask, maskStep, width, 1);
-        const RenderArgs args{phaseX, phaseY, {levelHi, levelLo, feather, edgeShift}, mode, colour, checkerboard, zoom};
-        render({view, viewStep, width, height}, {mask, maskStep}, args);
-        return 1;
-    });
+    return kvtools::showImageAlpha(view, viewStep, width, height, phaseX, phaseY, mask, maskStep, levelHi, levelLo,
+                                   feather, edgeShift, mode, colour, checkerboard, zoom, kvtools::hasWideRows());
 }

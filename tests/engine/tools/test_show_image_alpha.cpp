@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "kv_tools.h"
 #include "tools/show_image_alpha.h"
+#include "tools/wide_rows.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ int div256Even(int a, int b) {
 struct Scene {
     int w, h, viewStep, maskStep;
     std::vector<uint8_t> view, mask;
+    bool wideRows = false;  // the AVX2 build of the row loops, or the baseline
 
     Scene(int width, int height, uint32_t seed) : w(width), h(height), viewStep(width * 4 + 8), maskStep(width + 3) {
         std::mt19937 rng(seed);
@@ -39,10 +42,36 @@ struct Scene {
     uint8_t m(int x, int y) const { return mask[size_t(y) * maskStep + x]; }
     int show(int mode, const uint8_t* rgb = nullptr, bool checker = false, float zoom = 1.0f, int phaseX = 0,
              int phaseY = 0, uint8_t hi = 255, uint8_t lo = 0, float feather = 0.0f, int shift = 0) {
-        return kvShowImageAlpha(view.data(), viewStep, w, h, phaseX, phaseY, mask.data(), maskStep, hi, lo, feather,
-                                shift, mode, rgb, checker, zoom);
+        return kvtools::showImageAlpha(view.data(), viewStep, w, h, phaseX, phaseY, mask.data(), maskStep, hi, lo,
+                                       feather, shift, mode, rgb, checker, zoom, wideRows);
     }
 };
+
+// Tests whose pixels come from the row loops run on both of their builds.
+class RowBuilds : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && !kvtools::hasWideRows()) GTEST_SKIP() << "no AVX2 here";
+    }
+    Scene scene(int width, int height, uint32_t seed) const {
+        Scene s(width, height, seed);
+        s.wideRows = GetParam();
+        return s;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(ShowImageAlpha, RowBuilds, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Baseline"; });
+
+TEST(ShowImageAlpha, ExportRendersWithTheProcessorsBuild) {
+    Scene viaExport(33, 5, 13);
+    Scene direct = viaExport;
+    direct.wideRows = kvtools::hasWideRows();
+    EXPECT_EQ(kvShowImageAlpha(viaExport.view.data(), viaExport.viewStep, 33, 5, 0, 0, viaExport.mask.data(),
+                               viaExport.maskStep, 255, 0, 0, 0, 1, nullptr, false, 1),
+              1);
+    direct.show(1);
+    EXPECT_EQ(viaExport.view, direct.view);
+}
 
 TEST(ShowImageAlpha, ModesOutsideOneToSixRenderNothing) {
     for (int mode : {0, 7, -1, 100}) {
@@ -53,14 +82,14 @@ TEST(ShowImageAlpha, ModesOutsideOneToSixRenderNothing) {
     }
 }
 
-TEST(ShowImageAlpha, TrimapColours) {
+TEST_P(RowBuilds, TrimapColours) {
     struct Case {
         uint8_t mask;
         uint8_t b, g, r;
     } cases[] = {
         {0, 0, 0, 255}, {1, 255, 0, 0}, {126, 255, 0, 0}, {200, 255, 0, 0}, {77, 255, 0, 0}, {255, 0, 255, 0},
     };
-    Scene s(6, 1, 2);
+    Scene s = scene(6, 1, 2);
     for (int i = 0; i < 6; ++i) s.mask[size_t(i)] = cases[i].mask;
     EXPECT_EQ(s.show(2), 1);
     for (int i = 0; i < 6; ++i) {
@@ -69,7 +98,7 @@ TEST(ShowImageAlpha, TrimapColours) {
     }
 }
 
-TEST(ShowImageAlpha, TintDarkensToSevenEighthsAndMarksByClass) {
+TEST_P(RowBuilds, TintDarkensToSevenEighthsAndMarksByClass) {
     struct Case {
         uint8_t mask;
         uint8_t in;  // B = G = R = in
@@ -79,7 +108,7 @@ TEST(ShowImageAlpha, TintDarkensToSevenEighthsAndMarksByClass) {
         {126, 4, 4 + 85, 4, 4},     {0, 12, 10 + 85, 10, 10},       {1, 12, 10, 10, 10 + 85},
         {255, 12, 10, 10 + 85, 10}, {77, 12, 10, 10 + 85, 10 + 85}, {200, 255, 255, 223, 223},  // saturates at 255
     };
-    Scene s(6, 1, 3);
+    Scene s = scene(6, 1, 3);
     for (int i = 0; i < 6; ++i) {
         s.mask[size_t(i)] = cases[i].mask;
         uint8_t* p = s.px(s.view, i, 0);
@@ -93,8 +122,44 @@ TEST(ShowImageAlpha, TintDarkensToSevenEighthsAndMarksByClass) {
     }
 }
 
-TEST(ShowImageAlpha, MatteAsGrey) {
-    Scene s(13, 5, 4);
+// c * 7 / 8, halves to even, written out longhand.
+int sevenEighthsEven(int c) {
+    const int v = 7 * c;
+    int q = v / 8;
+    const int rem = v % 8;
+    if (rem > 4 || (rem == 4 && (q & 1))) ++q;
+    return q;
+}
+
+// Every mask byte against every channel byte, each channel with its own
+// value so that a channel taken for another shows.
+TEST_P(RowBuilds, TintOfEveryMaskByteAndChannelByte) {
+    Scene s = scene(256, 256, 14);
+    for (int a = 0; a < 256; ++a)
+        for (int i = 0; i < 256; ++i) {
+            s.mask[size_t(a) * s.maskStep + i] = uint8_t(a);
+            uint8_t* p = s.px(s.view, i, a);
+            p[0] = uint8_t(i), p[1] = uint8_t(255 - i), p[2] = uint8_t(i * 37), p[3] = uint8_t(i ^ a);
+        }
+    const auto before = s.view;
+    ASSERT_EQ(s.show(1), 1);
+    for (int a = 0; a < 256; ++a) {
+        // Even bytes are computed pixels or COMPUTE marks (blue); 1 is CUT
+        // (red), 255 KEEP (green), any other odd byte a user mark (both).
+        const bool blue = a % 2 == 0, red = a % 2 == 1 && a != 255, green = a % 2 == 1 && a != 1;
+        const int add[3] = {blue ? 85 : 0, green ? 85 : 0, red ? 85 : 0};
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* in = before.data() + size_t(a) * s.viewStep + i * 4;
+            const uint8_t* out = s.px(s.view, i, a);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(out[c], std::min(255, sevenEighthsEven(in[c]) + add[c])) << "mask " << a << " byte " << i;
+            ASSERT_EQ(out[3], in[3]);
+        }
+    }
+}
+
+TEST_P(RowBuilds, MatteAsGrey) {
+    Scene s = scene(13, 5, 4);
     EXPECT_EQ(s.show(5), 1);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 13; ++x) {
@@ -154,7 +219,7 @@ TEST(ShowImageAlpha, CheckerboardSquareSide) {
     for (const auto& c : cases) EXPECT_EQ(kvtools::checkerSide(c.zoom), c.side) << c.zoom;
 }
 
-TEST(ShowImageAlpha, CheckerboardBlendTruncatesAndKeepsAlpha) {
+TEST_P(RowBuilds, CheckerboardBlendTruncatesAndKeepsAlpha) {
     const struct {
         int mode;
         float zoom;
@@ -162,7 +227,7 @@ TEST(ShowImageAlpha, CheckerboardBlendTruncatesAndKeepsAlpha) {
     } cases[] = {{3, 1.0f, 0, 0}, {4, 0.5f, 5, 9}, {6, 4.0f, 2, 1}, {3, 0.0f, 7, 3}, {4, -1.0f, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " zoom " << c.zoom);
-        Scene s(41, 23, 7);
+        Scene s = scene(41, 23, 7);
         const auto before = s.view;
         EXPECT_EQ(s.show(c.mode, nullptr, true, c.zoom, c.phaseX, c.phaseY), 1);
         const int side = kvtools::checkerSide(c.zoom);
@@ -183,10 +248,10 @@ TEST(ShowImageAlpha, CheckerboardBlendTruncatesAndKeepsAlpha) {
     }
 }
 
-TEST(ShowImageAlpha, CheckerSquaresFollowThePicture) {
+TEST_P(RowBuilds, CheckerSquaresFollowThePicture) {
     // Rendering a view panned by 5 pixels equals the shifted part of the
     // unpanned rendering.
-    Scene whole(30, 12, 8);
+    Scene whole = scene(30, 12, 8);
     for (auto& v : whole.mask) v = 0;  // pure checkerboard in mode 3
     Scene panned = whole;
     whole.show(3, nullptr, true, 1.0f, 0, 0);
@@ -198,8 +263,8 @@ TEST(ShowImageAlpha, CheckerSquaresFollowThePicture) {
         for (int x = 0; x < 25; ++x) ASSERT_EQ(panned.px(panned.view, x, y)[1], whole.px(whole.view, x + 5, y)[1]);
 }
 
-TEST(ShowImageAlpha, MatteModesUseTheAdjustedMatteAndNeverWriteTheMask) {
-    Scene s(50, 40, 9);
+TEST_P(RowBuilds, MatteModesUseTheAdjustedMatteAndNeverWriteTheMask) {
+    Scene s = scene(50, 40, 9);
     const auto maskBefore = s.mask;
     // Mode 5 shows the adjusted matte: compare with kvScaleAlpha on a copy.
     std::vector<uint8_t> matte(size_t(s.w) * s.h);
@@ -212,20 +277,20 @@ TEST(ShowImageAlpha, MatteModesUseTheAdjustedMatteAndNeverWriteTheMask) {
         for (int x = 0; x < s.w; ++x) ASSERT_EQ(s.px(s.view, x, y)[0], matte[size_t(y) * s.w + x]);
 }
 
-TEST(ShowImageAlpha, ModesThreeAndSixRenderAlike) {
+TEST_P(RowBuilds, ModesThreeAndSixRenderAlike) {
     const uint8_t rgb[3] = {10, 20, 30};
     for (bool checker : {false, true}) {
-        Scene a(17, 9, 10), b(17, 9, 10);
+        Scene a = scene(17, 9, 10), b = scene(17, 9, 10);
         a.show(3, rgb, checker, 0.7f, 3, 4, 220, 20, 0.05f, -2);
         b.show(6, rgb, checker, 0.7f, 3, 4, 220, 20, 0.05f, -2);
         EXPECT_EQ(a.view, b.view);
     }
 }
 
-TEST(ShowImageAlpha, BytesPastTheWidthStayUntouched) {
+TEST_P(RowBuilds, BytesPastTheWidthStayUntouched) {
     const uint8_t rgb[3] = {1, 2, 3};
     for (int mode = 1; mode <= 6; ++mode) {
-        Scene s(7, 5, 11);
+        Scene s = scene(7, 5, 11);
         const auto before = s.view;
         s.show(mode, rgb, mode == 4, 1.0f, 0, 0, 200, 10, 0.1f, 2);
         for (int y = 0; y < s.h; ++y)
