@@ -9,6 +9,10 @@
 namespace {
 constexpr int kBytes = 4;
 
+// The row passes are built for AVX2 beside the x86-64 baseline, chosen by the
+// processor when the program loads; integer sums give the same bytes in both.
+#define KV_ROW_PASS __attribute__((target_clones("avx2", "default")))
+
 // (sum + count / 2) / count by a multiply: exact while sum < 256 * count
 // and count <= 4096 (blocks up to 64 x 64), as here.
 struct RoundedDivision {
@@ -20,7 +24,7 @@ struct RoundedDivision {
 
 // The columns of up to `factor` rows added up, byte by byte: at most
 // 64 x 255, inside 16 bits.
-void addRows(const uchar* first, qsizetype fromStep, int rows, int bytes, quint16* columns) {
+KV_ROW_PASS void addRows(const uchar* first, qsizetype fromStep, int rows, int bytes, quint16* columns) {
     std::fill(columns, columns + bytes, quint16(0));
     for (int r = 0; r < rows; ++r) {
         const uchar* p = first + r * fromStep;
@@ -49,7 +53,7 @@ void sumBlocksByHalving(quint16* columns, int pixels, int factor) {
 }
 
 // One reduced row from the column sums of its block rows.
-void reduceColumns(quint16* columns, int width, int rows, int factor, uchar* to) {
+KV_ROW_PASS void reduceColumns(quint16* columns, int width, int rows, int factor, uchar* to) {
     const int whole = width / factor;
     const RoundedDivision full(quint32(rows) * quint32(factor));
     if (sumsFitTheirLanes(factor)) {
