@@ -7,10 +7,10 @@
 #include "core/img.h"
 #include "kv_tools.h"
 #include "platform/primitives/composite_8u.h"
+#include "platform/primitives/wide_rows.h"
 #include "tools/scale_alpha.h"
 #include "tools/team_rows.h"
 #include "tools/tool_guard.h"
-#include "tools/wide_rows.h"
 
 namespace kvtools {
 namespace {
@@ -49,11 +49,8 @@ constexpr uint32_t kAlphaBits = 0xFF000000u;
 // not unsigned ones.
 inline int32_t channelOf(uint32_t pixel, int channel) { return int32_t(byteOf(pixel, channel)); }
 
-// c * 7/8, halves to even, as kvp::mulShiftHalfEven(c, 7, 3).
-inline int32_t darkened(int32_t c) {
-    const int32_t v = c * kDarkenFactor;
-    return (v + ((1 << (kDarkenScale - 1)) - 1) + ((v >> kDarkenScale) & 1)) >> kDarkenScale;
-}
+// c * 7/8, halves to even.
+inline int32_t darkened(int32_t c) { return kvp::mulShiftHalfEven32(c, kDarkenFactor, kDarkenScale); }
 inline uint32_t saturated(int32_t v) { return uint32_t(v > 255 ? 255 : v); }
 
 // The picture darkened to 7/8, then the marks tinted: computed pixels and
@@ -97,7 +94,7 @@ using RowKernel = void (*)(uint8_t*, const uint8_t*, int);
 template <RowKernel Row>
 void renderRows(const View& v, const Plane& mask, bool wide) {
 #pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
-    for (int y = 0; y < v.height; ++y) runRow<Row>(wide, v.row(y), mask.row(y), v.width);
+    for (int y = 0; y < v.height; ++y) kvp::runRow<Row>(wide, v.row(y), mask.row(y), v.width);
 }
 
 // Floor division, so that squares keep their size across negative offsets.
@@ -133,8 +130,8 @@ void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, in
 #pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
     for (int y = 0; y < v.height; ++y) {
         const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY, side) & 1);
-        if (pictureWhereHigh) runRow<checkerRow<true>>(wide, v.row(y), matte.row(y), colOdd, rowOdd, v.width);
-        else runRow<checkerRow<false>>(wide, v.row(y), matte.row(y), colOdd, rowOdd, v.width);
+        if (pictureWhereHigh) kvp::runRow<checkerRow<true>>(wide, v.row(y), matte.row(y), colOdd, rowOdd, v.width);
+        else kvp::runRow<checkerRow<false>>(wide, v.row(y), matte.row(y), colOdd, rowOdd, v.width);
     }
 }
 
@@ -158,7 +155,7 @@ void renderComposite(const View& v, const Plane& matte, const RenderArgs& r) {
     const uint8_t bgr[3] = {r.colour[2], r.colour[1], r.colour[0]};
     const kvp::Status s =
         kvp::compositeWithColour8uC4(v.p, v.step, matte.p, matte.step, {v.width, v.height}, bgr,
-                                     pictureWhereHigh ? kvp::WeightOn::Picture : kvp::WeightOn::Colour);
+                                     pictureWhereHigh ? kvp::WeightOn::Picture : kvp::WeightOn::Colour, r.wideRows);
     if (s != kvp::kOk) throw "composite failed";
 }
 
@@ -212,5 +209,5 @@ KV_API int kvShowImageAlpha(unsigned char* view, int viewStep, int width, int he
                             float feather, int edgeShift, int mode, const unsigned char* colour, bool checkerboard,
                             float zoom) {
     return kvtools::showImageAlpha(view, viewStep, width, height, phaseX, phaseY, mask, maskStep, levelHi, levelLo,
-                                   feather, edgeShift, mode, colour, checkerboard, zoom, kvtools::hasWideRows());
+                                   feather, edgeShift, mode, colour, checkerboard, zoom, kvp::hasWideRows());
 }

@@ -1,33 +1,56 @@
 #include "platform/primitives/composite_8u.h"
 
+#include <cstring>
+
 #include "platform/primitives/plane_loops.h"
+#include "platform/primitives/wide_rows.h"
 
 namespace kvp {
 
+namespace {
+
+inline int32_t byteOf(uint32_t pixel, int channel) { return int32_t((pixel >> (8 * channel)) & 0xFFu); }
+
+// One channel: picture and colour each weighted and divided by 256, then
+// summed with saturation.
+inline uint32_t mixed(int32_t picture, int32_t wp, int32_t colour, int32_t wc) {
+    const int32_t v = mulShiftHalfEven32(picture, wp, 8) + mulShiftHalfEven32(colour, wc, 8);
+    return uint32_t(v > 255 ? 255 : v);
+}
+
+// Each pixel read and written as one 32-bit word, B in the lowest byte.
+[[gnu::always_inline]] inline void compositeRow(uint8_t* p, const uint8_t* w, int width, int32_t flip, int32_t cb,
+                                                int32_t cg, int32_t cr) {
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        const int32_t wp = int32_t(w[x]) ^ flip;  // 255 - w when flipped
+        const int32_t wc = 255 - wp;
+        uint32_t pixel;
+        std::memcpy(&pixel, p + 4 * x, sizeof pixel);
+        const uint32_t out = 0xFF000000u | mixed(byteOf(pixel, 0), wp, cb, wc) |
+                             (mixed(byteOf(pixel, 1), wp, cg, wc) << 8) | (mixed(byteOf(pixel, 2), wp, cr, wc) << 16);
+        std::memcpy(p + 4 * x, &out, sizeof out);
+    }
+}
+
+}  // namespace
+
 Status compositeWithColour8uC4(uint8_t* bgra, int step, const uint8_t* weight, int weightStep, Size roi,
                                const uint8_t colourBgr[3], WeightOn side) {
+    return compositeWithColour8uC4(bgra, step, weight, weightStep, roi, colourBgr, side, hasWideRows());
+}
+
+Status compositeWithColour8uC4(uint8_t* bgra, int step, const uint8_t* weight, int weightStep, Size roi,
+                               const uint8_t colourBgr[3], WeightOn side, bool wideRows) {
     if (!bgra || !weight || !colourBgr) return kErrNullPtr;
     if (isEmpty(roi)) return kErrSize;
     if (step < roi.width * 4 || weightStep < roi.width) return kErrStep;
-    const uint16_t cb = colourBgr[0], cg = colourBgr[1], cr = colourBgr[2];
-    const uint16_t flip = side == WeightOn::Picture ? 0 : 255;
+    const int32_t cb = colourBgr[0], cg = colourBgr[1], cr = colourBgr[2];
+    const int32_t flip = side == WeightOn::Picture ? 0 : 255;
 #pragma omp parallel for schedule(static) if (detail::worthParallel(roi))
-    for (int y = 0; y < roi.height; ++y) {
-        uint8_t* p = bgra + ptrdiff_t(y) * step;
-        const uint8_t* w = weight + ptrdiff_t(y) * weightStep;
-#pragma omp simd
-        for (int x = 0; x < roi.width; ++x) {
-            const uint16_t wp = uint16_t(w[x] ^ flip);  // 255 - w when flipped
-            const uint16_t wc = uint16_t(255 - wp);
-            const uint16_t b = uint16_t(mulDiv256HalfEven(p[4 * x + 0], wp) + mulDiv256HalfEven(cb, wc));
-            const uint16_t g = uint16_t(mulDiv256HalfEven(p[4 * x + 1], wp) + mulDiv256HalfEven(cg, wc));
-            const uint16_t r = uint16_t(mulDiv256HalfEven(p[4 * x + 2], wp) + mulDiv256HalfEven(cr, wc));
-            p[4 * x + 0] = uint8_t(b > 255 ? 255 : b);
-            p[4 * x + 1] = uint8_t(g > 255 ? 255 : g);
-            p[4 * x + 2] = uint8_t(r > 255 ? 255 : r);
-            p[4 * x + 3] = 255;
-        }
-    }
+    for (int y = 0; y < roi.height; ++y)
+        runRow<compositeRow>(wideRows, bgra + ptrdiff_t(y) * step, weight + ptrdiff_t(y) * weightStep, roi.width, flip,
+                             cb, cg, cr);
     return kOk;
 }
 

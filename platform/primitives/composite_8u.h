@@ -20,6 +20,13 @@ inline uint16_t mulShiftHalfEven(uint16_t a, uint16_t b, int shift) {
     return uint16_t(uint16_t(v + ((1u << (shift - 1)) - 1u) + odd) >> shift);
 }
 
+// The same on signed 32-bit lanes, which SSE2 compares and selects and AVX2
+// multiplies: for row loops that keep a whole pixel in one 32-bit word.
+inline int32_t mulShiftHalfEven32(int32_t a, int32_t b, int shift) {
+    const int32_t v = a * b;
+    return (v + ((1 << (shift - 1)) - 1) + ((v >> shift) & 1)) >> shift;
+}
+
 // (a * b) / 256, rounded to nearest, halves to even; a, b in 0..255.
 inline uint16_t mulDiv256HalfEven(uint16_t a, uint16_t b) { return mulShiftHalfEven(a, b, 8); }
 
@@ -32,5 +39,9 @@ enum class WeightOn { Picture, Colour };
 // saturated at 255; the fourth byte becomes 255. colourBgr holds B, G, R.
 Status compositeWithColour8uC4(uint8_t* bgra, int step, const uint8_t* weight, int weightStep, Size roi,
                                const uint8_t colourBgr[3], WeightOn side);
+// The same with the build of the row loop chosen by the caller (see
+// wide_rows.h); the one above takes the processor's.
+Status compositeWithColour8uC4(uint8_t* bgra, int step, const uint8_t* weight, int weightStep, Size roi,
+                               const uint8_t colourBgr[3], WeightOn side, bool wideRows);
 
 }  // namespace kvp

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kv_tools.h"
+#include "platform/primitives/wide_rows.h"
 #include "tools/show_image_alpha.h"
-#include "tools/wide_rows.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ struct Scene {
 class RowBuilds : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (GetParam() && !kvtools::hasWideRows()) GTEST_SKIP() << "no AVX2 here";
+        if (GetParam() && !kvp::hasWideRows()) GTEST_SKIP() << "no AVX2 here";
     }
     Scene scene(int width, int height, uint32_t seed) const {
         Scene s(width, height, seed);
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(ShowImageAlpha, RowBuilds, testing::Values(false, true)
 TEST(ShowImageAlpha, ExportRendersWithTheProcessorsBuild) {
     Scene viaExport(33, 5, 13);
     Scene direct = viaExport;
-    direct.wideRows = kvtools::hasWideRows();
+    direct.wideRows = kvp::hasWideRows();
     EXPECT_EQ(kvShowImageAlpha(viaExport.view.data(), viaExport.viewStep, 33, 5, 0, 0, viaExport.mask.data(),
                                viaExport.maskStep, 255, 0, 0, 0, 1, nullptr, false, 1),
               1);
@@ -171,11 +171,11 @@ TEST_P(RowBuilds, MatteAsGrey) {
         }
 }
 
-TEST(ShowImageAlpha, ColourCompositesDivideBy256WithHalvesToEven) {
+TEST_P(RowBuilds, ColourCompositesDivideBy256WithHalvesToEven) {
     const uint8_t rgb[3] = {30, 140, 255};
     for (int mode : {3, 4, 6}) {
         SCOPED_TRACE(mode);
-        Scene s(37, 11, 5);
+        Scene s = scene(37, 11, 5);
         const auto before = s.view;
         EXPECT_EQ(s.show(mode, rgb), 1);
         for (int y = 0; y < s.h; ++y)
@@ -194,8 +194,8 @@ TEST(ShowImageAlpha, ColourCompositesDivideBy256WithHalvesToEven) {
     }
 }
 
-TEST(ShowImageAlpha, FullWeightWhiteRendersAs254) {
-    Scene s(1, 1, 6);
+TEST_P(RowBuilds, FullWeightWhiteRendersAs254) {
+    Scene s = scene(1, 1, 6);
     s.mask[0] = 255;
     uint8_t* p = s.px(s.view, 0, 0);
     p[0] = p[1] = p[2] = 255;

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace kvtools {
+namespace kvp {
 
 inline bool hasWideRows() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -37,4 +37,4 @@ void runRow(bool wide, Args... args) {
     else baselineRow<Row>(args...);
 }
 
-}  // namespace kvtools
+}  // namespace kvp
