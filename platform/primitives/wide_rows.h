@@ -4,8 +4,6 @@
 // multiply-add, so float blends round exactly as in the baseline build.
 #pragma once
 
-#include <utility>
-
 namespace kvp {
 
 inline bool hasWideRows() {
