@@ -1,12 +1,12 @@
 #include "tools/show_image_alpha.h"
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/img.h"
 #include "kv_tools.h"
 #include "platform/primitives/composite_8u.h"
+#include "platform/primitives/pixel_word.h"
 #include "platform/primitives/wide_rows.h"
 #include "tools/scale_alpha.h"
 #include "tools/team_rows.h"
@@ -33,21 +33,10 @@ struct Plane {
     const uint8_t* row(int y) const { return p + ptrdiff_t(y) * step; }
 };
 
-// Each pixel is read and written as one 32-bit word (B, G, R, A from the
-// lowest byte, as in memory on x86-64). Lanes of whole pixels vectorise
-// cleanly; byte lanes at a stride of four fell back to single-byte stores.
-inline uint32_t loadPixel(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void storePixel(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
-inline uint32_t byteOf(uint32_t pixel, int channel) { return (pixel >> (8 * channel)) & 0xFFu; }
-constexpr uint32_t kAlphaBits = 0xFF000000u;
-
-// The tint works on signed 32-bit lanes: SSE2 compares and selects those,
-// not unsigned ones.
-inline int32_t channelOf(uint32_t pixel, int channel) { return int32_t(byteOf(pixel, channel)); }
+using kvp::channelOf;
+using kvp::kAlphaBits;
+using kvp::loadPixel;
+using kvp::storePixel;
 
 // c * 7/8, halves to even.
 inline int32_t darkened(int32_t c) { return kvp::mulShiftHalfEven32(c, kDarkenFactor, kDarkenScale); }
@@ -101,7 +90,7 @@ void renderRows(const View& v, const Plane& mask, bool wide) {
 inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // Single-precision blend with truncation to a byte.
-inline uint32_t blended(uint32_t c, float wp, float gg) { return uint32_t(int(float(c) * wp + gg)) & 0xFFu; }
+inline uint32_t blended(int32_t c, float wp, float gg) { return uint32_t(int(float(c) * wp + gg)) & 0xFFu; }
 
 // Single-precision blend with truncation, picture against the checkerboard's
 // grey; the fourth byte stays.
@@ -115,9 +104,9 @@ template <bool PictureWhereHigh>
         const float wp = PictureWhereHigh ? w : 1.0f - w;
         const float gg = greyByte * (PictureWhereHigh ? 1.0f - w : w);
         const uint32_t p = loadPixel(px + 4 * x);
-        const uint32_t b = blended(byteOf(p, 0), wp, gg);
-        const uint32_t g = blended(byteOf(p, 1), wp, gg);
-        const uint32_t r = blended(byteOf(p, 2), wp, gg);
+        const uint32_t b = blended(channelOf(p, 0), wp, gg);
+        const uint32_t g = blended(channelOf(p, 1), wp, gg);
+        const uint32_t r = blended(channelOf(p, 2), wp, gg);
         storePixel(px + 4 * x, (p & kAlphaBits) | b | (g << 8) | (r << 16));
     }
 }

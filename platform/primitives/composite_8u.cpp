@@ -1,15 +1,12 @@
 #include "platform/primitives/composite_8u.h"
 
-#include <cstring>
-
+#include "platform/primitives/pixel_word.h"
 #include "platform/primitives/plane_loops.h"
 #include "platform/primitives/wide_rows.h"
 
 namespace kvp {
 
 namespace {
-
-inline int32_t byteOf(uint32_t pixel, int channel) { return int32_t((pixel >> (8 * channel)) & 0xFFu); }
 
 // One channel: picture and colour each weighted and divided by 256, then
 // summed with saturation.
@@ -18,18 +15,17 @@ inline uint32_t mixed(int32_t picture, int32_t wp, int32_t colour, int32_t wc) {
     return uint32_t(v > 255 ? 255 : v);
 }
 
-// Each pixel read and written as one 32-bit word, B in the lowest byte.
 [[gnu::always_inline]] inline void compositeRow(uint8_t* p, const uint8_t* w, int width, int32_t flip, int32_t cb,
                                                 int32_t cg, int32_t cr) {
 #pragma omp simd
     for (int x = 0; x < width; ++x) {
         const int32_t wp = int32_t(w[x]) ^ flip;  // 255 - w when flipped
         const int32_t wc = 255 - wp;
-        uint32_t pixel;
-        std::memcpy(&pixel, p + 4 * x, sizeof pixel);
-        const uint32_t out = 0xFF000000u | mixed(byteOf(pixel, 0), wp, cb, wc) |
-                             (mixed(byteOf(pixel, 1), wp, cg, wc) << 8) | (mixed(byteOf(pixel, 2), wp, cr, wc) << 16);
-        std::memcpy(p + 4 * x, &out, sizeof out);
+        const uint32_t pixel = loadPixel(p + 4 * x);
+        const uint32_t out = kAlphaBits | mixed(channelOf(pixel, 0), wp, cb, wc) |
+                             (mixed(channelOf(pixel, 1), wp, cg, wc) << 8) |
+                             (mixed(channelOf(pixel, 2), wp, cr, wc) << 16);
+        storePixel(p + 4 * x, out);
     }
 }
 
