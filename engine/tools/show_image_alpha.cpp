@@ -1,5 +1,6 @@
 #include "tools/show_image_alpha.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,21 +43,55 @@ using kvp::storePixel;
 inline int32_t darkened(int32_t c) { return kvp::mulShiftHalfEven32(c, kDarkenFactor, kDarkenScale); }
 inline uint32_t saturated(int32_t v) { return uint32_t(v > 255 ? 255 : v); }
 
-// The picture darkened to 7/8, then the marks tinted: computed pixels and
-// COMPUTE marks blue, CUT red, KEEP green, other user marks red and green.
+// The tint of a mask byte as a pixel word, 85 in the bytes of its colours:
+// computed pixels and COMPUTE marks blue, CUT red, KEEP green, other user
+// marks red and green.
+inline uint32_t tintOf(uint32_t a) {
+    const uint32_t odd = a & 1u;
+    const uint32_t blue = odd ^ 1u, green = odd & uint32_t(a != 1u), red = odd & uint32_t(a != 255u);
+    return (blue | (green << 8) | (red << 16)) * uint32_t(kTintAdd);
+}
+
+// The picture darkened to 7/8, then the tint added; one pixel at a time,
+// for a row's last few.
+inline void tintPixel(uint8_t* px, uint32_t a) {
+    const uint32_t p = loadPixel(px), add = tintOf(a);
+    const uint32_t b = saturated(darkened(channelOf(p, 0)) + channelOf(add, 0));
+    const uint32_t g = saturated(darkened(channelOf(p, 1)) + channelOf(add, 1));
+    const uint32_t r = saturated(darkened(channelOf(p, 2)) + channelOf(add, 2));
+    storePixel(px, (p & kAlphaBits) | b | (g << 8) | (r << 16));
+}
+
+// Eight pixels as 32 bytes, each byte on its own: 7c/8 is c less c/8, and
+// c/8 rounded with halves to even gives 7c/8 rounded so too. The tint is
+// added with saturation; the fourth byte stays.
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Words8 = uint32_t __attribute__((vector_size(32)));
+
 [[gnu::always_inline]] inline void tintRow(uint8_t* px, const uint8_t* m, int width) {
+    const Words8 none{};
+    const Bytes32 kAlpha = Bytes32(none | kAlphaBits);
+    constexpr int kPixels = 8, kChunk = 512;
+    alignas(32) uint32_t adds[kChunk];
+    for (int x0 = 0; x0 < width; x0 += kChunk) {
+        const int n = width - x0 < kChunk ? width - x0 : kChunk;
 #pragma omp simd
-    for (int x = 0; x < width; ++x) {
-        const int32_t a = m[x];
-        const int32_t odd = a & 1;
-        const int32_t addB = odd ? 0 : kTintAdd;
-        const int32_t addG = (odd & int32_t(a != 1)) ? kTintAdd : 0;
-        const int32_t addR = (odd & int32_t(a != 255)) ? kTintAdd : 0;
-        const uint32_t p = loadPixel(px + 4 * x);
-        const uint32_t b = saturated(darkened(channelOf(p, 0)) + addB);
-        const uint32_t g = saturated(darkened(channelOf(p, 1)) + addG);
-        const uint32_t r = saturated(darkened(channelOf(p, 2)) + addR);
-        storePixel(px + 4 * x, (p & kAlphaBits) | b | (g << 8) | (r << 16));
+        for (int i = 0; i < n; ++i) adds[i] = tintOf(m[x0 + i]);
+        int i = 0;
+        for (; i + kPixels <= n; i += kPixels) {
+            uint8_t* p = px + 4 * (x0 + i);
+            Bytes32 c, add;
+            std::memcpy(&c, p, sizeof c);
+            std::memcpy(&add, adds + i, sizeof add);
+            const Bytes32 q = c >> kDarkenScale, rest = c & 7;
+            const Bytes32 roundsUp = Bytes32((rest > 4) | ((rest == 4) & ((q & 1) == 1)));
+            const Bytes32 darker = c - (q - roundsUp);  // roundsUp is 0 or -1
+            Bytes32 sum = darker + add;
+            sum |= Bytes32(sum < darker);  // saturates at 255
+            const Bytes32 out = (sum & ~kAlpha) | (c & kAlpha);
+            std::memcpy(p, &out, sizeof out);
+        }
+        for (; i < n; ++i) tintPixel(px + 4 * (x0 + i), m[x0 + i]);
     }
 }
 

@@ -132,11 +132,13 @@ int sevenEighthsEven(int c) {
 }
 
 // Every mask byte against every channel byte, each channel with its own
-// value so that a channel taken for another shows.
+// value so that a channel taken for another shows; rows whose width is no
+// whole number of the eight pixels done at once.
 TEST_P(RowBuilds, TintOfEveryMaskByteAndChannelByte) {
-    Scene s = scene(256, 256, 14);
+    const int kWidth = 775;  // rows taken in parts, and a row's last few pixels one at a time
+    Scene s = scene(kWidth, 256, 14);
     for (int a = 0; a < 256; ++a)
-        for (int i = 0; i < 256; ++i) {
+        for (int i = 0; i < kWidth; ++i) {
             s.mask[size_t(a) * s.maskStep + i] = uint8_t(a);
             uint8_t* p = s.px(s.view, i, a);
             p[0] = uint8_t(i), p[1] = uint8_t(255 - i), p[2] = uint8_t(i * 37), p[3] = uint8_t(i ^ a);
@@ -148,7 +150,7 @@ TEST_P(RowBuilds, TintOfEveryMaskByteAndChannelByte) {
         // (red), 255 KEEP (green), any other odd byte a user mark (both).
         const bool blue = a % 2 == 0, red = a % 2 == 1 && a != 255, green = a % 2 == 1 && a != 1;
         const int add[3] = {blue ? 85 : 0, green ? 85 : 0, red ? 85 : 0};
-        for (int i = 0; i < 256; ++i) {
+        for (int i = 0; i < kWidth; ++i) {
             const uint8_t* in = before.data() + size_t(a) * s.viewStep + i * 4;
             const uint8_t* out = s.px(s.view, i, a);
             for (int c = 0; c < 3; ++c)
