@@ -12,23 +12,12 @@ namespace kvp {
 // (a * b) / 2^shift for bytes a, b and shift 1..8, rounded to nearest with
 // halves to even. Adding half minus one, plus one more when the truncated
 // quotient is odd, rounds a tie up exactly when that makes the result even.
-// Everything stays within 16 bits (255 * 255 + 128 < 65536), so the row
-// loops using it vectorise on 16-bit lanes.
-inline uint16_t mulShiftHalfEven(uint16_t a, uint16_t b, int shift) {
-    const uint16_t v = uint16_t(a * b);
-    const uint16_t odd = uint16_t((v >> shift) & 1u);
-    return uint16_t(uint16_t(v + ((1u << (shift - 1)) - 1u) + odd) >> shift);
-}
-
-// The same on signed 32-bit lanes, which SSE2 compares and selects and AVX2
-// multiplies: for row loops that keep a whole pixel in one 32-bit word.
+// Signed 32-bit lanes, which SSE2 compares and selects and AVX2 multiplies:
+// the row loops keep a whole pixel in one 32-bit word.
 inline int32_t mulShiftHalfEven32(int32_t a, int32_t b, int shift) {
     const int32_t v = a * b;
     return (v + ((1 << (shift - 1)) - 1) + ((v >> shift) & 1)) >> shift;
 }
-
-// (a * b) / 256, rounded to nearest, halves to even; a, b in 0..255.
-inline uint16_t mulDiv256HalfEven(uint16_t a, uint16_t b) { return mulShiftHalfEven(a, b, 8); }
 
 // Which side the weight plane belongs to.
 enum class WeightOn { Picture, Colour };

@@ -15,13 +15,9 @@ namespace {
 TEST(ColourKit, ScaledProductRoundsHalvesToEvenForEveryByte) {
     for (int shift : {1, 3, 5, 8})
         for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b) {
-                const int64_t expected = kvp::scaleRoundHalfEven(int64_t(a) * b, shift);
-                ASSERT_EQ(kvp::mulShiftHalfEven(uint16_t(a), uint16_t(b), shift), expected)
+            for (int b = 0; b < 256; ++b)
+                ASSERT_EQ(kvp::mulShiftHalfEven32(a, b, shift), kvp::scaleRoundHalfEven(int64_t(a) * b, shift))
                     << a << "*" << b << ">>" << shift;
-                ASSERT_EQ(kvp::mulShiftHalfEven32(a, b, shift), expected)
-                    << a << "*" << b << ">>" << shift << ", 32-bit";
-            }
 }
 
 TEST(ColourKit, HlsOfKnownColours) {
