@@ -119,6 +119,11 @@ bool KvHistory::redo(QImage& mask) {
     return true;
 }
 
+unsigned char* KvHistory::shownStateHeldBy(const QImage& mask) {
+    if (!shown_ || mask.width() != width_ || mask.height() != height_) return nullptr;
+    return boxWhereMaskDiffers(mask).isEmpty() ? shown_.get() : nullptr;
+}
+
 int KvHistory::status() const {
     if (oldest_ == current_) return 0;
     int word = 0;

@@ -39,6 +39,13 @@ public:
     // Forgets every state; the buffers keep their bytes.
     void clear();
 
+    // The shown state's copy when the mask holds exactly its bytes, else
+    // null: a caller that needs the mask as it is now (a compute's marks
+    // backup) reads it there rather than copying the mask. The caller may
+    // write the mask's own bytes into it, nothing else, and is done with it
+    // before the next push, undo, redo or clear. stride() bytes a row.
+    unsigned char* shownStateHeldBy(const QImage& mask);
+
     int stride() const { return stride_; }
     // Bytes the ring holds: the shown state's copy and the steps' boxes.
     size_t heldBytes() const;

@@ -127,12 +127,11 @@ int KvImageData::runKeepCutToAlpha(int mode, bool writesColours, bool* displaysC
     DisplaysAway away(letGoOfDisplays, takeBackDisplays, [this] { renderAndShowWhole(); });
     *displaysCameBackEmpty = away.away();
     const auto dropMarks = qScopeGuard([this] { releaseMarksPlane(); });
-    ownMarksPlane();
+    takeMarksBackup();
     emit computeStarted(mode);
     const bool region = regionFlag != 0;
     if (!roi.isValid()) regionFlag = 0;
     QRect rect = workingRect();
-    copyRect(*maskImage, *marksImage, pictureRect());
     const int result =
         boundEngine().keepCutToAlpha(rect, *sourceImage, *maskImage, writesColours ? colourImage : nullptr, *marksImage,
                                      mainWindow, region, recovery > 0 ? 1 : 0, lastBrush);

@@ -123,12 +123,20 @@ QImage KvImageData::pictureView() const {
 
 bool KvImageData::colourIsPicture() const { return colourImage->constBits() == sourceImage->constBits(); }
 
-// The marks backup lives for one compute, which fills it from the whole
-// mask: between computes it would hold a plane of the picture's size that
-// nothing reads.
-void KvImageData::ownMarksPlane() {
+// The marks backup lives for one compute, which needs the whole mask as it
+// is before the call: between computes it would hold a plane of the
+// picture's size that nothing reads. The undo ring's copy of the state shown
+// is that plane whenever the mask has not changed since the last step (after
+// a stroke's end, a loaded trimap, an undo): then no plane is made or filled.
+void KvImageData::takeMarksBackup() {
     if (marksImage) return;
-    marksImage = newOwnedPlane(sourceImage->width(), sourceImage->height(), QImage::Format_Indexed8);
+    const int width = sourceImage->width(), height = sourceImage->height();
+    if (uchar* shown = history->shownStateHeldBy(*maskImage)) {
+        marksImage = new QImage(shown, width, height, history->stride(), QImage::Format_Indexed8);
+    } else {
+        marksImage = newOwnedPlane(width, height, QImage::Format_Indexed8);
+        copyRect(*maskImage, *marksImage, pictureRect());
+    }
     marksImage->setColorTable(greyTable());
 }
 

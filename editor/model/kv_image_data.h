@@ -208,7 +208,7 @@ private:
     QImage pictureView() const;
     bool colourIsPicture() const;
     void ownColourPlane();
-    void ownMarksPlane();
+    void takeMarksBackup();
     void releaseMarksPlane();
 
     QString trimapError_;

@@ -6,6 +6,7 @@
 #include "compute/phase_common.h"
 #include "compute/phases.h"
 #include "compute/record_check.h"
+#include "compute/trimap_before.h"
 #include "core/failure_result.h"
 #include "core/plane_snapshot.h"
 #include "core/progress_stack.h"
@@ -80,24 +81,18 @@ bool regionIsWholePicture(const KVPSStructMsk2* rec) {
     return rec->roiX == 0 && rec->roiY == 0 && rec->roiWidth == rec->width && rec->roiHeight == rec->height;
 }
 
-// The caller's trimap as it was before the call: written back whole when
-// the call fails, so a failure leaves neither a half-computed matte nor an
-// un-merged one.
-void saveTrimap(PlaneSnapshot& snapshot, const KVPSStructMsk2* rec, const ComputeRegion& r) {
-    snapshot.take(rec->trimap, rec->trimapStep, r.x, r.y, r.width, r.height, 1);
-}
-
 // The quick compute rewrites the whole picture while the backup covers only
 // the region; the marks outside it come back from the whole-plane copy.
-void restoreOutsideMarks(KVPSStructMsk2* rec, const PlaneSnapshot& whole) {
+void restoreOutsideMarks(KVPSStructMsk2* rec, const TrimapBefore& whole) {
     if (regionIsWholePicture(rec)) return;
     const ComputeRegion r = recordRegion(rec);
     const int W = rec->width, H = rec->height;
     const uint8_t* s = whole.saved();
-    restoreMarksFrom(rec, {0, 0, W, r.y}, s, W);
-    restoreMarksFrom(rec, {0, r.y + r.height, W, H - r.y - r.height}, s, W);
-    restoreMarksFrom(rec, {0, r.y, r.x, r.height}, s, W);
-    restoreMarksFrom(rec, {r.x + r.width, r.y, W - r.x - r.width, r.height}, s, W);
+    const int step = int(whole.savedStep());
+    restoreMarksFrom(rec, {0, 0, W, r.y}, s, step);
+    restoreMarksFrom(rec, {0, r.y + r.height, W, H - r.y - r.height}, s, step);
+    restoreMarksFrom(rec, {0, r.y, r.x, r.height}, s, step);
+    restoreMarksFrom(rec, {r.x + r.width, r.y, W - r.x - r.width, r.height}, s, step);
 }
 
 // The recovery's own failure code is not one of the compute's: its text is
@@ -107,9 +102,9 @@ int computeResultOfRecovery(int recovered) {
 }
 
 int quickCompute(KVPSStructMsk2* rec) {
-    PlaneSnapshot before;
+    TrimapBefore before;
     try {
-        saveTrimap(before, rec, {0, 0, rec->width, rec->height});
+        before.take(rec, {0, 0, rec->width, rec->height});
         decimationFactor = kEntryDecimationFactor;
         computePhaseTable().quickCompute(rec);
         recoverBrushInfo(rec);
@@ -128,10 +123,11 @@ int quickComputeRestoringMarks(KVPSStructMsk2* rec) { return quickCompute(rec); 
 int kvKeepCutToAlpha_imp(KVPSStructMsk2* rec, int hiRes) {
     decimationFactor = kEntryDecimationFactor;
     growRecordRegion(rec);
-    PlaneSnapshot before, colourBefore;
+    TrimapBefore before;
+    PlaneSnapshot colourBefore;
     try {
         const ComputeRegion r = recordRegion(rec);
-        saveTrimap(before, rec, r);
+        before.take(rec, r);
         if (phaseWritesColour(rec, hiRes))
             colourBefore.take(rec->colour, rec->colourStep, r.x, r.y, r.width, r.height, 4);
         if (rec->regionMode != 0) backupMarks(rec);

@@ -1,5 +1,6 @@
 // The undo ring: which snapshots come back after a run of pushes, undos and
-// redos, the status word after each run, and the row stride of a snapshot.
+// redos, the status word after each run, the row stride of a snapshot, and
+// when the shown state's copy stands in for the mask.
 #include <QImage>
 #include <QTest>
 #include <cstring>
@@ -264,6 +265,27 @@ private slots:
         ring.push(mask);  // the same bytes again
         QVERIFY(ring.undo(mask));
         QVERIFY(ring.lastRestored().isEmpty());
+    }
+
+    // The shown state's copy is lent only while the mask holds its bytes:
+    // before any push, after a change not recorded and for a mask of
+    // another size, nothing is lent.
+    void lendsTheShownStateOnlyWhileTheMaskHoldsIt() {
+        KvHistory ring(5, 3);
+        QImage mask = snapshotMask(5, 3, 7);
+        QVERIFY(!ring.shownStateHeldBy(mask));
+        ring.push(mask);
+        const unsigned char* lent = ring.shownStateHeldBy(mask);
+        QVERIFY(lent);
+        for (int y = 0; y < 3; ++y) QVERIFY(std::memcmp(lent + y * ring.stride(), mask.constScanLine(y), 5) == 0);
+        mask.scanLine(2)[4] = 8;
+        QVERIFY(!ring.shownStateHeldBy(mask));
+        ring.push(mask);
+        QVERIFY(ring.shownStateHeldBy(mask));
+        QVERIFY(ring.undo(mask));
+        QVERIFY(ring.shownStateHeldBy(mask));
+        QVERIFY(!ring.shownStateHeldBy(snapshotMask(4, 3, 7)));
+        QVERIFY(!ring.shownStateHeldBy(snapshotMask(5, 4, 7)));
     }
 
     // Width 5 rounds up to a stride of 8; the padding of a snapshot row must

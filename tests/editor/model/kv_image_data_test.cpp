@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "editor/support/fake_engine.h"
 #include "editor/support/hang_guard.h"
 #include "editor/support/qt_test_registry.h"
@@ -30,6 +32,7 @@ struct Seen {
     static inline int lastLine[6] = {};  // width, height, x1, y1, x2, y2
     static inline int floodBox[4] = {};
     static inline bool scribble = false;
+    static inline bool backupHeldTheMask = false;  // at the last compute's start
     static inline QByteArray trace;
     static inline QByteArray phaseLine;  // what the engine traces as a compute phase starts
 
@@ -42,6 +45,7 @@ struct Seen {
         std::fill(std::begin(lastLine), std::end(lastLine), 0);
         std::fill(std::begin(floodBox), std::end(floodBox), 0);
         scribble = false;
+        backupHeldTheMask = false;
         trace.clear();
         phaseLine = "computeAlphaKDTreePyramid start - 8";
     }
@@ -84,6 +88,10 @@ std::unique_ptr<KvImProc> fakeEngine() {
     e.kvKeepCutToAlpha = [](KVPSStructMsk2* rec, int) {
         ++Seen::computeCalls;
         Seen::lastComputeRecord = *rec;
+        Seen::backupHeldTheMask = true;
+        for (int y = 0; y < rec->height; ++y)
+            Seen::backupHeldTheMask &= std::memcmp(rec->marksBackup + y * rec->marksBackupStep,
+                                                   rec->trimap + y * rec->trimapStep, size_t(rec->width)) == 0;
         if (Seen::scribble) {
             for (int y = 0; y < rec->height; ++y)
                 for (int x = 0; x < rec->width; ++x) rec->trimap[y * rec->trimapStep + x] = uchar(x * 7 + y);
@@ -438,25 +446,56 @@ private slots:
 
     // The engine ran out of memory half-way: the marks and every computed
     // byte are as they were before the compute, and the editor goes on.
+    // The marks backup is the undo ring's copy when the mask's state was
+    // recorded, a plane of its own when the mask changed since.
+    void engineFailureKeepsTheMask_data() {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("state recorded") << true;
+        QTest::newRow("changed since the last step") << false;
+    }
     void engineFailureKeepsTheMask() {
+        QFETCH(bool, recorded);
         ModelFixture f(60, 40, fakeEngine());
         f.fillMask(corners(0, 0, 9, 39), 255);
         f.fillMask(corners(50, 0, 59, 39), 1);
         f.fillMask(corners(20, 0, 29, 39), 180);
+        if (recorded) f.model.historyRequest(KvImageData::kHistoryPush);
+        const int statusBefore = f.model.history->status();
         const std::vector<uchar> before = f.maskBytes();
         Seen::computeResult = -6;
         Seen::scribble = true;
         QSignalSpy failed(&f.model, &KvImageData::computeFailed);
         QCOMPARE(f.model.compute(0), -1);
         QCOMPARE(Seen::computeCalls, 1);
+        QVERIFY(Seen::backupHeldTheMask);
         QVERIFY(f.maskBytes() == before);
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(f.model.history->status(), 0);
-        // Still working: a stroke and its end are taken as usual.
+        QCOMPARE(f.model.history->status(), statusBefore);
+        QVERIFY(!f.model.marksImage);
+        // Still working: a stroke and its end are taken as usual, and undo
+        // comes back to the marks as they were.
         QPoint p(30, 20);
         f.model.drawAlphaLine({KvStrokeStep::Segment, p, p, 2, 1, KvTool::Brush});
         f.model.drawAlphaLine({KvStrokeStep::End, p, p, 0, 1, KvTool::Brush});
         QCOMPARE(f.model.history->status(), 1);
+        if (!recorded) return;  // the unrecorded change was never a step
+        f.model.historyRequest(KvImageData::kHistoryUndo);
+        QVERIFY(f.maskBytes() == before);
+    }
+
+    // A compute whose marks backup was the ring's copy: the step it leaves
+    // undoes to the marks from before it.
+    void undoAfterComputeOnTheRingsCopy() {
+        ModelFixture f(60, 40, fakeEngine());
+        f.fillMask(corners(0, 0, 9, 39), 255);
+        f.model.historyRequest(KvImageData::kHistoryPush);
+        const std::vector<uchar> before = f.maskBytes();
+        Seen::scribble = true;
+        QCOMPARE(f.model.compute(0), 1);
+        QVERIFY(Seen::backupHeldTheMask);
+        QVERIFY(f.maskBytes() != before);
+        f.model.historyRequest(KvImageData::kHistoryUndo);
+        QVERIFY(f.maskBytes() == before);
     }
 
     // The colour plane shows the picture from the start; writing it, as a

@@ -33,6 +33,8 @@ void regionWithRecovery(RecordRun& run) {
     regionOnly(run);
     run.rec.recoverFg = 1;
 }
+// A backup that no longer holds the trimap: the call must keep its own copy.
+void staleBackup(RecordRun& run) { run.backup[run.backup.size() / 2] ^= 0x02; }
 // The recoveries and the smart paint read a computed matte.
 void trueAlphaAsMatte(RecordRun& run) {
     for (size_t i = 0; i < run.trimap.size(); ++i)
@@ -72,6 +74,7 @@ const ExportCase kCases[] = {
     {"WholePictureQuick", wholePicture, computeQuick},        {"RegionWithoutRecovery", regionOnly, computeHiRes},
     {"RegionWithRecovery", regionWithRecovery, computeHiRes}, {"GridRecovery", trueAlphaAsMatte, gridRecovery},
     {"CellRecovery", trueAlphaAsMatte, cellRecovery},         {"SmartPaint", smartPaintRegion, smartPaint},
+    {"StaleBackupHiRes", staleBackup, computeHiRes},          {"StaleBackupQuick", staleBackup, computeQuick},
 };
 
 // Shown by name in failure messages, not as bytes.
