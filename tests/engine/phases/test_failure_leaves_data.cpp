@@ -74,7 +74,7 @@ const ExportCase kCases[] = {
     {"WholePictureQuick", wholePicture, computeQuick},        {"RegionWithoutRecovery", regionOnly, computeHiRes},
     {"RegionWithRecovery", regionWithRecovery, computeHiRes}, {"GridRecovery", trueAlphaAsMatte, gridRecovery},
     {"CellRecovery", trueAlphaAsMatte, cellRecovery},         {"SmartPaint", smartPaintRegion, smartPaint},
-    {"StaleBackupHiRes", staleBackup, computeHiRes},          {"StaleBackupQuick", staleBackup, computeQuick},
+    {"StaleBackupLowRes", staleBackup, computeLowRes},        {"StaleBackupQuick", staleBackup, computeQuick},
 };
 
 // Shown by name in failure messages, not as bytes.
