@@ -77,24 +77,16 @@ TEST_P(TrimapBeforeTest, ServesFromTheBackupOnlyWhenItHoldsTheTrimapAndPutsTheRe
     TrimapBefore saved;
     saved.take(&p.rec, kRegion);
     EXPECT_EQ(saved.usesBackup(), GetParam().backupServes);
+    for (int y = 0; y < kRegion.height; ++y)
+        for (int x = 0; x < kRegion.width; ++x)
+            ASSERT_EQ(saved.saved()[y * saved.savedStep() + x], before[(kRegion.y + y) * kWidth + kRegion.x + x])
+                << x << "," << y;
     // The compute writes the region, and where the backup shares the
     // trimap's memory, the backup too.
     for (int y = kRegion.y; y < kRegion.y + kRegion.height; ++y)
         for (int x = kRegion.x; x < kRegion.x + kRegion.width; ++x) p.rec.trimap[y * kWidth + x] = 131;
     saved.putBack();
     EXPECT_EQ(p.trimap(), before);
-}
-
-TEST_P(TrimapBeforeTest, SavedRowsAreTheTrimapAsItWas) {
-    Planes p;
-    GetParam().arrange(p);
-    const std::vector<uint8_t> before = p.trimap();
-    TrimapBefore saved;
-    saved.take(&p.rec, kRegion);
-    for (int y = 0; y < kRegion.height; ++y)
-        for (int x = 0; x < kRegion.width; ++x)
-            ASSERT_EQ(saved.saved()[y * saved.savedStep() + x], before[(kRegion.y + y) * kWidth + kRegion.x + x])
-                << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backups, TrimapBeforeTest, ::testing::ValuesIn(kCases),
