@@ -40,12 +40,11 @@ void TrimapBefore::take(KVPSStructMsk2* rec, const ComputeRegion& r) {
     backup_ = nullptr;
     rows_ = 0;
     if (r.width <= 0 || r.height <= 0) return;
+    rowBytes_ = size_t(r.width);
     if (!backupHoldsTrimap(rec, r)) {
         copy_.take(rec->trimap, rec->trimapStep, r.x, r.y, r.width, r.height, 1);
-        rowBytes_ = size_t(r.width);
         return;
     }
-    rowBytes_ = size_t(r.width);
     rows_ = r.height;
     backupStep_ = rec->marksBackupStep;
     backup_ = rec->marksBackup + ptrdiff_t(r.y) * backupStep_ + r.x;

@@ -5,7 +5,7 @@
 // The caller's marks backup is already such a copy when it holds the
 // trimap's bytes over the region in memory of its own: then it is used and
 // nothing is copied (a whole 12 MP trimap is 12 MB of fresh memory at the
-// call's peak). Otherwise the region is copied as before.
+// call's peak). Otherwise the region is copied.
 #pragma once
 #include <cstddef>
 #include <cstdint>
