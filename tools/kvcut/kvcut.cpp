@@ -192,7 +192,7 @@ int cutOut(int argc, char** argv) {
     if (!encodeBothPng(alpha, cutout, outputs)) return fail(kExitNotWritten, "cannot encode the outputs as PNG");
     std::string writeError;
     if (!writeAllOrNothing(outputs, writeError)) return fail(kExitNotWritten, writeError);
-    std::printf("%dx%d computed in %.2f s: %s, %s\n", p.bgra.cols, p.bgra.rows, seconds, outputs[0].path.c_str(),
+    std::printf("%dx%d computed in %.3f s: %s, %s\n", p.bgra.cols, p.bgra.rows, seconds, outputs[0].path.c_str(),
                 outputs[1].path.c_str());
     return kExitWritten;
 }
