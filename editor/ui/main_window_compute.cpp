@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "binding/kv_im_proc.h"
 #include "model/kv_image_data.h"
@@ -46,6 +47,20 @@ void MyMainWindow::computeClicked() {
     if (toMaskView) viewBarFrame->chooseView(ViewBar::kMaskButton);
     imageData_->setHQFgRecovery(true);
     if (adjustGroupBox->recovery() != 0) doFgBlend(static_cast<int>(adjustGroupBox->recovery()));
+}
+
+// The busy cursor and the adjustment panel the first compute shows: loading
+// the cursor from its theme and laying out and drawing the panel for the
+// first time took several milliseconds of that compute. The cursor is made
+// on a window that is never shown (the platform keeps it for every window
+// after), and the hidden panel drawn off the screen.
+void MyMainWindow::prepareFirstCompute() {
+    {
+        QWindow neverShown;
+        neverShown.create();
+        neverShown.setCursor(Qt::BusyCursor);
+    }
+    if (adjustGroupBox->isHidden()) (void)adjustGroupBox->grab();
 }
 
 void MyMainWindow::computeStarted(int) {

@@ -72,6 +72,7 @@ MyMainWindow::MyMainWindow(int width, int height, uchar* argb, int argbBytesPerL
     views_[0]->paintView->brushValue = 2;
     views_[0]->paintView->updateCursor(toolKind_);
     QTimer::singleShot(kFirstTimeGuideDelayMs, this, SLOT(showFirstTimeUI()));
+    QTimer::singleShot(0, this, &MyMainWindow::prepareFirstCompute);
     kvTracePointer("KQ-MainWindow::mainWindow()  - end", this);
 }
 

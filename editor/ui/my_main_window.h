@@ -237,6 +237,9 @@ private:
 
     // Behaviour used by the slots.
     QRect pictureRect() const;
+    // Once, while the new window waits for the user: what the first COMPUTE
+    // MASK would otherwise make on its way (main_window_compute.cpp).
+    void prepareFirstCompute();
     void showHint(const QString& text);
     void setBrushTool(KvTool kind, int pick, int mark, int radius);
     void setFillTool(int mark);

@@ -376,9 +376,13 @@ private slots:
         QVERIFY(!w.brushPanel()->magicBrushOn());
     }
 
+    // Also once the window has prepared its first compute (drawn the hidden
+    // adjustment panel, made the busy cursor) on the event loop's first turns.
     void hiddenAtStart() {
         WindowFixture f;
         MyMainWindow& w = *f.window;
+        QTest::qWait(20);
+        QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
         const std::vector<std::pair<const char*, QWidget*>> hidden = {
             {"progressBar", w.progressBar()},
             {"magicBrushPanel", w.brushPanel()->magicBrushRow()},
