@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "binding/kv_im_proc.h"
-#include "model/block_mean.h"
+#include "kv_tools.h"
 #include "model/kv_history.h"
 #include "model/kv_image_data.h"
 #include "views/kv_image.h"
@@ -35,7 +35,7 @@ struct Editor {
           height(megapixels == 48 ? 6000 : 3000),
           picture(size_t(width) * height * 4),
           mask(size_t(width) * height),
-          display(reducedSide(width, displayScale), reducedSide(height, displayScale), QImage::Format_ARGB32),
+          display(kvReducedSide(width, displayScale), kvReducedSide(height, displayScale), QImage::Format_ARGB32),
           view(&display) {
         view.setDisplayScale(displayScale, QSize(width, height));
         model.displayScale = displayScale;

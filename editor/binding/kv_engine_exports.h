@@ -1,4 +1,4 @@
-// The 13 engine exports the editor calls, as one table of function
+// The 14 engine exports the editor calls, as one table of function
 // pointers. The binding fills it from the loaded library; tests fill it with
 // fakes.
 #pragma once
@@ -10,6 +10,7 @@ struct KvEngineExports {
     decltype(&::kvFloodFillAlpha) kvFloodFillAlpha = nullptr;
     decltype(&::kvDrawLine8u) kvDrawLine8u = nullptr;
     decltype(&::kvShowImageAlpha) kvShowImageAlpha = nullptr;
+    decltype(&::kvShowImageAlphaReduced) kvShowImageAlphaReduced = nullptr;
     decltype(&::kvScaleAlpha) kvScaleAlpha = nullptr;
     decltype(&::kvRecoverForegroundCell) kvRecoverForegroundCell = nullptr;
     decltype(&::kvRecoverDuringComputeOnly) kvRecoverDuringComputeOnly = nullptr;

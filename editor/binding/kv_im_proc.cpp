@@ -13,9 +13,10 @@ const char* const kEngineFileName = "kvivarnel40";
 const char* const kCannotLoad = "cannot load image processing engine";
 
 // The required exports in the order they are checked, each with the text a
-// missing one is reported by. kvDrawLine8u is required too: the marking
-// code calls it without a test, so a library without it is refused here
-// rather than crashing on the first line drawn.
+// missing one is reported by. kvDrawLine8u and kvShowImageAlphaReduced are
+// required too: the marking code and the reduced views call them without a
+// test, so a library without them is refused here rather than crashing on
+// the first line drawn or the first view at a reduction.
 void requirePresent(const KvEngineExports& e) {
     const std::pair<bool, const char*> checks[] = {
         {e.kvShowImageAlpha != nullptr, "Failed to get kvShowImageAlpha function!"},
@@ -31,6 +32,7 @@ void requirePresent(const KvEngineExports& e) {
         {e.kvRecoverDuringComputeOnly != nullptr, "Failed to get kvRecoverDuringComputeOnly function!"},
         {e.kvSetQuickMode != nullptr, "Failed to get kvSetQuickMode function!"},
         {e.kvDrawLine8u != nullptr, "Failed to get kvDrawLine8u function!"},
+        {e.kvShowImageAlphaReduced != nullptr, "Failed to get kvShowImageAlphaReduced function!"},
     };
     for (const auto& [present, text] : checks)
         if (!present) throw KvTextError(text);
@@ -48,6 +50,7 @@ KvEngineExports resolveAll(QLibrary& library) {
     resolveInto(library, "kvFloodFillAlpha", e.kvFloodFillAlpha);
     resolveInto(library, "kvDrawLine8u", e.kvDrawLine8u);
     resolveInto(library, "kvShowImageAlpha", e.kvShowImageAlpha);
+    resolveInto(library, "kvShowImageAlphaReduced", e.kvShowImageAlphaReduced);
     resolveInto(library, "kvScaleAlpha", e.kvScaleAlpha);
     resolveInto(library, "kvRecoverForegroundCell", e.kvRecoverForegroundCell);
     resolveInto(library, "kvRecoverDuringComputeOnly", e.kvRecoverDuringComputeOnly);

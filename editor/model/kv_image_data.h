@@ -184,11 +184,6 @@ private:
     QRect toWholeBlocks(const QRect& rect) const;
     bool rendersMode() const;
     void renderReduced(const QRect& rect);
-    struct ReducedTarget {
-        uchar* first;
-        int step;
-    };
-    bool renderReducedBand(const QRect& part, QImage& band, const ReducedTarget& target);
     void renderModeInto(uchar* view, int viewStep, const QRect& rect);
     void releaseImages();
     void pushHistory();

@@ -2,11 +2,9 @@
 // through the engine's preview exports; a reduced display image takes the
 // mean of blocks of the rendered picture.
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <new>
 
-#include "model/block_mean.h"
+#include "kv_tools.h"
 #include "model/bound_engine.h"
 #include "model/kv_image_data.h"
 #include "model/plane_access.h"
@@ -14,9 +12,6 @@
 namespace {
 constexpr float kPercent = 100.0f;
 constexpr int kFirstUnrenderedMode = 7;
-// Pixels of the picture a worker renders at once for a reduced display
-// image: its band (1 MB) stays in the core's cache.
-constexpr qint64 kWorkerBandPixels = qint64(1) << 18;
 
 }  // namespace
 
@@ -59,53 +54,32 @@ void KvImageData::renderView(QRect rect) {
     renderReduced(rect);
 }
 
-// Bands of whole block rows, each rendered at full size into a worker's own
-// small band and reduced from there: the band stays in the worker's cache and
-// no image of the picture's size is made. A feathered or shifted matte is
-// made over the rendered box: one band then, as at full size.
+// The engine renders each row of the picture and adds it into its block
+// while the row is in the cache: no rendering of the picture's size is made.
+// A feathered or shifted matte is made over the rendered box, as at full
+// size.
 void KvImageData::renderReduced(const QRect& rect) {
     const int s = displayScale;
-    const bool boxDependent = feather != 0.0f || edgeShift != 0;
-    const int bandRows = boxDependent ? rect.height() : std::max(s, int(kWorkerBandPixels / rect.width()) / s * s);
-    const int bands = (rect.height() + bandRows - 1) / bandRows;
-    // The display image's address is taken once, before any worker: writing
-    // through bits() detaches a shared image, which must happen on one thread.
-    ReducedTarget target{pixelAt(*displayImage, 0, 0), stepOf(*displayImage)};
-    std::atomic<bool> outOfMemory{false};
-#pragma omp parallel if (bands > 1)
-    {
-        QImage band;
-#pragma omp for schedule(dynamic)
-        for (int i = 0; i < bands; ++i) {
-            const int top = rect.top() + i * bandRows;
-            const QRect part(rect.left(), top, rect.width(), std::min(bandRows, rect.bottom() + 1 - top));
-            if (!renderReducedBand(part, band, target)) outOfMemory = true;
+    const int x = rect.left(), y = rect.top();
+    const uchar* keepColour = nullptr;
+    int keepColourStep = 0;
+    float opacity = 0.0f, strength = 0.0f;
+    if (viewMode == KvDisplayMode::Keep) {
+        if (recovery > 0) {
+            keepColour = pixelAt(std::as_const(*colourImage), x, y);
+            keepColourStep = stepOf(*colourImage);
+            opacity = float(recovery) / kPercent;
         }
+        if (desaturation >= 1) strength = float(desaturation) / kPercent;
     }
-    if (outOfMemory) throw std::bad_alloc();
-}
-
-// False when the band could not be made.
-bool KvImageData::renderReducedBand(const QRect& part, QImage& band, const ReducedTarget& target) {
-    const int s = displayScale;
-    uchar* to = target.first + qsizetype(part.top() / s) * target.step + qsizetype(part.left() / s) * 4;
     const QImage& source = std::as_const(*sourceImage);
-    if (!rendersMode()) {
-        meanOfBlocks(pixelAt(source, part.left(), part.top()), stepOf(source), part.width(), part.height(), s, to,
-                     target.step);
-        return true;
-    }
-    if (band.width() < part.width() || band.height() < part.height())
-        band = QImage(part.width(), part.height(), QImage::Format_ARGB32);
-    if (band.isNull()) return false;
-    if (viewMode != KvDisplayMode::Mask) {
-        const uchar* from = pixelAt(source, part.left(), part.top());
-        for (int y = 0; y < part.height(); ++y)
-            std::memcpy(band.scanLine(y), from + qsizetype(y) * source.bytesPerLine(), size_t(part.width()) * 4);
-    }
-    renderModeInto(band.bits(), stepOf(band), part);
-    meanOfBlocks(band.constBits(), band.bytesPerLine(), part.width(), part.height(), s, to, target.step);
-    return true;
+    const QImage& mask = std::as_const(*maskImage);
+    const int result = boundEngine().kvShowImageAlphaReduced(
+        pixelAt(source, x, y), stepOf(source), rect.width(), rect.height(), x, y, pixelAt(mask, x, y), stepOf(mask),
+        uchar(levelHi), uchar(levelLo), feather, edgeShift, rendersMode() ? static_cast<int>(viewMode) : 0,
+        backgroundColour, checkerboard != 0, zoom, keepColour, keepColourStep, opacity, strength, s,
+        pixelAt(*displayImage, x / s, y / s), stepOf(*displayImage));
+    if (result == KV_ERR_OUT_OF_MEMORY) throw std::bad_alloc();
 }
 
 // view holds the picture's pixels of rect (any bytes for the Mask view).

@@ -11,8 +11,8 @@
 
 #include <cmath>
 
+#include "kv_tools.h"
 #include "model/banded_refresh.h"
-#include "model/block_mean.h"
 #include "model/kv_image_data.h"
 #include "support/kv_trace_log.h"
 #include "ui/my_main_window.h"
@@ -95,13 +95,13 @@ namespace {
 // the largest power of two that the zoom's reciprocal holds.
 int displayScaleFor(double zoom) {
     int scale = 1;
-    while (scale * 2 <= kMostBlockSide && zoom * scale * 2 <= 1.0 + kZoomTolerance) scale *= 2;
+    while (scale * 2 <= KV_MOST_REDUCTION && zoom * scale * 2 <= 1.0 + kZoomTolerance) scale *= 2;
     return scale;
 }
 }  // namespace
 
 QImage MyMainWindow::madeDisplayImage(int scale) const {
-    return QImage(reducedSide(pictureWidth, scale), reducedSide(pictureHeight, scale), QImage::Format_ARGB32);
+    return QImage(kvReducedSide(pictureWidth, scale), kvReducedSide(pictureHeight, scale), QImage::Format_ARGB32);
 }
 
 int MyMainWindow::wantedDisplayScale() const { return displayScaleFor(views_[0]->paintView->zoom); }

@@ -101,3 +101,26 @@ KV_API void kvShowKeepBlend(unsigned char* view, int viewStep, int width, int he
 // of every pixel; the fourth byte stays. Result 1.
 KV_API int kvDesaturation(unsigned char* buffer, int step, int width, int height, const unsigned char* mask,
                           int maskStep, float strength);
+
+// The largest factor of kvShowImageAlphaReduced, and the side of its result:
+// every block, whole or cut by the edge, gives one pixel.
+#define KV_MOST_REDUCTION 64
+static inline int kvReducedSide(int side, int factor) { return (side + factor - 1) / factor; }
+
+// The picture's rendering reduced by a whole factor (1 to KV_MOST_REDUCTION)
+// in one pass, each row rendered and added into its block while still in
+// the cache: each pixel of `reduced` is the mean of a factor x factor block
+// of that rendering, byte by byte, rounded to the nearest (halves up); the
+// blocks cut by the right or bottom edge average the pixels they have. The
+// rendering is the picture after kvShowKeepBlend with keepColour (when
+// keepOpacity > 0) and kvDesaturation (when desaturation > 0), then
+// kvShowImageAlpha in `mode` with the same arguments; a mode outside
+// KvViewMode reduces the picture as it is. The picture, the mask and
+// keepColour are only read; `reduced` receives kvReducedSide(width) x
+// kvReducedSide(height) pixels. Result 1.
+KV_API int kvShowImageAlphaReduced(const unsigned char* picture, int pictureStep, int width, int height, int phaseX,
+                                   int phaseY, const unsigned char* mask, int maskStep, unsigned char levelHi,
+                                   unsigned char levelLo, float feather, int edgeShift, int mode,
+                                   const unsigned char* colour, bool checkerboard, float zoom,
+                                   const unsigned char* keepColour, int keepColourStep, float keepOpacity,
+                                   float desaturation, int factor, unsigned char* reduced, int reducedStep);

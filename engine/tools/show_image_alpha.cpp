@@ -28,12 +28,6 @@ struct View {
     uint8_t* row(int y) const { return p + ptrdiff_t(y) * step; }
 };
 
-struct Plane {
-    const uint8_t* p;
-    int step;
-    const uint8_t* row(int y) const { return p + ptrdiff_t(y) * step; }
-};
-
 using kvp::channelOf;
 using kvp::kAlphaBits;
 using kvp::loadPixel;
@@ -112,15 +106,6 @@ using Words8 = uint32_t __attribute__((vector_size(32)));
     for (int x = 0; x < width; ++x) storePixel(px + 4 * x, kAlphaBits | uint32_t(m[x]) * kGreyOfOne);
 }
 
-using RowKernel = void (*)(uint8_t*, const uint8_t*, int);
-
-// Each row through the kernel, on the worker team for a large view.
-template <RowKernel Row>
-void renderRows(const View& v, const Plane& mask, bool wide) {
-#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
-    for (int y = 0; y < v.height; ++y) kvp::runRow<Row>(wide, v.row(y), mask.row(y), v.width);
-}
-
 // Floor division, so that squares keep their size across negative offsets.
 inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -146,65 +131,77 @@ template <bool PictureWhereHigh>
     }
 }
 
-void renderChecker(const View& v, const Plane& matte, int phaseX, int phaseY, int side, bool pictureWhereHigh,
-                   bool wide) {
-    std::vector<uint8_t> columnOdd(size_t(v.width));
-    for (int x = 0; x < v.width; ++x) columnOdd[size_t(x)] = uint8_t(floorDiv(int64_t(x) + phaseX, side) & 1);
-    const uint8_t* colOdd = columnOdd.data();
-#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height))
-    for (int y = 0; y < v.height; ++y) {
-        const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY, side) & 1);
-        if (pictureWhereHigh) kvp::runRow<checkerRow<true>>(wide, v.row(y), matte.row(y), colOdd, rowOdd, v.width);
-        else kvp::runRow<checkerRow<false>>(wide, v.row(y), matte.row(y), colOdd, rowOdd, v.width);
-    }
+bool isMatteView(int mode) {
+    return mode == KV_VIEW_KEEP || mode == KV_VIEW_CUT || mode == KV_VIEW_MATTE || mode == KV_VIEW_KEEP_ALT;
 }
 
-struct RenderArgs {
-    int phaseX, phaseY;
-    MatteAdjust adjust;
-    int mode;
-    const uint8_t* colour;  // R, G, B
-    bool checkerboard;
-    float zoom;
-    bool wideRows;
-};
+}  // namespace
 
-void renderComposite(const View& v, const Plane& matte, const RenderArgs& r) {
-    const bool pictureWhereHigh = r.mode != KV_VIEW_CUT;
-    if (r.checkerboard) {
-        renderChecker(v, matte, r.phaseX, r.phaseY, checkerSide(r.zoom), pictureWhereHigh, r.wideRows);
-        return;
-    }
-    if (!r.colour) throw BadArgument{"no background colour"};
-    const uint8_t bgr[3] = {r.colour[2], r.colour[1], r.colour[0]};
-    const kvp::Status s =
-        kvp::compositeWithColour8uC4(v.p, v.step, matte.p, matte.step, {v.width, v.height}, bgr,
-                                     pictureWhereHigh ? kvp::WeightOn::Picture : kvp::WeightOn::Colour, r.wideRows);
-    if (s != kvp::kOk) throw "composite failed";
-}
-
-void render(const View& v, const Plane& mask, const RenderArgs& r) {
-    switch (r.mode) {
-    case KV_VIEW_TINT: renderRows<tintRow>(v, mask, r.wideRows); return;
-    case KV_VIEW_TRIMAP: renderRows<trimapRow>(v, mask, r.wideRows); return;
-    case KV_VIEW_KEEP:
-    case KV_VIEW_CUT:
-    case KV_VIEW_MATTE:
-    case KV_VIEW_KEEP_ALT: break;
-    default: return;
-    }
+ViewRows::ViewRows(const uint8_t* mask, int maskStep, int width, int height, int phaseX, int phaseY,
+                   const MatteAdjust& adjust, int mode, const uint8_t* colour, bool checkerboard, float zoom,
+                   bool wideRows)
+    : mode_(mode >= KV_VIEW_TINT && mode <= KV_VIEW_KEEP_ALT ? mode : 0),
+      width_(width),
+      phaseY_(phaseY),
+      wide_(wideRows),
+      checkerboard_(checkerboard),
+      pictureWhereHigh_(mode != KV_VIEW_CUT),
+      matte_(mask),
+      matteStep_(maskStep) {
+    if (!isMatteView(mode_)) return;
     // The matte views see the adjusted matte, made on a private copy so the
     // caller's mask is never written.
-    std::unique_ptr<GIMG<uchar>> adjusted;
-    Plane matte = mask;
-    if (!isIdentity(r.adjust)) {
-        adjusted = std::make_unique<GIMG<uchar>>(v.width, v.height);
-        copyMatte(mask.p, mask.step, adjusted->data, adjusted->step, v.width, v.height);
-        scaleAlphaPlane(adjusted->data, adjusted->step, v.width, v.height, r.adjust, false);
-        matte = {adjusted->data, adjusted->step};
+    if (!isIdentity(adjust)) {
+        adjusted_ = std::make_unique<GIMG<uchar>>(width, height);
+        copyMatte(mask, maskStep, adjusted_->data, adjusted_->step, width, height);
+        scaleAlphaPlane(adjusted_->data, adjusted_->step, width, height, adjust, false);
+        matte_ = adjusted_->data;
+        matteStep_ = adjusted_->step;
     }
-    if (r.mode == KV_VIEW_MATTE) renderRows<matteRow>(v, matte, r.wideRows);
-    else renderComposite(v, matte, r);
+    if (mode_ == KV_VIEW_MATTE) return;
+    if (checkerboard_) {
+        side_ = checkerSide(zoom);
+        columnOdd_.resize(size_t(width));
+        for (int x = 0; x < width; ++x) columnOdd_[size_t(x)] = uint8_t(floorDiv(int64_t(x) + phaseX, side_) & 1);
+        return;
+    }
+    if (!colour) throw BadArgument{"no background colour"};
+    colourBgr_[0] = colour[2];
+    colourBgr_[1] = colour[1];
+    colourBgr_[2] = colour[0];
+}
+
+ViewRows::~ViewRows() = default;
+
+bool ViewRows::readsPicture() const { return mode_ != KV_VIEW_TRIMAP && mode_ != KV_VIEW_MATTE; }
+
+bool ViewRows::render(uint8_t* px, int y) const {
+    if (mode_ == 0) return true;  // the mask may be absent then
+    const uint8_t* m = matte_ + ptrdiff_t(y) * matteStep_;
+    switch (mode_) {
+    case KV_VIEW_TINT: kvp::runRow<tintRow>(wide_, px, m, width_); return true;
+    case KV_VIEW_TRIMAP: kvp::runRow<trimapRow>(wide_, px, m, width_); return true;
+    case KV_VIEW_MATTE: kvp::runRow<matteRow>(wide_, px, m, width_); return true;
+    default: break;
+    }
+    if (!checkerboard_)
+        return kvp::compositeWithColour8uC4(px, width_ * 4, m, width_, {width_, 1}, colourBgr_,
+                                            pictureWhereHigh_ ? kvp::WeightOn::Picture : kvp::WeightOn::Colour,
+                                            wide_) == kvp::kOk;
+    const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY_, side_) & 1);
+    if (pictureWhereHigh_) kvp::runRow<checkerRow<true>>(wide_, px, m, columnOdd_.data(), rowOdd, width_);
+    else kvp::runRow<checkerRow<false>>(wide_, px, m, columnOdd_.data(), rowOdd, width_);
+    return true;
+}
+
+namespace {
+
+// Each row in place, on the worker team for a large view.
+void render(const View& v, const ViewRows& rows) {
+    bool failed = false;
+#pragma omp parallel for schedule(static) if (worthTeam(v.width, v.height)) reduction(|| : failed)
+    for (int y = 0; y < v.height; ++y) failed = !rows.render(v.row(y), y) || failed;
+    if (failed) throw "composite failed";
 }
 
 }  // namespace
@@ -219,9 +216,9 @@ int showImageAlpha(unsigned char* view, int viewStep, int width, int height, int
         requireFiniteFeather(feather);
         requirePlane(view, viewStep, width, 4);
         requirePlane(mask, maskStep, width, 1);
-        const RenderArgs args{phaseX, phaseY,  {levelHi, levelLo, feather, edgeShift}, mode, colour, checkerboard,
-                              zoom,   wideRows};
-        render({view, viewStep, width, height}, {mask, maskStep}, args);
+        const ViewRows rows(mask, maskStep, width, height, phaseX, phaseY, {levelHi, levelLo, feather, edgeShift}, mode,
+                            colour, checkerboard, zoom, wideRows);
+        render({view, viewStep, width, height}, rows);
         return 1;
     });
 }

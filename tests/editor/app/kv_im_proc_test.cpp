@@ -29,6 +29,7 @@ void clearExport(KvEngineExports& e, const QByteArray& name) {
     else if (name == "kvFloodFillAlpha") e.kvFloodFillAlpha = nullptr;
     else if (name == "kvDrawLine8u") e.kvDrawLine8u = nullptr;
     else if (name == "kvShowImageAlpha") e.kvShowImageAlpha = nullptr;
+    else if (name == "kvShowImageAlphaReduced") e.kvShowImageAlphaReduced = nullptr;
     else if (name == "kvScaleAlpha") e.kvScaleAlpha = nullptr;
     else if (name == "kvRecoverForegroundCell") e.kvRecoverForegroundCell = nullptr;
     else if (name == "kvRecoverDuringComputeOnly") e.kvRecoverDuringComputeOnly = nullptr;
@@ -74,6 +75,8 @@ private slots:
                                 << "Failed to get kvRecoverDuringComputeOnly function!";
         QTest::newRow("quick") << QByteArray("kvSetQuickMode") << "Failed to get kvSetQuickMode function!";
         QTest::newRow("line, called unchecked") << QByteArray("kvDrawLine8u") << "Failed to get kvDrawLine8u function!";
+        QTest::newRow("reduced view, called unchecked")
+            << QByteArray("kvShowImageAlphaReduced") << "Failed to get kvShowImageAlphaReduced function!";
     }
     void refusesAMissingExport() {
         QFETCH(QByteArray, missing);

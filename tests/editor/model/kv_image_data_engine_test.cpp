@@ -9,7 +9,7 @@
 
 #include "editor/support/qt_test_registry.h"
 #include "editor/support/reduced_image.h"
-#include "model/block_mean.h"
+#include "kv_tools.h"
 #include "model/kv_history.h"
 #include "model_fixture.h"
 
@@ -226,7 +226,7 @@ private slots:
         f.model.feather = feather;
         f.model.edgeShift = edgeShift;
         f.model.zoom = 0.5f;
-        f.display = QImage(reducedSide(f.width, factor), reducedSide(f.height, factor), QImage::Format_ARGB32);
+        f.display = QImage(kvReducedSide(f.width, factor), kvReducedSide(f.height, factor), QImage::Format_ARGB32);
         f.model.displayScale = factor;
         const auto view = static_cast<KvDisplayMode>(mode);
         f.model.modeChange(f.model.pictureRect(), view);

@@ -19,6 +19,11 @@ KV_API int kvShowImageAlpha(unsigned char*, int, int, int, int, int, const unsig
                             unsigned char, float, int, int, const unsigned char*, bool, float) {
     return 1;
 }
+KV_API int kvShowImageAlphaReduced(const unsigned char*, int, int, int, int, int, const unsigned char*, int,
+                                   unsigned char, unsigned char, float, int, int, const unsigned char*, bool, float,
+                                   const unsigned char*, int, float, float, int, unsigned char*, int) {
+    return 1;
+}
 KV_API void kvShowKeepBlend(unsigned char*, int, int, int, const unsigned char*, int, const unsigned char*, int,
                             float) {}
 KV_API int kvDesaturation(unsigned char*, int, int, int, const unsigned char*, int, float) { return 1; }

@@ -40,6 +40,13 @@ int fakeShowImageAlpha(unsigned char*, int, int width, int height, int, int, con
     FakeEngine::renderedPixels += (long long)width * height;
     return 1;
 }
+// The Original view's reduction renders nothing.
+int fakeShowImageAlphaReduced(const unsigned char*, int, int width, int height, int, int, const unsigned char*, int,
+                              unsigned char, unsigned char, float, int, int mode, const unsigned char*, bool, float,
+                              const unsigned char*, int, float, float, int, unsigned char*, int) {
+    if (mode >= KV_VIEW_TINT && mode <= KV_VIEW_KEEP_ALT) FakeEngine::renderedPixels += (long long)width * height;
+    return 1;
+}
 int fakeScaleAlpha(unsigned char*, int, int, int, unsigned char, unsigned char, float, int, int) { return 1; }
 int fakeHairSelect(KVPSStructMsk2*, int, int, int, int, int) { return 1; }
 int fakeColorRange(KVPSStructMsk2*, int, int, int, int, int, const unsigned char*, int, bool) { return 1; }
@@ -66,6 +73,7 @@ KvEngineExports FakeEngine::exports() {
     e.kvFloodFillAlpha = fakeFloodFill;
     e.kvDrawLine8u = fakeDrawLine;
     e.kvShowImageAlpha = fakeShowImageAlpha;
+    e.kvShowImageAlphaReduced = fakeShowImageAlphaReduced;
     e.kvScaleAlpha = fakeScaleAlpha;
     e.kvRecoverForegroundCell = fakeRecoverCell;
     e.kvRecoverDuringComputeOnly = fakeRecoverDuring;

@@ -179,6 +179,18 @@ int countingShowImageAlpha(unsigned char* view, int viewStep, int width, int hei
     return realShowImageAlpha(view, viewStep, width, height, phaseX, phaseY, mask, maskStep, levelHi, levelLo, feather,
                               edgeShift, mode, colour, checkerboard, zoom);
 }
+decltype(KvEngineExports::kvShowImageAlphaReduced) realShowImageAlphaReduced = nullptr;
+int countingShowImageAlphaReduced(const unsigned char* picture, int pictureStep, int width, int height, int phaseX,
+                                  int phaseY, const unsigned char* mask, int maskStep, unsigned char levelHi,
+                                  unsigned char levelLo, float feather, int edgeShift, int mode,
+                                  const unsigned char* colour, bool checkerboard, float zoom,
+                                  const unsigned char* keepColour, int keepColourStep, float keepOpacity,
+                                  float desaturation, int factor, unsigned char* reduced, int reducedStep) {
+    if (mode >= KV_VIEW_TINT && mode <= KV_VIEW_KEEP_ALT) realRenderedPixels += (long long)width * height;
+    return realShowImageAlphaReduced(picture, pictureStep, width, height, phaseX, phaseY, mask, maskStep, levelHi,
+                                     levelLo, feather, edgeShift, mode, colour, checkerboard, zoom, keepColour,
+                                     keepColourStep, keepOpacity, desaturation, factor, reduced, reducedStep);
+}
 
 struct RealSplitWindow {
     static constexpr int kW = 1600;
@@ -200,6 +212,8 @@ struct RealSplitWindow {
             }
         realShowImageAlpha = engine->kvShowImageAlpha;
         engine->kvShowImageAlpha = countingShowImageAlpha;
+        realShowImageAlphaReduced = engine->kvShowImageAlphaReduced;
+        engine->kvShowImageAlphaReduced = countingShowImageAlphaReduced;
         setKvImProc(engine.get());
         window = std::make_unique<MyMainWindow>(kW, kH, picture.data(), kW * 4, mask.data(), kW);
         showActive(*window);
@@ -287,10 +301,9 @@ bool pictureEqualsColourBuffer(const RealEngineWindow& f) {
 
 // The preview renders the engine draws, in the order the render chain asks
 // for them: which display buffer and which mode.
-// A reduced display image is rendered through bands of full-size pixels,
-// on several threads at once: the render is known by the display image the
-// model renders for, and a band of the same image and mode as the last
-// render, at rows not drawn yet, is part of that render.
+// A render is known by the display image the model renders for; a band of
+// the same image and mode as the last render, at rows not drawn yet, is part
+// of that render (the checkerboard is rendered in bands after a notch).
 struct Render {
     const QImage* display;
     int mode;
@@ -308,6 +321,13 @@ int recordRender(unsigned char*, int, int, int, int, int phaseY, const unsigned 
         return 1;
     renders.push_back({display, mode, {phaseY}});
     return 1;
+}
+// The Original view's reduction renders nothing and is not recorded.
+int recordReducedRender(const unsigned char*, int, int, int, int, int phaseY, const unsigned char*, int,
+                        unsigned char, unsigned char, float, int, int mode, const unsigned char*, bool, float,
+                        const unsigned char*, int, float, float, int, unsigned char*, int) {
+    if (mode < KV_VIEW_TINT || mode > KV_VIEW_KEEP_ALT) return 1;
+    return recordRender(nullptr, 0, 0, 0, 0, phaseY, nullptr, 0, 0, 0, 0.0f, 0, mode, nullptr, false, 0.0f);
 }
 
 // Which view's display image a render was for, or -1.
@@ -1567,6 +1587,7 @@ private slots:
         WindowFixture f;
         MyMainWindow& w = *f.window;
         f.engine->kvShowImageAlpha = recordRender;
+        f.engine->kvShowImageAlphaReduced = recordReducedRender;
         recordingWindow = &w;
         const auto stopRecording = qScopeGuard([] { recordingWindow = nullptr; });
         renders.clear();

@@ -135,6 +135,19 @@ TEST(HostileFeather, AHugeFeatherOnASmallMatteIsHeldToItsSize) {
               1);
 }
 
+// A keep blend asks for no mask: the picture as it is, blended, then reduced,
+// with no mask given at all.
+TEST(HostileReducedView, AKeepBlendWithoutAMaskReadsNoMask) {
+    cv::Mat picture(6, 4, CV_8UC4, cv::Scalar(100, 100, 100, 255)), colour(6, 4, CV_8UC4, cv::Scalar(200, 0, 50, 255));
+    cv::Mat reduced(3, 2, CV_8UC4, cv::Scalar::all(0));
+    EXPECT_EQ(kvShowImageAlphaReduced(picture.data, int(picture.step), 4, 6, 0, 0, nullptr, 0, 255, 0, 0, 0, 0,
+                                      nullptr, false, 1, colour.data, int(colour.step), 0.5f, 0, 2, reduced.data,
+                                      int(reduced.step)),
+                  1);
+    // trunc(200 * 0.5 + 100 * 0.5) = 150, trunc(0 + 50) = 50, trunc(25 + 50) = 75
+    EXPECT_EQ(reduced.at<cv::Vec4b>(2, 1), cv::Vec4b(150, 50, 75, 255));
+}
+
 TEST(HostileSmartPaint, ABrushNearIntMaxIsHeldToTheRegion) {
     const int W = 48, H = 40;
     std::vector<uint8_t> image(size_t(W) * H * 4), trimap(size_t(W) * H, 126), backup(size_t(W) * H, 126);

@@ -1,0 +1,121 @@
+#include "tools/block_mean.h"
+
+#include <cstring>
+
+namespace kvtools {
+namespace {
+constexpr int kBytes = 4;
+
+// The row passes are built for AVX2 beside the x86-64 baseline, chosen by the
+// processor when the library loads; integer sums give the same bytes in both.
+#define KV_ROW_PASS __attribute__((target_clones("avx2", "default")))
+
+// (sum + count / 2) / count by a multiply: exact while sum < 256 * count
+// and count <= 4096 (blocks up to 64 x 64), as here.
+struct RoundedDivision {
+    explicit RoundedDivision(uint32_t count) : half(count / 2), reciprocal((uint64_t(1) << 32) / count + 1) {}
+    uint8_t operator()(uint32_t sum) const { return uint8_t((uint64_t(sum + half) * reciprocal) >> 32); }
+    uint32_t half;
+    uint64_t reciprocal;
+};
+
+// A row's bytes into the column sums: at most 64 x 255, inside 16 bits.
+KV_ROW_PASS void startColumns(const uint8_t* row, int bytes, uint16_t* columns) {
+#pragma omp simd
+    for (int i = 0; i < bytes; ++i) columns[i] = row[i];
+}
+
+KV_ROW_PASS void addToColumns(const uint8_t* row, int bytes, uint16_t* columns) {
+#pragma omp simd
+    for (int i = 0; i < bytes; ++i) columns[i] = uint16_t(columns[i] + row[i]);
+}
+
+// Power-of-two blocks up to 16 x 16 sum to at most 16 x 16 x 255 = 65280:
+// the sums of a block's four bytes stay within their 16-bit lanes.
+bool sumsFitTheirLanes(int factor) { return factor <= 16 && (factor & (factor - 1)) == 0; }
+
+// Halves the row of column sums until each whole block is one pixel: a
+// pixel's four sums are one 64-bit word, and two neighbours add in one
+// addition, no lane carrying into the next. Four pairs at a time: the even
+// and the odd words of eight, added.
+using Words4 = uint64_t __attribute__((vector_size(32)));
+
+KV_ROW_PASS void halve(uint16_t* columns, int pixels) {
+    const int pairs = pixels / 2;
+    int x = 0;
+    for (; x + 4 <= pairs; x += 4) {
+        Words4 a, b;
+        std::memcpy(&a, columns + size_t(2 * x) * kBytes, sizeof a);
+        std::memcpy(&b, columns + size_t(2 * x + 4) * kBytes, sizeof b);
+        const Words4 sum = __builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        std::memcpy(columns + size_t(x) * kBytes, &sum, sizeof sum);
+    }
+    for (; x < pairs; ++x) {
+        uint64_t left, right;
+        std::memcpy(&left, columns + size_t(2 * x) * kBytes, sizeof left);
+        std::memcpy(&right, columns + size_t(2 * x + 1) * kBytes, sizeof right);
+        const uint64_t sum = left + right;
+        std::memcpy(columns + size_t(x) * kBytes, &sum, sizeof sum);
+    }
+}
+
+void sumBlocksByHalving(uint16_t* columns, int pixels, int factor) {
+    for (int n = pixels; factor > 1; factor /= 2, n /= 2) halve(columns, n);
+}
+
+// (sum + count / 2) / count for a count that is a power of two, by a shift
+// in the sums' own 16-bit lanes: at most 16 x 16 x 255 + 128 here.
+KV_ROW_PASS void shiftSums(const uint16_t* sums, int bytes, uint32_t count, uint8_t* to) {
+    const int shift = __builtin_ctz(count);
+    const uint16_t half = uint16_t(count / 2);
+#pragma omp simd
+    for (int i = 0; i < bytes; ++i) to[i] = uint8_t(uint16_t(sums[i] + half) >> shift);
+}
+
+// One reduced row from the column sums of its block rows.
+KV_ROW_PASS void reduceColumns(uint16_t* columns, int width, int rows, int factor, uint8_t* to) {
+    const int whole = width / factor;
+    const uint32_t count = uint32_t(rows) * uint32_t(factor);
+    const RoundedDivision full(count);
+    if (sumsFitTheirLanes(factor)) {
+        sumBlocksByHalving(columns, whole * factor, factor);
+        if ((count & (count - 1)) == 0) {
+            shiftSums(columns, whole * kBytes, count, to);
+        } else {
+            const uint32_t half = full.half;
+            const uint64_t reciprocal = full.reciprocal;
+#pragma omp simd
+            for (int i = 0; i < whole * kBytes; ++i)
+                to[i] = uint8_t((uint64_t(columns[i] + half) * reciprocal) >> 32);
+        }
+    } else {
+        for (int ox = 0; ox < whole; ++ox) {
+            uint32_t sum[kBytes] = {0, 0, 0, 0};
+            const uint16_t* c = columns + size_t(ox) * factor * kBytes;
+            for (int k = 0; k < factor; ++k)
+                for (int b = 0; b < kBytes; ++b) sum[b] += c[k * kBytes + b];
+            for (int b = 0; b < kBytes; ++b) to[ox * kBytes + b] = full(sum[b]);
+        }
+    }
+    const int rest = width - whole * factor;
+    if (rest == 0) return;
+    const RoundedDivision cut(uint32_t(rows) * uint32_t(rest));
+    uint32_t sum[kBytes] = {0, 0, 0, 0};
+    const uint16_t* c = columns + size_t(whole) * factor * kBytes;
+    for (int k = 0; k < rest; ++k)
+        for (int b = 0; b < kBytes; ++b) sum[b] += c[k * kBytes + b];
+    for (int b = 0; b < kBytes; ++b) to[whole * kBytes + b] = cut(sum[b]);
+}
+}  // namespace
+
+BlockRowSums::BlockRowSums(int width) : width_(width), columns_(size_t(width) * kBytes) {}
+
+void BlockRowSums::start(const uint8_t* row) { startColumns(row, width_ * kBytes, columns_.data()); }
+
+void BlockRowSums::add(const uint8_t* row) { addToColumns(row, width_ * kBytes, columns_.data()); }
+
+void BlockRowSums::reduceInto(uint8_t* out, int rows, int factor) {
+    reduceColumns(columns_.data(), width_, rows, factor, out);
+}
+
+}  // namespace kvtools

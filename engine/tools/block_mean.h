@@ -1,0 +1,30 @@
+// A picture of 4-byte pixels reduced by a whole factor: each pixel of the
+// result is the mean of a factor x factor block, byte by byte, rounded to the
+// nearest (halves up). Blocks cut by the right or bottom edge average the
+// pixels they have. The rule for the reduced sides and the largest factor
+// are kvReducedSide and KV_MOST_REDUCTION in the export header.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace kvtools {
+
+// The column sums of one row of blocks, fed a row of pixels at a time while
+// the row is still in the cache that rendered it.
+class BlockRowSums {
+public:
+    // Raises std::bad_alloc when the sums cannot be held.
+    explicit BlockRowSums(int width);
+    // The block row's first row of width pixels.
+    void start(const uint8_t* row);
+    // A later row.
+    void add(const uint8_t* row);
+    // Writes the reduced row of the block row's rows (1 to factor of them).
+    void reduceInto(uint8_t* out, int rows, int factor);
+
+private:
+    int width_;
+    std::vector<uint16_t> columns_;
+};
+
+}  // namespace kvtools
