@@ -85,8 +85,7 @@ KV_ROW_PASS void reduceColumns(uint16_t* columns, int width, int rows, int facto
             const uint32_t half = full.half;
             const uint64_t reciprocal = full.reciprocal;
 #pragma omp simd
-            for (int i = 0; i < whole * kBytes; ++i)
-                to[i] = uint8_t((uint64_t(columns[i] + half) * reciprocal) >> 32);
+            for (int i = 0; i < whole * kBytes; ++i) to[i] = uint8_t((uint64_t(columns[i] + half) * reciprocal) >> 32);
         }
     } else {
         for (int ox = 0; ox < whole; ++ox) {

@@ -21,8 +21,7 @@ int checkerSide(float zoom);
 class ViewRows {
 public:
     ViewRows(const uint8_t* mask, int maskStep, int width, int height, int phaseX, int phaseY,
-             const MatteAdjust& adjust, int mode, const uint8_t* colour, bool checkerboard, float zoom,
-             bool wideRows);
+             const MatteAdjust& adjust, int mode, const uint8_t* colour, bool checkerboard, float zoom, bool wideRows);
     ~ViewRows();
     bool renders() const { return mode_ != 0; }
     // Whether the rendering keeps anything of the picture under it: the

@@ -70,7 +70,8 @@ private:
         if (copiesPicture()) std::memcpy(row, picture_.row(y), size_t(width_) * kBytes);
         const int step = width_ * kBytes;
         if (keep_.blends()) blendKeep(row, step, width_, 1, keep_.colour.row(y), keep_.colour.step, keep_.opacity);
-        if (keep_.desaturates()) desaturate(row, step, width_, 1, keep_.mask.row(y), keep_.mask.step, keep_.desaturation);
+        if (keep_.desaturates())
+            desaturate(row, step, width_, 1, keep_.mask.row(y), keep_.mask.step, keep_.desaturation);
         if (!rows_.render(row, y)) throw "composite failed";
         return row;
     }
@@ -101,8 +102,7 @@ private:
     std::atomic<bool> failed_{false};
 };
 
-void renderReduced(const ReducedRender& render, int width, int height, int factor, uint8_t* reduced,
-                   int reducedStep) {
+void renderReduced(const ReducedRender& render, int width, int height, int factor, uint8_t* reduced, int reducedStep) {
     const int outHeight = kvReducedSide(height, factor);
     FirstFailure failure;
     // Rows of blocks are handed out one by one: on a machine whose cores

@@ -323,9 +323,9 @@ int recordRender(unsigned char*, int, int, int, int, int phaseY, const unsigned 
     return 1;
 }
 // The Original view's reduction renders nothing and is not recorded.
-int recordReducedRender(const unsigned char*, int, int, int, int, int phaseY, const unsigned char*, int,
-                        unsigned char, unsigned char, float, int, int mode, const unsigned char*, bool, float,
-                        const unsigned char*, int, float, float, int, unsigned char*, int) {
+int recordReducedRender(const unsigned char*, int, int, int, int, int phaseY, const unsigned char*, int, unsigned char,
+                        unsigned char, float, int, int mode, const unsigned char*, bool, float, const unsigned char*,
+                        int, float, float, int, unsigned char*, int) {
     if (mode < KV_VIEW_TINT || mode > KV_VIEW_KEEP_ALT) return 1;
     return recordRender(nullptr, 0, 0, 0, 0, phaseY, nullptr, 0, 0, 0, 0.0f, 0, mode, nullptr, false, 0.0f);
 }

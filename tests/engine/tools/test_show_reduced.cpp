@@ -85,8 +85,8 @@ struct Scene {
         Picture shown = picture;
         const int w = picture.width, h = picture.height;
         if (v.keepOpacity > 0)
-            kvShowKeepBlend(shown.bytes.data(), shown.step, w, h, keepColour.bytes.data(), keepColour.step,
-                            mask.data(), maskStep, v.keepOpacity);
+            kvShowKeepBlend(shown.bytes.data(), shown.step, w, h, keepColour.bytes.data(), keepColour.step, mask.data(),
+                            maskStep, v.keepOpacity);
         if (v.desaturation > 0) {
             EXPECT_EQ(kvDesaturation(shown.bytes.data(), shown.step, w, h, mask.data(), maskStep, v.desaturation), 1);
         }
@@ -99,9 +99,8 @@ struct Scene {
     int reduce(const View& v, int factor, Picture& out, bool wideRows) const {
         return kvtools::showImageAlphaReduced(
             picture.bytes.data(), picture.step, picture.width, picture.height, v.phaseX, v.phaseY, mask.data(),
-            maskStep, v.hi, v.lo, v.feather, v.shift, v.mode, kColour, v.checkerboard, v.zoom,
-            keepColour.bytes.data(), keepColour.step, v.keepOpacity, v.desaturation, factor, out.bytes.data(),
-            out.step, wideRows);
+            maskStep, v.hi, v.lo, v.feather, v.shift, v.mode, kColour, v.checkerboard, v.zoom, keepColour.bytes.data(),
+            keepColour.step, v.keepOpacity, v.desaturation, factor, out.bytes.data(), out.step, wideRows);
     }
 };
 
@@ -143,31 +142,39 @@ const Case kCases[] = {
     {"tint, halved, odd sides", mode(KV_VIEW_TINT), 2, 37, 21},
     {"trimap, a third", mode(KV_VIEW_TRIMAP), 3, 40, 17},
     {"matte, a quarter, sides one past whole blocks", mode(KV_VIEW_MATTE), 4, 41, 13},
-    {"keep on squares, phase and zoom", with(mode(KV_VIEW_KEEP), [](View& v) {
-         v.checkerboard = true;
-         v.zoom = 0.7f;
-         v.phaseX = -5;
-         v.phaseY = 9;
-     }),
+    {"keep on squares, phase and zoom",
+     with(mode(KV_VIEW_KEEP),
+          [](View& v) {
+              v.checkerboard = true;
+              v.zoom = 0.7f;
+              v.phaseX = -5;
+              v.phaseY = 9;
+          }),
      4, 45, 30},
     {"cut on a colour, a fifth", mode(KV_VIEW_CUT), 5, 33, 26},
     {"keep (second) on a colour, an eighth", mode(KV_VIEW_KEEP_ALT), 8, 70, 30},
-    {"matte with levels", with(mode(KV_VIEW_MATTE), [](View& v) {
-         v.hi = 200;
-         v.lo = 40;
-     }),
+    {"matte with levels",
+     with(mode(KV_VIEW_MATTE),
+          [](View& v) {
+              v.hi = 200;
+              v.lo = 40;
+          }),
      2, 31, 14},
-    {"cut feathered, over the whole box", with(mode(KV_VIEW_CUT), [](View& v) {
-         v.feather = 1.5f;
-         v.checkerboard = true;
-     }),
+    {"cut feathered, over the whole box",
+     with(mode(KV_VIEW_CUT),
+          [](View& v) {
+              v.feather = 1.5f;
+              v.checkerboard = true;
+          }),
      2, 36, 22},
     {"keep with a shifted edge", with(mode(KV_VIEW_KEEP), [](View& v) { v.shift = -2; }), 4, 29, 19},
-    {"keep with recovered colours and desaturation", with(mode(KV_VIEW_KEEP), [](View& v) {
-         v.checkerboard = true;
-         v.keepOpacity = 0.6f;
-         v.desaturation = 0.45f;
-     }),
+    {"keep with recovered colours and desaturation",
+     with(mode(KV_VIEW_KEEP),
+          [](View& v) {
+              v.checkerboard = true;
+              v.keepOpacity = 0.6f;
+              v.desaturation = 0.45f;
+          }),
      3, 35, 16},
     {"16: the lanes' largest sums", mode(KV_VIEW_TRIMAP), 16, 50, 35},
     {"32", mode(KV_VIEW_TINT), 32, 70, 40},
@@ -210,11 +217,10 @@ INSTANTIATE_TEST_SUITE_P(ShowImageAlphaReduced, Reduced, testing::Combine(testin
                              return name + (std::get<1>(info.param) ? "_Avx2" : "_Baseline");
                          });
 
-int reduceThroughExport(const Picture& picture, const uint8_t* mask, int maskStep, int mode, int factor,
-                        Picture& out) {
+int reduceThroughExport(const Picture& picture, const uint8_t* mask, int maskStep, int mode, int factor, Picture& out) {
     return kvShowImageAlphaReduced(picture.bytes.data(), picture.step, picture.width, picture.height, 0, 0, mask,
-                                   maskStep, 255, 0, 0.0f, 0, mode, kColour, true, 1.0f, nullptr, 0, 0.0f, 0.0f,
-                                   factor, out.bytes.data(), out.step);
+                                   maskStep, 255, 0, 0.0f, 0, mode, kColour, true, 1.0f, nullptr, 0, 0.0f, 0.0f, factor,
+                                   out.bytes.data(), out.step);
 }
 
 // Worked by hand: eight ones and eight zeros over a 4 x 4 block give 0.5,
@@ -247,8 +253,8 @@ TEST(ShowImageAlphaReduced, RefusesWhatItCannotWorkOn) {
     } refusals[] = {
         {"factor 0", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1, kColour, false, 1,
                                              nullptr, 0, 0, 0, 0, o, 40)},
-        {"factor 65", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1, kColour, false,
-                                              1, nullptr, 0, 0, 0, 65, o, 4)},
+        {"factor 65", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1, kColour, false, 1,
+                                              nullptr, 0, 0, 0, 65, o, 4)},
         {"no picture", kvShowImageAlphaReduced(nullptr, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1, kColour,
                                                false, 1, nullptr, 0, 0, 0, 2, o, 40)},
         {"a picture row too short", kvShowImageAlphaReduced(p, 79, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1,
@@ -257,23 +263,21 @@ TEST(ShowImageAlphaReduced, RefusesWhatItCannotWorkOn) {
                                                             kColour, false, 1, nullptr, 0, 0, 0, 2, o, 39)},
         {"no mask to render with", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, nullptr, 20, 255, 0, 0, 0, 1, kColour,
                                                            false, 1, nullptr, 0, 0, 0, 2, o, 40)},
-        {"no mask to desaturate by", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, nullptr, 20, 255, 0, 0, 0, 0,
-                                                             kColour, false, 1, nullptr, 0, 0, 0.5f, 2, o, 40)},
+        {"no mask to desaturate by", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, nullptr, 20, 255, 0, 0, 0, 0, kColour,
+                                                             false, 1, nullptr, 0, 0, 0.5f, 2, o, 40)},
         {"no colours to blend", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 3, kColour,
                                                         false, 1, nullptr, 0, 0.5f, 0, 2, o, 40)},
-        {"a colour view without its colour", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0,
-                                                                     0, 3, nullptr, false, 1, nullptr, 0, 0, 0, 2, o,
-                                                                     40)},
-        {"a feather that is not a number", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, NAN,
-                                                                   0, 5, kColour, false, 1, nullptr, 0, 0, 0, 2, o,
-                                                                   40)},
+        {"a colour view without its colour", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0,
+                                                                     3, nullptr, false, 1, nullptr, 0, 0, 0, 2, o, 40)},
+        {"a feather that is not a number", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, NAN, 0,
+                                                                   5, kColour, false, 1, nullptr, 0, 0, 0, 2, o, 40)},
     };
     for (const Refusal& r : refusals) EXPECT_EQ(r.result, KV_ERR_FAILURE) << r.what;
 
     // An empty picture is nothing to do; the picture as it is needs no mask.
     std::fill(out.bytes.begin(), out.bytes.end(), uint8_t(7));
-    EXPECT_EQ(kvShowImageAlphaReduced(p, 80, 0, 10, 0, 0, nullptr, 0, 255, 0, 0, 0, 1, nullptr, false, 1, nullptr, 0,
-                                      0, 0, 2, o, 0),
+    EXPECT_EQ(kvShowImageAlphaReduced(p, 80, 0, 10, 0, 0, nullptr, 0, 255, 0, 0, 0, 1, nullptr, false, 1, nullptr, 0, 0,
+                                      0, 2, o, 0),
               1);
     EXPECT_EQ(out.bytes, std::vector<uint8_t>(out.bytes.size(), 7));
     EXPECT_EQ(reduceThroughExport(picture, nullptr, 0, 0, 2, out), 1);
