@@ -1,7 +1,7 @@
 // Speed of the interactive mask tools and preview renderings on a
 // 12-megapixel picture (4000 x 3000): one brush segment, a flood fill, a
-// full-picture render in each view mode, levels/feather of the matte, keep
-// blend and desaturation.
+// full-picture render in each view mode, and reduced by 4 in one pass;
+// levels/feather of the matte, keep blend and desaturation.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -102,6 +102,31 @@ BENCHMARK(BM_ShowImageAlpha)
     ->Args({4, 1})
     ->Args({5, 0})
     ->Args({6, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same renders reduced by 4 in one pass, as a view at a quarter of the
+// picture's side shows them; mode 0 reduces the picture as it is.
+void BM_ShowImageAlphaReduced(benchmark::State& state) {
+    constexpr int kFactor = 4;
+    std::vector<uint8_t> reduced(size_t(kvReducedSide(kWidth, kFactor)) * kvReducedSide(kHeight, kFactor) * 4);
+    const uint8_t colour[3] = {255, 255, 255};
+    const int mode = int(state.range(0));
+    const bool checker = state.range(1) != 0;
+    for (auto _ : state) {
+        kvShowImageAlphaReduced(picture().bgra.data(), kWidth * 4, kWidth, kHeight, 0, 0, picture().mask.data(), kWidth,
+                                255, 0, 0.0f, 0, mode, colour, checker, 1.0f, nullptr, 0, 0.0f, 0.0f, kFactor,
+                                reduced.data(), kvReducedSide(kWidth, kFactor) * 4);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ShowImageAlphaReduced)
+    ->ArgNames({"mode", "checker"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 1})
+    ->Args({5, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
