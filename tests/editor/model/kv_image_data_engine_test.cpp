@@ -30,12 +30,21 @@ void markThirds(ModelFixture& f) {
 }
 
 // The whole picture rendered by one call of the engine's preview export at
-// the given zoom, with the model's levels, feather, edge shift and colour.
+// the given zoom, with the model's levels, feather, edge shift and colour;
+// in the Keep view after the model's blend with its colours and its
+// desaturation.
 QImage directRender(ModelFixture& f, KvDisplayMode mode, float zoom) {
     QImage view(f.width, f.height, QImage::Format_ARGB32);
     for (int y = 0; y < f.height; ++y)
         std::memcpy(view.scanLine(y), &f.picture[size_t(y) * f.pictureStep], size_t(f.width) * 4);
     const KvImageData& m = f.model;
+    if (mode == KvDisplayMode::Keep && m.recovery > 0)
+        f.engine->kvShowKeepBlend(view.bits(), int(view.bytesPerLine()), f.width, f.height,
+                                  m.colourImage->constBits(), int(m.colourImage->bytesPerLine()), f.mask.data(),
+                                  f.maskStep, float(m.recovery) / 100.0f);
+    if (mode == KvDisplayMode::Keep && m.desaturation >= 1)
+        f.engine->kvDesaturation(view.bits(), int(view.bytesPerLine()), f.width, f.height, f.mask.data(), f.maskStep,
+                                 float(m.desaturation) / 100.0f);
     f.engine->kvShowImageAlpha(view.bits(), int(view.bytesPerLine()), f.width, f.height, 0, 0, f.mask.data(),
                                f.maskStep, uchar(m.levelHi), uchar(m.levelLo), m.feather, m.edgeShift, int(mode),
                                m.backgroundColour, m.checkerboard != 0, zoom);
@@ -208,23 +217,35 @@ private slots:
         QTest::addColumn<int>("factor");
         QTest::addColumn<float>("feather");
         QTest::addColumn<int>("edgeShift");
+        QTest::addColumn<bool>("recovered");
         const int keep = int(KvDisplayMode::Keep), cut = int(KvDisplayMode::Cut);
-        QTest::newRow("Original, halved") << int(KvDisplayMode::Original) << 2 << 0.0f << 0;
-        QTest::newRow("Trimap, a third") << int(KvDisplayMode::Trimap) << 3 << 0.0f << 0;
-        QTest::newRow("Mask, a quarter") << int(KvDisplayMode::Mask) << 4 << 0.0f << 0;
-        QTest::newRow("Keep with squares, a quarter") << keep << 4 << 0.0f << 0;
-        QTest::newRow("Cut feathered, halved") << cut << 2 << 0.5f << 0;
-        QTest::newRow("Keep with a shifted edge, an eighth") << keep << 8 << 0.0f << 2;
+        QTest::newRow("Original, halved") << int(KvDisplayMode::Original) << 2 << 0.0f << 0 << false;
+        QTest::newRow("Trimap, a third") << int(KvDisplayMode::Trimap) << 3 << 0.0f << 0 << false;
+        QTest::newRow("Mask, a quarter") << int(KvDisplayMode::Mask) << 4 << 0.0f << 0 << false;
+        QTest::newRow("Keep with squares, a quarter") << keep << 4 << 0.0f << 0 << false;
+        QTest::newRow("Cut feathered, halved") << cut << 2 << 0.5f << 0 << false;
+        QTest::newRow("Keep with a shifted edge, an eighth") << keep << 8 << 0.0f << 2 << false;
+        QTest::newRow("Keep with recovered colours, desaturated, a quarter") << keep << 4 << 0.0f << 0 << true;
     }
     void reducedDisplayHoldsTheMeanOfTheWholeRender() {
         QFETCH(int, mode);
         QFETCH(int, factor);
         QFETCH(float, feather);
         QFETCH(int, edgeShift);
+        QFETCH(bool, recovered);
         ModelFixture f(kTallWidth - 3, kTallHeight + 1, realEngine());
         markThirds(f);
         f.model.feather = feather;
         f.model.edgeShift = edgeShift;
+        if (recovered) {
+            // Recovered colours of their own, blended at 40 %, and 30 %
+            // desaturation.
+            QImage colours(f.width, f.height, QImage::Format_ARGB32);
+            colours.fill(qRgb(20, 200, 90));
+            *f.model.colourImage = colours;
+            f.model.recovery = 40;
+            f.model.desaturation = 30;
+        }
         f.model.zoom = 0.5f;
         f.display = QImage(kvReducedSide(f.width, factor), kvReducedSide(f.height, factor), QImage::Format_ARGB32);
         f.model.displayScale = factor;
