@@ -13,6 +13,7 @@
 set -euo pipefail
 editor="$1" probe="$2" sample="$3"
 source "$(dirname "$0")/steady_rect.sh"
+source "$(dirname "$0")/find_window.sh"
 # The sample is 451 x 300; marks below are in its pixels.
 picture_width=451 picture_height=300
 
@@ -41,7 +42,7 @@ fail() {
 }
 
 "$editor" file "$work/picture.tif" & pid=$!
-wid="$(timeout 60 xdotool search --sync --onlyvisible --name "MorvaneVarnel" | head -1)"
+wid="$(first_visible_window "MorvaneVarnel")"
 [ -n "$wid" ] || fail "no editor window"
 # A window that shows the whole picture at 100 % whatever size the editor
 # chose for its first start.

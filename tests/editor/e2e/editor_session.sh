@@ -1,5 +1,6 @@
 # Shell functions for driving the real editor under a real X server as a
 # user does, sourced by the whole-program tests (run inside xvfb-run).
+source "$(dirname "${BASH_SOURCE[0]}")/find_window.sh"
 
 # A private settings store and temporary folder for this run, with the
 # startup guide marked seen (it would cover the main window). Extra
@@ -31,7 +32,7 @@ fail() {
 # to a minute for it.
 window_titled() {
   local wid
-  wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -1)" || fail "no window \"$1\""
+  wid="$(first_visible_window "$1")"
   [ -n "$wid" ] || fail "no window \"$1\""
   echo "$wid"
 }

@@ -13,6 +13,7 @@ set -euo pipefail
 case_name="$1" editor="$2" fake_filter="$3" engine_without_bbox="$4" sample="$5" tiff_variant="${6:-}"
 screen_probe="${7:-}"
 source "$(dirname "$0")/steady_rect.sh"
+source "$(dirname "$0")/find_window.sh"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +29,7 @@ main_title="MorvaneVarnel"
 # the key into it.
 press_in_window() {
   local title="$1" key="$2" wid
-  wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$title" | head -1)"
+  wid="$(first_visible_window "$title")"
   sleep 0.5
   xdotool windowfocus --sync "$wid" key "$key"
 }
@@ -38,7 +39,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # OK needs a computed mask: marks, compute and OK as a user makes them.
 mark_compute_and_ok() {
   local wid
-  wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$main_title" | head -1)"
+  wid="$(first_visible_window "$main_title")"
   sleep 0.5
   bash "$(dirname "$0")/mark_compute_and_ok.sh" "$wid"
 }
@@ -71,7 +72,7 @@ case "$case_name" in
   file-old-alpha-shown)
     "$tiff_variant" make-holed "$work/picture.tif"
     "$editor" file "$work/picture.tif" & pid=$!
-    wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$main_title" | head -1)"
+    wid="$(first_visible_window "$main_title")"
     xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 800
     xdotool windowfocus --sync "$wid"
     sleep 0.5
