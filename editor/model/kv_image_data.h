@@ -184,6 +184,13 @@ private:
     QRect toWholeBlocks(const QRect& rect) const;
     bool rendersMode() const;
     void renderReduced(const QRect& rect);
+    struct KeepSteps {
+        const uchar* colour = nullptr;
+        int colourStep = 0;
+        float opacity = 0.0f;
+        float desaturation = 0.0f;
+    };
+    KeepSteps keepSteps(int x, int y) const;
     void renderModeInto(uchar* view, int viewStep, const QRect& rect);
     void releaseImages();
     void pushHistory();

@@ -54,6 +54,20 @@ void KvImageData::renderView(QRect rect) {
     renderReduced(rect);
 }
 
+// What the Keep view blends in and takes out before its rendering, from the
+// pixel (x, y) on: no colours and zero strengths in the other views.
+KvImageData::KeepSteps KvImageData::keepSteps(int x, int y) const {
+    KeepSteps steps;
+    if (viewMode != KvDisplayMode::Keep) return steps;
+    if (recovery > 0) {
+        steps.colour = pixelAt(std::as_const(*colourImage), x, y);
+        steps.colourStep = stepOf(*colourImage);
+        steps.opacity = float(recovery) / kPercent;
+    }
+    if (desaturation >= 1) steps.desaturation = float(desaturation) / kPercent;
+    return steps;
+}
+
 // The engine renders each row of the picture and adds it into its block
 // while the row is in the cache: no rendering of the picture's size is made.
 // A feathered or shifted matte is made over the rendered box, as at full
@@ -61,23 +75,13 @@ void KvImageData::renderView(QRect rect) {
 void KvImageData::renderReduced(const QRect& rect) {
     const int s = displayScale;
     const int x = rect.left(), y = rect.top();
-    const uchar* keepColour = nullptr;
-    int keepColourStep = 0;
-    float opacity = 0.0f, strength = 0.0f;
-    if (viewMode == KvDisplayMode::Keep) {
-        if (recovery > 0) {
-            keepColour = pixelAt(std::as_const(*colourImage), x, y);
-            keepColourStep = stepOf(*colourImage);
-            opacity = float(recovery) / kPercent;
-        }
-        if (desaturation >= 1) strength = float(desaturation) / kPercent;
-    }
+    const KeepSteps keep = keepSteps(x, y);
     const QImage& source = std::as_const(*sourceImage);
     const QImage& mask = std::as_const(*maskImage);
     const int result = boundEngine().kvShowImageAlphaReduced(
         pixelAt(source, x, y), stepOf(source), rect.width(), rect.height(), x, y, pixelAt(mask, x, y), stepOf(mask),
         uchar(levelHi), uchar(levelLo), feather, edgeShift, rendersMode() ? static_cast<int>(viewMode) : 0,
-        backgroundColour, checkerboard != 0, zoom, keepColour, keepColourStep, opacity, strength, s,
+        backgroundColour, checkerboard != 0, zoom, keep.colour, keep.colourStep, keep.opacity, keep.desaturation, s,
         pixelAt(*displayImage, x / s, y / s), stepOf(*displayImage));
     if (result == KV_ERR_OUT_OF_MEMORY) throw std::bad_alloc();
 }
@@ -89,13 +93,10 @@ void KvImageData::renderModeInto(uchar* view, int viewStep, const QRect& rect) {
     KvImProc& engine = boundEngine();
     const uchar* mask = pixelAt(std::as_const(*maskImage), x, y);
     const int maskStep = stepOf(*maskImage);
-    if (viewMode == KvDisplayMode::Keep) {
-        if (recovery > 0)
-            engine.kvShowKeepBlend(view, viewStep, w, h, pixelAt(std::as_const(*colourImage), x, y),
-                                   stepOf(*colourImage), mask, maskStep, float(recovery) / kPercent);
-        if (desaturation >= 1)
-            engine.kvDesaturation(view, viewStep, w, h, mask, maskStep, float(desaturation) / kPercent);
-    }
+    const KeepSteps keep = keepSteps(x, y);
+    if (keep.opacity > 0.0f)
+        engine.kvShowKeepBlend(view, viewStep, w, h, keep.colour, keep.colourStep, mask, maskStep, keep.opacity);
+    if (keep.desaturation > 0.0f) engine.kvDesaturation(view, viewStep, w, h, mask, maskStep, keep.desaturation);
     engine.kvShowImageAlpha(view, viewStep, w, h, x, y, mask, maskStep, uchar(levelHi), uchar(levelLo), feather,
                             edgeShift, mode, backgroundColour, checkerboard != 0, zoom);
 }
