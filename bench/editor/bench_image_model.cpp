@@ -99,8 +99,8 @@ void BM_RepaintVisibleAt100(benchmark::State& state) { repaintVisible(state, fal
 void BM_RepaintVisibleAtFit(benchmark::State& state) { repaintVisible(state, true); }
 
 // The fit of a 1920 x 1080 view is 1/3 at 12 MP and 1/6 at 48 MP: the
-// window's display image is halved, and quartered.
-int reductionAtFit(const benchmark::State& state) { return megapixels(state) == 48 ? 4 : 2; }
+// window's display image is reduced by 3, and by 6, and drawn unscaled.
+int reductionAtFit(const benchmark::State& state) { return megapixels(state) == 48 ? 6 : 3; }
 
 // A view change at the fit: the whole picture rendered into the display
 // image, and the view's repaint; into a full-size one, and into one reduced

@@ -1,6 +1,7 @@
 // Repaint of the paint view: a 1920 x 1080 view of a 12- and a 48-megapixel
-// picture, whole, at the fit zoom and at 100 %, and one brush-sized update
-// at 100 %.
+// picture, whole, at the fit zoom (from a full-size display image and from
+// the reduced one the window makes there) and at 100 %, and one brush-sized
+// update at 100 %.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
@@ -60,6 +61,22 @@ void repaintWholeView(benchmark::State& state, bool atFit) {
 void BM_RepaintAtFit(benchmark::State& state) { repaintWholeView(state, true); }
 void BM_RepaintAt100(benchmark::State& state) { repaintWholeView(state, false); }
 
+// At the fit (one over a whole number) the window's display image is the
+// picture reduced by that number, which the view draws unscaled.
+void BM_RepaintAtFitReduced(benchmark::State& state) {
+    const QImage& whole = picture(int(state.range(0)));
+    const int factor = int(state.range(0)) == 48 ? 6 : 3;
+    QImage display = whole.scaled((whole.width() + factor - 1) / factor, (whole.height() + factor - 1) / factor,
+                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    KvImage view(&display);
+    view.setDisplayScale(factor, whole.size());
+    view.resize(kViewWidth, kViewHeight);
+    showExposed(view);
+    view.setZoom(view.fitZoom());
+    for (auto _ : state) view.repaint();
+    state.counters["zoom"] = view.zoom;
+}
+
 void BM_RepaintBrushBoxAt100(benchmark::State& state) {
     QImage display = picture(int(state.range(0)));
     KvImage view(&display);
@@ -73,5 +90,6 @@ void BM_RepaintBrushBoxAt100(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RepaintAtFit)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintAtFitReduced)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintAt100)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RepaintBrushBoxAt100)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kv_tools.h"
@@ -91,12 +92,15 @@ void MyMainWindow::takeBackViewImages() {
 }
 
 namespace {
-// Display images are kept at most twice as fine as the screen shows them:
-// the largest power of two that the zoom's reciprocal holds.
+// Display images are reduced by the largest whole factor that the zoom's
+// reciprocal holds: at most twice as fine as the screen shows them from 50 %
+// up, at most half again as fine below, and just as fine at a zoom of one
+// over a whole number (as at the fit of many pictures), where the view draws
+// them unscaled.
 int displayScaleFor(double zoom) {
-    int scale = 1;
-    while (scale * 2 <= KV_MOST_REDUCTION && zoom * scale * 2 <= 1.0 + kZoomTolerance) scale *= 2;
-    return scale;
+    if (!(zoom > 0.0)) return 1;
+    const double most = std::floor((1.0 + kZoomTolerance) / zoom);
+    return std::clamp(int(std::min(most, double(KV_MOST_REDUCTION))), 1, KV_MOST_REDUCTION);
 }
 }  // namespace
 

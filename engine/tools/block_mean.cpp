@@ -30,9 +30,10 @@ KV_ROW_PASS void addToColumns(const uint8_t* row, int bytes, uint16_t* columns) 
     for (int i = 0; i < bytes; ++i) columns[i] = uint16_t(columns[i] + row[i]);
 }
 
-// Power-of-two blocks up to 16 x 16 sum to at most 16 x 16 x 255 = 65280:
-// the sums of a block's four bytes stay within their 16-bit lanes.
-bool sumsFitTheirLanes(int factor) { return factor <= 16 && (factor & (factor - 1)) == 0; }
+// Blocks up to 16 x 16 sum to at most 16 x 16 x 255 = 65280: the sums of a
+// block's four bytes stay within their 16-bit lanes.
+bool sumsFitTheirLanes(int factor) { return factor <= 16; }
+bool isPowerOfTwo(uint32_t n) { return (n & (n - 1)) == 0; }
 
 // Halves the row of column sums until each whole block is one pixel: a
 // pixel's four sums are one 64-bit word, and two neighbours add in one
@@ -63,6 +64,25 @@ void sumBlocksByHalving(uint16_t* columns, int pixels, int factor) {
     for (int n = pixels; factor > 1; factor /= 2, n /= 2) halve(columns, n);
 }
 
+// Any other factor: each block's words added into its first pixel's place.
+KV_ROW_PASS void sumBlocksOfWords(uint16_t* columns, int blocks, int factor) {
+    for (int ox = 0; ox < blocks; ++ox) {
+        const uint16_t* block = columns + size_t(ox) * factor * kBytes;
+        uint64_t sum = 0;
+        for (int k = 0; k < factor; ++k) {
+            uint64_t word;
+            std::memcpy(&word, block + size_t(k) * kBytes, sizeof word);
+            sum += word;
+        }
+        std::memcpy(columns + size_t(ox) * kBytes, &sum, sizeof sum);
+    }
+}
+
+void sumBlocks(uint16_t* columns, int blocks, int factor) {
+    if (isPowerOfTwo(uint32_t(factor))) sumBlocksByHalving(columns, blocks * factor, factor);
+    else sumBlocksOfWords(columns, blocks, factor);
+}
+
 // (sum + count / 2) / count for a count that is a power of two, by a shift
 // in the sums' own 16-bit lanes: at most 16 x 16 x 255 + 128 here.
 KV_ROW_PASS void shiftSums(const uint16_t* sums, int bytes, uint32_t count, uint8_t* to) {
@@ -78,14 +98,17 @@ KV_ROW_PASS void reduceColumns(uint16_t* columns, int width, int rows, int facto
     const uint32_t count = uint32_t(rows) * uint32_t(factor);
     const RoundedDivision full(count);
     if (sumsFitTheirLanes(factor)) {
-        sumBlocksByHalving(columns, whole * factor, factor);
-        if ((count & (count - 1)) == 0) {
+        sumBlocks(columns, whole, factor);
+        if (isPowerOfTwo(count)) {
             shiftSums(columns, whole * kBytes, count, to);
         } else {
+            // A count of 3 or more: its reciprocal fits 32 bits, and the
+            // product is one 32 x 32-bit multiply.
             const uint32_t half = full.half;
-            const uint64_t reciprocal = full.reciprocal;
+            const auto reciprocal = uint32_t(full.reciprocal);
 #pragma omp simd
-            for (int i = 0; i < whole * kBytes; ++i) to[i] = uint8_t((uint64_t(columns[i] + half) * reciprocal) >> 32);
+            for (int i = 0; i < whole * kBytes; ++i)
+                to[i] = uint8_t((uint64_t(uint32_t(columns[i]) + half) * reciprocal) >> 32);
         }
     } else {
         for (int ox = 0; ox < whole; ++ox) {

@@ -1033,10 +1033,10 @@ private slots:
 
     // In split views a wheel notch renders nothing at once: the display
     // images do not follow the zoom but for the checkerboard under Keep and
-    // Cut, whose squares (8 / zoom pixels) change size here (from a zoom of
-    // 1 / n, squares of 8n, a notch in gives 7.2n). They are rendered later, in bands, only in the
-    // views that show them, whichever view is active; then every view shows
-    // what a render at the new zoom gives.
+    // Cut, whose squares (8 / zoom pixels) change size here. They are
+    // rendered later, in bands, only in the views that show them, whichever
+    // view is active; then every view shows what a render at the new zoom
+    // gives.
     void splitWheelNotchRendersOnlyTheCheckerboardLater_data() {
         QTest::addColumn<int>("views");
         QTest::addColumn<int>("secondView");
@@ -1062,8 +1062,8 @@ private slots:
         f.split(views);
         if (secondView >= 0) w.viewBar()->secondViewButton(secondView)->click();
         QVERIFY(QMetaObject::invokeMethod(&w, "setActiveView", Q_ARG(int, activeView)));
-        // From 33 %, where a notch in keeps the display images' reduction
-        // (halved) and changes the squares from 24 to 21 pixels.
+        // From 33 %, where a notch out keeps the display images' reduction
+        // (a third of the picture's side) and changes the squares' size.
         QVERIFY(QMetaObject::invokeMethod(&w, "zoom33"));
         QTRY_VERIFY(!w.displayScalePending());
         QTRY_VERIFY(!w.imageData()->renderPending());
@@ -1071,9 +1071,9 @@ private slots:
         const double before = w.views()[0]->paintView->zoom;
         QCOMPARE(before, 0.33);
         realRenderedPixels = 0;
-        QVERIFY(turnWheel(w, 120));
+        QVERIFY(turnWheel(w, -120));
         QCOMPARE(realRenderedPixels.load(), 0LL);
-        for (int i = 0; i < views; ++i) QCOMPARE(w.views()[i]->paintView->zoom, before / 0.9);
+        for (int i = 0; i < views; ++i) QCOMPARE(w.views()[i]->paintView->zoom, before * 0.9);
         QVERIFY(!w.displayScalePending());
         QCOMPARE(w.imageData()->renderPending(), viewsWithSquares > 0);
         QTRY_VERIFY(!w.imageData()->renderPending());
@@ -1082,21 +1082,58 @@ private slots:
         QCOMPARE(f.firstStaleView(), -1);
     }
 
-    // A notch that takes the zoom past a halving (in from 25 %, whose
+    // The display images are reduced by the largest whole factor the zoom's
+    // reciprocal holds, and show what a render of each view gives (four
+    // views, whose fit is 25 %; wheel notches of 0.9 from the zoom menu's
+    // steps).
+    void displayImagesTakeTheLargestWholeReductionTheZoomHolds_data() {
+        QTest::addColumn<QString>("zoomSlot");
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("100 %") << "zoom100" << 0 << 1;
+        QTest::newRow("55.6 %") << "zoom50" << 1 << 1;
+        QTest::newRow("50 %") << "zoom50" << 0 << 2;
+        QTest::newRow("45 %") << "zoom50" << -1 << 2;
+        QTest::newRow("36.7 %") << "zoom33" << 1 << 2;
+        QTest::newRow("33 %") << "zoom33" << 0 << 3;
+        QTest::newRow("29.7 %") << "zoom33" << -1 << 3;
+        QTest::newRow("27.8 %") << "zoom25" << 1 << 3;
+        QTest::newRow("25 %, the fit") << "zoom25" << 0 << 4;
+    }
+    void displayImagesTakeTheLargestWholeReductionTheZoomHolds() {
+        QFETCH(QString, zoomSlot);
+        QFETCH(int, notches);
+        QFETCH(int, factor);
+        RealSplitWindow f;
+        MyMainWindow& w = *f.window;
+        f.split(4);
+        QVERIFY(QMetaObject::invokeMethod(&w, zoomSlot.toLatin1().constData()));
+        for (int i = 0; i < std::abs(notches); ++i) QVERIFY(turnWheel(w, notches > 0 ? 120 : -120));
+        QTRY_VERIFY(!w.displayScalePending());
+        QTRY_VERIFY(!w.imageData()->renderPending());
+        const QSize reduced((RealSplitWindow::kW + factor - 1) / factor, (RealSplitWindow::kH + factor - 1) / factor);
+        for (int i = 0; i < w.viewCount(); ++i) {
+            QCOMPARE(w.views()[i]->paintView->displayScale(), factor);
+            QCOMPARE(w.viewImages()[i]->size(), reduced);
+        }
+        QCOMPARE(f.firstStaleView(), -1);
+    }
+
+    // A notch that takes the zoom past a whole reduction (in from 25 %, whose
     // display images hold a quarter of the picture's side, to 27.8 %, which
-    // wants half; or from 50 % to 55.6 %, which wants the whole picture)
+    // wants a third; or from 50 % to 55.6 %, which wants the whole picture)
     // renders nothing at once: the views show their old images scaled. Once
     // the zoom has rested, every view's image is made at the new reduction
     // and rendered whole, once.
-    void wheelNotchPastAHalvingRendersEveryViewOnceLater_data() {
+    void wheelNotchPastAReductionRendersEveryViewOnceLater_data() {
         QTest::addColumn<int>("views");
         QTest::addColumn<QString>("zoomSlot");
         QTest::addColumn<int>("scaleBefore");
         QTest::addColumn<int>("scaleAfter");
         QTest::newRow("one view, from 50 %") << 1 << "zoom50" << 2 << 1;
-        QTest::newRow("two views, Trimap and Mask, from 25 %") << 2 << "zoom25" << 4 << 2;
+        QTest::newRow("two views, Trimap and Mask, from 25 %") << 2 << "zoom25" << 4 << 3;
     }
-    void wheelNotchPastAHalvingRendersEveryViewOnceLater() {
+    void wheelNotchPastAReductionRendersEveryViewOnceLater() {
         QFETCH(int, views);
         QFETCH(QString, zoomSlot);
         QFETCH(int, scaleBefore);
@@ -1240,7 +1277,7 @@ private slots:
     // (between two progress reports, when pending events run) makes and
     // renders no image until the compute has ended: the engine may be
     // writing the mask, and the step's memory is held meanwhile.
-    void zoomPastAHalvingDuringAComputeWaitsForItsEnd() {
+    void zoomPastAReductionDuringAComputeWaitsForItsEnd() {
         RealSplitWindow f;
         MyMainWindow& w = *f.window;
         KvImage* view = w.views()[0]->paintView;
