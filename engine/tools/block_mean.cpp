@@ -64,23 +64,34 @@ void sumBlocksByHalving(uint16_t* columns, int pixels, int factor) {
     for (int n = pixels; factor > 1; factor /= 2, n /= 2) halve(columns, n);
 }
 
-// Any other factor: each block's words added into its first pixel's place.
-KV_ROW_PASS void sumBlocksOfWords(uint16_t* columns, int blocks, int factor) {
+// Any other factor: each block's words added into its first pixel's place,
+// the factor known to the compiler.
+template <int Factor>
+KV_ROW_PASS void sumBlocksOfWords(uint16_t* columns, int blocks) {
     for (int ox = 0; ox < blocks; ++ox) {
-        const uint16_t* block = columns + size_t(ox) * factor * kBytes;
+        uint64_t words[Factor];
+        std::memcpy(words, columns + size_t(ox) * Factor * kBytes, sizeof words);
         uint64_t sum = 0;
-        for (int k = 0; k < factor; ++k) {
-            uint64_t word;
-            std::memcpy(&word, block + size_t(k) * kBytes, sizeof word);
-            sum += word;
-        }
+        for (int k = 0; k < Factor; ++k) sum += words[k];
         std::memcpy(columns + size_t(ox) * kBytes, &sum, sizeof sum);
     }
 }
 
 void sumBlocks(uint16_t* columns, int blocks, int factor) {
-    if (isPowerOfTwo(uint32_t(factor))) sumBlocksByHalving(columns, blocks * factor, factor);
-    else sumBlocksOfWords(columns, blocks, factor);
+    switch (factor) {
+    case 3: sumBlocksOfWords<3>(columns, blocks); return;
+    case 5: sumBlocksOfWords<5>(columns, blocks); return;
+    case 6: sumBlocksOfWords<6>(columns, blocks); return;
+    case 7: sumBlocksOfWords<7>(columns, blocks); return;
+    case 9: sumBlocksOfWords<9>(columns, blocks); return;
+    case 10: sumBlocksOfWords<10>(columns, blocks); return;
+    case 11: sumBlocksOfWords<11>(columns, blocks); return;
+    case 12: sumBlocksOfWords<12>(columns, blocks); return;
+    case 13: sumBlocksOfWords<13>(columns, blocks); return;
+    case 14: sumBlocksOfWords<14>(columns, blocks); return;
+    case 15: sumBlocksOfWords<15>(columns, blocks); return;
+    default: sumBlocksByHalving(columns, blocks * factor, factor);
+    }
 }
 
 // (sum + count / 2) / count for a count that is a power of two, by a shift
@@ -90,6 +101,20 @@ KV_ROW_PASS void shiftSums(const uint16_t* sums, int bytes, uint32_t count, uint
     const uint16_t half = uint16_t(count / 2);
 #pragma omp simd
     for (int i = 0; i < bytes; ++i) to[i] = uint8_t(uint16_t(sums[i] + half) >> shift);
+}
+
+// (sum + count / 2) / count for any count up to 16 x 16 in 32-bit lanes,
+// by the reciprocal rounded up to 24 bits. Exact: count times the
+// reciprocal exceeds 2^24 by less than count and the dividend is below
+// 256 x count, so the product overshoots the true quotient by less than
+// 1 / count, too little to reach the next whole number; and it stays below
+// 2^32.
+KV_ROW_PASS void divideSums(const uint16_t* sums, int bytes, uint32_t count, uint8_t* to) {
+    constexpr int kShift = 24;
+    const uint32_t reciprocal = ((uint32_t(1) << kShift) + count - 1) / count;
+    const uint32_t half = count / 2;
+#pragma omp simd
+    for (int i = 0; i < bytes; ++i) to[i] = uint8_t(((uint32_t(sums[i]) + half) * reciprocal) >> kShift);
 }
 
 // One reduced row from the column sums of its block rows.
@@ -102,13 +127,7 @@ KV_ROW_PASS void reduceColumns(uint16_t* columns, int width, int rows, int facto
         if (isPowerOfTwo(count)) {
             shiftSums(columns, whole * kBytes, count, to);
         } else {
-            // A count of 3 or more: its reciprocal fits 32 bits, and the
-            // product is one 32 x 32-bit multiply.
-            const uint32_t half = full.half;
-            const auto reciprocal = uint32_t(full.reciprocal);
-#pragma omp simd
-            for (int i = 0; i < whole * kBytes; ++i)
-                to[i] = uint8_t((uint64_t(uint32_t(columns[i]) + half) * reciprocal) >> 32);
+            divideSums(columns, whole * kBytes, count, to);
         }
     } else {
         for (int ox = 0; ox < whole; ++ox) {
