@@ -48,8 +48,8 @@ inline uint32_t tintOf(uint32_t a) {
 
 // The picture darkened to 7/8, then the tint added; one pixel at a time,
 // for a row's last few.
-inline void tintPixel(uint8_t* px, uint32_t a) {
-    const uint32_t p = loadPixel(px), add = tintOf(a);
+inline void tintPixel(const uint8_t* from, uint8_t* px, uint32_t a) {
+    const uint32_t p = loadPixel(from), add = tintOf(a);
     const uint32_t b = saturated(darkened(channelOf(p, 0)) + channelOf(add, 0));
     const uint32_t g = saturated(darkened(channelOf(p, 1)) + channelOf(add, 1));
     const uint32_t r = saturated(darkened(channelOf(p, 2)) + channelOf(add, 2));
@@ -62,7 +62,7 @@ inline void tintPixel(uint8_t* px, uint32_t a) {
 using Bytes32 = uint8_t __attribute__((vector_size(32)));
 using Words8 = uint32_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline void tintRow(uint8_t* px, const uint8_t* m, int width) {
+[[gnu::always_inline]] inline void tintRow(const uint8_t* from, uint8_t* px, const uint8_t* m, int width) {
     const Words8 none{};
     const Bytes32 kAlpha = Bytes32(none | kAlphaBits);
     constexpr int kPixels = 8, kChunk = 512;
@@ -75,7 +75,7 @@ using Words8 = uint32_t __attribute__((vector_size(32)));
         for (; i + kPixels <= n; i += kPixels) {
             uint8_t* p = px + 4 * (x0 + i);
             Bytes32 c, add;
-            std::memcpy(&c, p, sizeof c);
+            std::memcpy(&c, from + 4 * (x0 + i), sizeof c);
             std::memcpy(&add, adds + i, sizeof add);
             const Bytes32 q = c >> kDarkenScale, rest = c & 7;
             const Bytes32 roundsUp = Bytes32((rest > 4) | ((rest == 4) & ((q & 1) == 1)));
@@ -85,7 +85,7 @@ using Words8 = uint32_t __attribute__((vector_size(32)));
             const Bytes32 out = (sum & ~kAlpha) | (c & kAlpha);
             std::memcpy(p, &out, sizeof out);
         }
-        for (; i < n; ++i) tintPixel(px + 4 * (x0 + i), m[x0 + i]);
+        for (; i < n; ++i) tintPixel(from + 4 * (x0 + i), px + 4 * (x0 + i), m[x0 + i]);
     }
 }
 
@@ -115,15 +115,15 @@ inline uint32_t blended(int32_t c, float wp, float gg) { return uint32_t(int(flo
 // Single-precision blend with truncation, picture against the checkerboard's
 // grey; the fourth byte stays.
 template <bool PictureWhereHigh>
-[[gnu::always_inline]] inline void checkerRow(uint8_t* px, const uint8_t* m, const uint8_t* colOdd, uint8_t rowOdd,
-                                              int width) {
+[[gnu::always_inline]] inline void checkerRow(const uint8_t* from, uint8_t* px, const uint8_t* m, const uint8_t* colOdd,
+                                              uint8_t rowOdd, int width) {
 #pragma omp simd
     for (int x = 0; x < width; ++x) {
         const float greyByte = (colOdd[x] ^ rowOdd) ? float(kCheckerDark) : float(kCheckerLight);
         const float w = float(m[x]) / 255.0f;
         const float wp = PictureWhereHigh ? w : 1.0f - w;
         const float gg = greyByte * (PictureWhereHigh ? 1.0f - w : w);
-        const uint32_t p = loadPixel(px + 4 * x);
+        const uint32_t p = loadPixel(from + 4 * x);
         const uint32_t b = blended(channelOf(p, 0), wp, gg);
         const uint32_t g = blended(channelOf(p, 1), wp, gg);
         const uint32_t r = blended(channelOf(p, 2), wp, gg);
@@ -173,24 +173,29 @@ ViewRows::ViewRows(const uint8_t* mask, int maskStep, int width, int height, int
 
 ViewRows::~ViewRows() = default;
 
-bool ViewRows::readsPicture() const { return mode_ != KV_VIEW_TRIMAP && mode_ != KV_VIEW_MATTE; }
+bool ViewRows::render(uint8_t* px, int y) const { return render(px, px, y); }
 
-bool ViewRows::render(uint8_t* px, int y) const {
-    if (mode_ == 0) return true;  // the mask may be absent then
+bool ViewRows::render(const uint8_t* from, uint8_t* px, int y) const {
+    if (mode_ == 0) {
+        if (from != px) std::memcpy(px, from, size_t(width_) * 4);
+        return true;  // the mask may be absent then
+    }
     const uint8_t* m = matte_ + ptrdiff_t(y) * matteStep_;
     switch (mode_) {
-    case KV_VIEW_TINT: kvp::runRow<tintRow>(wide_, px, m, width_); return true;
+    case KV_VIEW_TINT: kvp::runRow<tintRow>(wide_, from, px, m, width_); return true;
     case KV_VIEW_TRIMAP: kvp::runRow<trimapRow>(wide_, px, m, width_); return true;
     case KV_VIEW_MATTE: kvp::runRow<matteRow>(wide_, px, m, width_); return true;
     default: break;
     }
-    if (!checkerboard_)
+    if (!checkerboard_) {
+        if (from != px) std::memcpy(px, from, size_t(width_) * 4);
         return kvp::compositeWithColour8uC4(px, width_ * 4, m, width_, {width_, 1}, colourBgr_,
                                             pictureWhereHigh_ ? kvp::WeightOn::Picture : kvp::WeightOn::Colour,
                                             wide_) == kvp::kOk;
+    }
     const uint8_t rowOdd = uint8_t(floorDiv(int64_t(y) + phaseY_, side_) & 1);
-    if (pictureWhereHigh_) kvp::runRow<checkerRow<true>>(wide_, px, m, columnOdd_.data(), rowOdd, width_);
-    else kvp::runRow<checkerRow<false>>(wide_, px, m, columnOdd_.data(), rowOdd, width_);
+    if (pictureWhereHigh_) kvp::runRow<checkerRow<true>>(wide_, from, px, m, columnOdd_.data(), rowOdd, width_);
+    else kvp::runRow<checkerRow<false>>(wide_, from, px, m, columnOdd_.data(), rowOdd, width_);
     return true;
 }
 

@@ -24,11 +24,11 @@ public:
              const MatteAdjust& adjust, int mode, const uint8_t* colour, bool checkerboard, float zoom, bool wideRows);
     ~ViewRows();
     bool renders() const { return mode_ != 0; }
-    // Whether the rendering keeps anything of the picture under it: the
-    // trimap and matte views write every byte.
-    bool readsPicture() const;
     // Row y of the box, in place; false when a primitive refused it.
     bool render(uint8_t* px, int y) const;
+    // Row y rendered from the picture's row `from` into `px` (which may be
+    // `from`): the picture is read once, the rendering written once.
+    bool render(const uint8_t* from, uint8_t* px, int y) const;
 
 private:
     int mode_;

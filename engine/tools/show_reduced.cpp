@@ -63,11 +63,16 @@ public:
 
 private:
     bool changesPicture() const { return rows_.renders() || keep_.blends() || keep_.desaturates(); }
-    bool copiesPicture() const { return rows_.readsPicture() || keep_.blends() || keep_.desaturates(); }
 
+    // Without the Keep view's steps the view's loop reads the picture's row
+    // itself: the row is read from memory once and written once.
     const uint8_t* shownRow(int y, uint8_t* row) const {
         if (!changesPicture()) return picture_.row(y);
-        if (copiesPicture()) std::memcpy(row, picture_.row(y), size_t(width_) * kBytes);
+        if (!keep_.blends() && !keep_.desaturates()) {
+            if (!rows_.render(picture_.row(y), row, y)) throw "composite failed";
+            return row;
+        }
+        std::memcpy(row, picture_.row(y), size_t(width_) * kBytes);
         const int step = width_ * kBytes;
         if (keep_.blends()) blendKeep(row, step, width_, 1, keep_.colour.row(y), keep_.colour.step, keep_.opacity);
         if (keep_.desaturates())
