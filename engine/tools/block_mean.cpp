@@ -67,7 +67,7 @@ void sumBlocksByHalving(uint16_t* columns, int pixels, int factor) {
 // Any other factor: each block's words added into its first pixel's place,
 // the factor known to the compiler.
 template <int Factor>
-KV_ROW_PASS void sumBlocksOfWords(uint16_t* columns, int blocks) {
+[[gnu::always_inline]] inline void sumWordsOfBlocks(uint16_t* columns, int blocks) {
     for (int ox = 0; ox < blocks; ++ox) {
         uint64_t words[Factor];
         std::memcpy(words, columns + size_t(ox) * Factor * kBytes, sizeof words);
@@ -77,19 +77,19 @@ KV_ROW_PASS void sumBlocksOfWords(uint16_t* columns, int blocks) {
     }
 }
 
-void sumBlocks(uint16_t* columns, int blocks, int factor) {
+KV_ROW_PASS void sumBlocks(uint16_t* columns, int blocks, int factor) {
     switch (factor) {
-    case 3: sumBlocksOfWords<3>(columns, blocks); return;
-    case 5: sumBlocksOfWords<5>(columns, blocks); return;
-    case 6: sumBlocksOfWords<6>(columns, blocks); return;
-    case 7: sumBlocksOfWords<7>(columns, blocks); return;
-    case 9: sumBlocksOfWords<9>(columns, blocks); return;
-    case 10: sumBlocksOfWords<10>(columns, blocks); return;
-    case 11: sumBlocksOfWords<11>(columns, blocks); return;
-    case 12: sumBlocksOfWords<12>(columns, blocks); return;
-    case 13: sumBlocksOfWords<13>(columns, blocks); return;
-    case 14: sumBlocksOfWords<14>(columns, blocks); return;
-    case 15: sumBlocksOfWords<15>(columns, blocks); return;
+    case 3: sumWordsOfBlocks<3>(columns, blocks); return;
+    case 5: sumWordsOfBlocks<5>(columns, blocks); return;
+    case 6: sumWordsOfBlocks<6>(columns, blocks); return;
+    case 7: sumWordsOfBlocks<7>(columns, blocks); return;
+    case 9: sumWordsOfBlocks<9>(columns, blocks); return;
+    case 10: sumWordsOfBlocks<10>(columns, blocks); return;
+    case 11: sumWordsOfBlocks<11>(columns, blocks); return;
+    case 12: sumWordsOfBlocks<12>(columns, blocks); return;
+    case 13: sumWordsOfBlocks<13>(columns, blocks); return;
+    case 14: sumWordsOfBlocks<14>(columns, blocks); return;
+    case 15: sumWordsOfBlocks<15>(columns, blocks); return;
     default: sumBlocksByHalving(columns, blocks * factor, factor);
     }
 }
