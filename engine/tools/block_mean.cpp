@@ -19,15 +19,35 @@ struct RoundedDivision {
     uint64_t reciprocal;
 };
 
-// A row's bytes into the column sums: at most 64 x 255, inside 16 bits.
-KV_ROW_PASS void startColumns(const uint8_t* row, int bytes, uint16_t* columns) {
+// Rows' bytes into the column sums: at most 64 x 255, inside 16 bits.
+template <int Rows, bool First>
+[[gnu::always_inline]] inline void addRows(const uint8_t* const* rows, int bytes, uint16_t* columns) {
+    const uint8_t* r0 = rows[0];
+    const uint8_t* r1 = Rows > 1 ? rows[1] : r0;
+    const uint8_t* r2 = Rows > 2 ? rows[2] : r0;
+    const uint8_t* r3 = Rows > 3 ? rows[3] : r0;
 #pragma omp simd
-    for (int i = 0; i < bytes; ++i) columns[i] = row[i];
+    for (int i = 0; i < bytes; ++i) {
+        int sum = First ? 0 : columns[i];
+        sum += r0[i];
+        if (Rows > 1) sum += r1[i];
+        if (Rows > 2) sum += r2[i];
+        if (Rows > 3) sum += r3[i];
+        columns[i] = uint16_t(sum);
+    }
 }
 
-KV_ROW_PASS void addToColumns(const uint8_t* row, int bytes, uint16_t* columns) {
-#pragma omp simd
-    for (int i = 0; i < bytes; ++i) columns[i] = uint16_t(columns[i] + row[i]);
+KV_ROW_PASS void addToColumns(const uint8_t* const* rows, int count, bool first, int bytes, uint16_t* columns) {
+    switch (count * 2 + int(first)) {
+    case 2: addRows<1, false>(rows, bytes, columns); return;
+    case 3: addRows<1, true>(rows, bytes, columns); return;
+    case 4: addRows<2, false>(rows, bytes, columns); return;
+    case 5: addRows<2, true>(rows, bytes, columns); return;
+    case 6: addRows<3, false>(rows, bytes, columns); return;
+    case 7: addRows<3, true>(rows, bytes, columns); return;
+    case 8: addRows<4, false>(rows, bytes, columns); return;
+    default: addRows<4, true>(rows, bytes, columns); return;
+    }
 }
 
 // Blocks up to 16 x 16 sum to at most 16 x 16 x 255 = 65280: the sums of a
@@ -151,9 +171,9 @@ KV_ROW_PASS void reduceColumns(uint16_t* columns, int width, int rows, int facto
 
 BlockRowSums::BlockRowSums(int width) : width_(width), columns_(size_t(width) * kBytes) {}
 
-void BlockRowSums::start(const uint8_t* row) { startColumns(row, width_ * kBytes, columns_.data()); }
-
-void BlockRowSums::add(const uint8_t* row) { addToColumns(row, width_ * kBytes, columns_.data()); }
+void BlockRowSums::add(const uint8_t* const* rows, int count, bool first) {
+    addToColumns(rows, count, first, width_ * kBytes, columns_.data());
+}
 
 void BlockRowSums::reduceInto(uint8_t* out, int rows, int factor) {
     reduceColumns(columns_.data(), width_, rows, factor, out);

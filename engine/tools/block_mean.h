@@ -15,10 +15,12 @@ class BlockRowSums {
 public:
     // Raises std::bad_alloc when the sums cannot be held.
     explicit BlockRowSums(int width);
-    // The block row's first row of width pixels.
-    void start(const uint8_t* row);
-    // A later row.
-    void add(const uint8_t* row);
+    // The most rows one call adds: each column's sum is read and written
+    // once for all of them.
+    static constexpr int kMostRows = 4;
+    // `count` rows of width pixels (1 to kMostRows): the block row's first
+    // ones when `first`, else later ones.
+    void add(const uint8_t* const* rows, int count, bool first);
     // Writes the reduced row of the block row's rows (1 to factor of them).
     void reduceInto(uint8_t* out, int rows, int factor);
 

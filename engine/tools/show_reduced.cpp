@@ -39,12 +39,14 @@ struct KeepSteps {
     bool desaturates() const { return desaturation > 0.0f; }
 };
 
-// A worker's own row and block sums. A whole row at a time keeps the
-// picture's rows streaming from memory: pieces of a row in the first cache
-// were slower.
+// A worker's own rows and block sums. Whole rows keep the picture's rows
+// streaming from memory (pieces of a row in the first cache were slower);
+// a few of them rendered before they are added take the column sums
+// through the cache once for all.
 struct Scratch {
-    explicit Scratch(int width) : row(size_t(width) * kBytes), sums(width) {}
-    std::vector<uint8_t> row;
+    explicit Scratch(int width) : rows(size_t(width) * kBytes * BlockRowSums::kMostRows), sums(width) {}
+    uint8_t* row(int k) { return rows.data() + size_t(k) * (rows.size() / BlockRowSums::kMostRows); }
+    std::vector<uint8_t> rows;
     BlockRowSums sums;
 };
 
@@ -56,8 +58,12 @@ public:
     // The reduced row oy; raises what a step raises.
     void blockRow(int oy, Scratch& s, uint8_t* out) const {
         const int first = oy * factor_, last = std::min(height_, first + factor_);
-        s.sums.start(shownRow(first, s.row.data()));
-        for (int y = first + 1; y < last; ++y) s.sums.add(shownRow(y, s.row.data()));
+        for (int y = first; y < last; y += BlockRowSums::kMostRows) {
+            const int count = std::min(BlockRowSums::kMostRows, last - y);
+            const uint8_t* shown[BlockRowSums::kMostRows];
+            for (int k = 0; k < count; ++k) shown[k] = shownRow(y + k, s.row(k));
+            s.sums.add(shown, count, y == first);
+        }
         s.sums.reduceInto(out, last - first, factor_);
     }
 
