@@ -141,7 +141,6 @@ KV_ROW_PASS void divideSums(const uint16_t* sums, int bytes, uint32_t count, uin
 KV_ROW_PASS void reduceColumns(uint16_t* columns, int width, int rows, int factor, uint8_t* to) {
     const int whole = width / factor;
     const uint32_t count = uint32_t(rows) * uint32_t(factor);
-    const RoundedDivision full(count);
     if (sumsFitTheirLanes(factor)) {
         sumBlocks(columns, whole, factor);
         if (isPowerOfTwo(count)) {
@@ -150,6 +149,7 @@ KV_ROW_PASS void reduceColumns(uint16_t* columns, int width, int rows, int facto
             divideSums(columns, whole * kBytes, count, to);
         }
     } else {
+        const RoundedDivision full(count);
         for (int ox = 0; ox < whole; ++ox) {
             uint32_t sum[kBytes] = {0, 0, 0, 0};
             const uint16_t* c = columns + size_t(ox) * factor * kBytes;
