@@ -106,19 +106,40 @@ BENCHMARK(BM_ShowImageAlpha)
     ->UseRealTime();
 
 // The same renders reduced by 4 in one pass, as a view at a quarter of the
-// picture's side shows them; mode 0 reduces the picture as it is.
-void BM_ShowImageAlphaReduced(benchmark::State& state) {
-    constexpr int kFactor = 4;
-    std::vector<uint8_t> reduced(size_t(kvReducedSide(kWidth, kFactor)) * kvReducedSide(kHeight, kFactor) * 4);
+// picture's side shows them; mode 0 reduces the picture as it is. With the
+// picture's block means, blocks of one mask value are not read from the
+// picture; the means themselves are made once per factor.
+constexpr int kFactor = 4;
+constexpr int kBlocksWide = (kWidth + kFactor - 1) / kFactor;
+
+void showReduced(benchmark::State& state, const std::vector<uint8_t>* means) {
+    std::vector<uint8_t> reduced(size_t(kBlocksWide) * kvReducedSide(kHeight, kFactor) * 4);
     const uint8_t colour[3] = {255, 255, 255};
     const int mode = int(state.range(0));
     const bool checker = state.range(1) != 0;
     for (auto _ : state) {
         kvShowImageAlphaReduced(picture().bgra.data(), kWidth * 4, kWidth, kHeight, 0, 0, picture().mask.data(), kWidth,
                                 255, 0, 0.0f, 0, mode, colour, checker, 1.0f, nullptr, 0, 0.0f, 0.0f, kFactor,
-                                reduced.data(), kvReducedSide(kWidth, kFactor) * 4);
+                                reduced.data(), kBlocksWide * 4, means ? means->data() : nullptr,
+                                kBlocksWide * KV_PICTURE_BLOCK_BYTES);
         benchmark::ClobberMemory();
     }
+}
+
+std::vector<uint8_t> pictureMeans() {
+    std::vector<uint8_t> means(size_t(kBlocksWide) * KV_PICTURE_BLOCK_BYTES * kvReducedSide(kHeight, kFactor));
+    kvPictureBlocks(picture().bgra.data(), kWidth * 4, kWidth, kHeight, kFactor, means.data(),
+                    kBlocksWide * KV_PICTURE_BLOCK_BYTES);
+    return means;
+}
+
+void BM_ShowImageAlphaReduced(benchmark::State& state) { showReduced(state, nullptr); }
+void BM_ShowImageAlphaReducedFromMeans(benchmark::State& state) {
+    const std::vector<uint8_t> means = pictureMeans();
+    showReduced(state, &means);
+}
+void BM_PictureBlocks(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(pictureMeans());
 }
 BENCHMARK(BM_ShowImageAlphaReduced)
     ->ArgNames({"mode", "checker"})
@@ -129,6 +150,13 @@ BENCHMARK(BM_ShowImageAlphaReduced)
     ->Args({5, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_ShowImageAlphaReducedFromMeans)
+    ->ArgNames({"mode", "checker"})
+    ->Args({1, 0})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PictureBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The preview with the matte adjusted on its private copy (levels, shift and
 // a feather of 0.5: box 21).

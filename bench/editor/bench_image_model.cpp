@@ -25,12 +25,25 @@ constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 constexpr int kBrushRadius = 25;
 
-// A picture, a trimap with KEEP, CUT and COMPUTE areas, the model over them
-// and a shown view whose repaints follow the model's updateView.
-// With a reduction, the display image holds the picture reduced so, as the
-// window makes it at that view's fit.
+// The mask as the host hands it over (its 0 and 1 swapped on entry, so 0
+// is a CUT mark): a trimap, KEEP, COMPUTE and CUT marks in thirds; or a
+// mask after a compute, KEEP marks over half, a soft edge of computed alpha
+// over a twentieth and CUT marks over the rest.
+enum class Scene { Trimap, AfterCompute };
+
+uchar maskByte(Scene scene, int x, int width) {
+    if (scene == Scene::Trimap) return x < width / 3 ? 255 : x > 2 * width / 3 ? 0 : 126;
+    const int edge = width / 20;
+    if (x < width / 2) return 255;
+    if (x < width / 2 + edge) return uchar(std::max(2, ((x - width / 2) * 254 / edge) & 0xFE));
+    return 0;
+}
+
+// A picture, a mask, the model over them and a shown view whose repaints
+// follow the model's updateView. With a reduction, the display image holds
+// the picture reduced so, as the window makes it at that view's fit.
 struct Editor {
-    explicit Editor(int megapixels, int displayScale = 1)
+    explicit Editor(int megapixels, int displayScale = 1, Scene scene = Scene::Trimap)
         : width(megapixels == 48 ? 8000 : 4000),
           height(megapixels == 48 ? 6000 : 3000),
           picture(size_t(width) * height * 4),
@@ -47,7 +60,7 @@ struct Editor {
                 p[4 * x + 1] = uchar(y / 12);
                 p[4 * x + 2] = uchar((x + y) / 28);
                 p[4 * x + 3] = 255;
-                m[x] = x < width / 3 ? 255 : x > 2 * width / 3 ? 0 : 126;
+                m[x] = maskByte(scene, x, width);
             }
         }
         setKvImProc(&engine);
@@ -105,19 +118,45 @@ int reductionAtFit(const benchmark::State& state) { return megapixels(state) == 
 // A view change at the fit: the whole picture rendered into the display
 // image, and the view's repaint; into a full-size one, and into one reduced
 // as the window makes it.
-void viewChangeAtFit(benchmark::State& state, int displayScale) {
-    Editor editor(megapixels(state), displayScale);
+void viewChangeAtFit(benchmark::State& state, int displayScale, Scene scene = Scene::Trimap) {
+    Editor editor(megapixels(state), displayScale, scene);
     editor.view.setZoom(editor.view.fitZoom());
+    // The window tells the model its zoom: the checkerboard's squares
+    // follow it. The picture's block means, as the model makes them once
+    // its renders have settled.
+    editor.model.zoom = float(editor.view.zoom);
+    editor.model.pictureMeans.make(*editor.model.sourceImage, displayScale, editor.engine);
     const KvDisplayMode modes[] = {KvDisplayMode::Keep, KvDisplayMode::Trimap};
+    // Each view's own mean too: they read different parts of the picture.
+    double milliseconds[2] = {0, 0};
     int turn = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
-        editor.model.modeChange(editor.model.pictureRect(), modes[turn++ % 2]);
+        clock.start();
+        editor.model.modeChange(editor.model.pictureRect(), modes[turn % 2]);
         editor.view.repaint();
+        milliseconds[turn++ % 2] += double(clock.nsecsElapsed()) / 1e6;
     }
     state.counters["zoom"] = editor.view.zoom;
+    state.counters["keep_ms"] = milliseconds[0] / std::max(1, (turn + 1) / 2);
+    state.counters["tint_ms"] = milliseconds[1] / std::max(1, turn / 2);
 }
 void BM_ViewChangeAtFit(benchmark::State& state) { viewChangeAtFit(state, 1); }
 void BM_ViewChangeAtFitReduced(benchmark::State& state) { viewChangeAtFit(state, reductionAtFit(state)); }
+void BM_ViewChangeAtFitReducedAfterCompute(benchmark::State& state) {
+    viewChangeAtFit(state, reductionAtFit(state), Scene::AfterCompute);
+}
+
+// The picture's block means at the fit's reduction, made (and their memory
+// first touched) once the renders at a new reduction have settled.
+void BM_PictureMeansAtFit(benchmark::State& state) {
+    Editor editor(megapixels(state), reductionAtFit(state));
+    editor.model.pictureMeans.fromPixels = 0;
+    for (auto _ : state) {
+        editor.model.pictureMeans.clear();
+        editor.model.pictureMeans.make(*editor.model.sourceImage, reductionAtFit(state), editor.engine);
+    }
+}
 
 // The Mask view's render of the whole picture into the reduced display
 // image, as after the first compute.
@@ -265,6 +304,8 @@ BENCHMARK(BM_RepaintVisibleAt100)->Apply(sizes);
 BENCHMARK(BM_RepaintVisibleAtFit)->Apply(sizes);
 BENCHMARK(BM_ViewChangeAtFit)->Apply(sizes);
 BENCHMARK(BM_ViewChangeAtFitReduced)->Apply(sizes);
+BENCHMARK(BM_ViewChangeAtFitReducedAfterCompute)->Apply(sizes);
+BENCHMARK(BM_PictureMeansAtFit)->Apply(sizes);
 BENCHMARK(BM_RenderMaskViewReduced)->Apply(sizes);
 BENCHMARK(BM_WheelNotchAtFit)->Apply(sizes);
 BENCHMARK(BM_CheckerRenderAfterNotch)->Apply(sizesTimedByHand);

@@ -59,6 +59,7 @@ KvEngineExports resolveAll(QLibrary& library) {
     resolveInto(library, "kvShowKeepBlend", e.kvShowKeepBlend);
     resolveInto(library, "kvDesaturation", e.kvDesaturation);
     resolveInto(library, "kvSetQuickMode", e.kvSetQuickMode);
+    resolveInto(library, "kvPictureBlocks", e.kvPictureBlocks);
     resolveInto(library, "getErrMsg", e.getErrMsg);
     return e;
 }

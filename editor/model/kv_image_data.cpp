@@ -73,7 +73,11 @@ void copyRect(const QImage& from, QImage& to, const QRect& rect) {
         std::memcpy(toFirst + row * toStep, fromFirst + row * fromStep, bytes);
 }
 
-KvImageData::KvImageData(KvProgressSink* window) : showMessage(presentInBox), mainWindow(window) {}
+KvImageData::KvImageData(KvProgressSink* window) : showMessage(presentInBox), mainWindow(window) {
+    meansSettle_.setSingleShot(true);
+    meansSettle_.setInterval(BandedRefresh::kSettleMs);
+    connect(&meansSettle_, &QTimer::timeout, this, &KvImageData::makePictureMeans);
+}
 
 KvImageData::~KvImageData() { releaseImages(); }
 
@@ -85,6 +89,8 @@ void KvImageData::releaseImages() {
     delete marksImage;
     sourceImage = maskImage = colourImage = marksImage = nullptr;
     history.reset();
+    meansSettle_.stop();
+    pictureMeans.clear();
 }
 
 void KvImageData::setupImages(int width, int height, uchar* pictureData, int pictureBytesPerLine, uchar* maskData,

@@ -10,11 +10,13 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "model/banded_refresh.h"
 #include "model/kv_marking.h"
+#include "model/picture_means.h"
 
 class KvHistory;
 class KvImProc;
@@ -86,6 +88,9 @@ public:
     // a view far below 100 % needs no image of the picture's size. Set by
     // the window with displayImage.
     int displayScale = 1;
+    // The picture's block means at that reduction, for large pictures:
+    // made once the renders at a new reduction have settled.
+    PictureMeans pictureMeans;
     std::unique_ptr<KvHistory> history;
 
     // State; the main window writes several fields directly.
@@ -213,7 +218,11 @@ private:
     void takeMarksBackup();
     void releaseMarksPlane();
 
+    const uchar* pictureMeansOrLater(int factor);
+    void makePictureMeans();
+
     QString trimapError_;
+    QTimer meansSettle_;
     BandedRefresh checkerRefresh{[this](const QRect& band) { renderCheckerBand(band); }};
     // The display image the pending checkerboard render is for; compared,
     // never read (the window may have deleted it since).

@@ -78,12 +78,37 @@ void KvImageData::renderReduced(const QRect& rect) {
     const KeepSteps keep = keepSteps(x, y);
     const QImage& source = std::as_const(*sourceImage);
     const QImage& mask = std::as_const(*maskImage);
-    const int result = boundEngine().kvShowImageAlphaReduced(
+    KvImProc& engine = boundEngine();
+    const uchar* means = pictureMeansOrLater(s);
+    const int meansStep = pictureMeans.step();
+    const uchar* meansOfBox =
+        means ? means + qsizetype(y / s) * meansStep + qsizetype(x / s) * KV_PICTURE_BLOCK_BYTES : nullptr;
+    const int result = engine.kvShowImageAlphaReduced(
         pixelAt(source, x, y), stepOf(source), rect.width(), rect.height(), x, y, pixelAt(mask, x, y), stepOf(mask),
         uchar(levelHi), uchar(levelLo), feather, edgeShift, rendersMode() ? static_cast<int>(viewMode) : 0,
         backgroundColour, checkerboard != 0, zoom, keep.colour, keep.colourStep, keep.opacity, keep.desaturation, s,
-        pixelAt(*displayImage, x / s, y / s), stepOf(*displayImage));
+        pixelAt(*displayImage, x / s, y / s), stepOf(*displayImage), meansOfBox, meansStep);
     if (result == KV_ERR_OUT_OF_MEMORY) throw std::bad_alloc();
+}
+
+// The means held at this reduction; else, where they are worth making,
+// they are made once the renders have settled for a while, so that a zoom
+// across reductions or a run of view changes is not held up by them.
+const uchar* KvImageData::pictureMeansOrLater(int factor) {
+    if (const uchar* held = pictureMeans.at(factor)) return held;
+    if (pictureMeans.worthMaking(*sourceImage, factor, boundEngine())) meansSettle_.start();
+    return nullptr;
+}
+
+// Runs from the event loop: nothing may leave it. Without means the
+// renders read the picture, as they did.
+void KvImageData::makePictureMeans() {
+    if (!sourceImage || !kvImProc()) return;
+    try {
+        pictureMeans.make(std::as_const(*sourceImage), std::max(1, displayScale), *kvImProc());
+    } catch (...) {
+        pictureMeans.clear();
+    }
 }
 
 // view holds the picture's pixels of rect (any bytes for the Mask view).

@@ -117,10 +117,32 @@ static inline int kvReducedSide(int side, int factor) { return (side + factor - 
 // kvShowImageAlpha in `mode` with the same arguments; a mode outside
 // KvViewMode reduces the picture as it is. The picture, the mask and
 // keepColour are only read; `reduced` receives kvReducedSide(width) x
-// kvReducedSide(height) pixels. Result 1.
+// kvReducedSide(height) pixels. `blocks` (may be null) holds the picture's
+// block means at the same factor from kvPictureBlocks: a block whose
+// matte is one value throughout then takes its pixel from them in the
+// tint view, and in the Keep and Cut views on the checkerboard where that
+// value shows only the picture or only the squares (and in the Keep views
+// a CUT mark inside one square), without reading the picture; the picture
+// as it is copies them. The pixels are the same either way. Result 1.
 KV_API int kvShowImageAlphaReduced(const unsigned char* picture, int pictureStep, int width, int height, int phaseX,
                                    int phaseY, const unsigned char* mask, int maskStep, unsigned char levelHi,
                                    unsigned char levelLo, float feather, int edgeShift, int mode,
                                    const unsigned char* colour, bool checkerboard, float zoom,
                                    const unsigned char* keepColour, int keepColourStep, float keepOpacity,
-                                   float desaturation, int factor, unsigned char* reduced, int reducedStep);
+                                   float desaturation, int factor, unsigned char* reduced, int reducedStep,
+                                   const unsigned char* blocks, int blocksStep);
+
+// The picture's block means for kvShowImageAlphaReduced at a factor (1 to
+// KV_MOST_REDUCTION): for each block, side by side, three pixels: the mean
+// of the picture's block, of the block darkened to 7/8 as the tint view
+// darkens it, and of that with the tint's addition of 85 to every colour
+// byte (saturating at 255), each rounded as the reduced render rounds, the
+// fourth byte of each the mean of the picture's own; then, as 16-bit
+// counts for blue, green and red, the block's bytes at or above the dark
+// checkerboard grey (160), and those at the light one (255).
+// `blocks` receives kvReducedSide(height) rows of kvReducedSide(width)
+// blocks; the means of a box of whole blocks start at its first block's.
+// Result 1.
+#define KV_PICTURE_BLOCK_BYTES 24
+KV_API int kvPictureBlocks(const unsigned char* picture, int pictureStep, int width, int height, int factor,
+                           unsigned char* blocks, int blocksStep);

@@ -171,12 +171,38 @@ KV_ROW_PASS void reduceColumns(uint16_t* columns, int width, int rows, int facto
 
 BlockRowSums::BlockRowSums(int width) : width_(width), columns_(size_t(width) * kBytes) {}
 
-void BlockRowSums::add(const uint8_t* const* rows, int count, bool first) {
-    addToColumns(rows, count, first, width_ * kBytes, columns_.data());
+void BlockRowSums::add(const uint8_t* const* rows, int count, bool first) { add(rows, count, first, 0, width_); }
+
+void BlockRowSums::add(const uint8_t* const* rows, int count, bool first, int x0, int pixels) {
+    addToColumns(rows, count, first, pixels * kBytes, columns_.data() + size_t(x0) * kBytes);
 }
 
-void BlockRowSums::reduceInto(uint8_t* out, int rows, int factor) {
-    reduceColumns(columns_.data(), width_, rows, factor, out);
+void BlockRowSums::reduceInto(uint8_t* out, int rows, int factor) { reduceInto(out, rows, factor, 0, width_); }
+
+void BlockRowSums::countsInto(uint16_t* out, int factor) {
+    const int whole = width_ / factor;
+    int x0 = 0, block = 0;
+    if (sumsFitTheirLanes(factor)) {
+        // Each whole block's sums into its first pixel's place, as for the
+        // means.
+        sumBlocks(columns_.data(), whole, factor);
+        std::memcpy(out, columns_.data(), size_t(whole) * kBytes * sizeof(uint16_t));
+        x0 = whole * factor;
+        block = whole;
+    }
+    for (; x0 < width_; x0 += factor, ++block) {
+        const int cols = width_ - x0 < factor ? width_ - x0 : factor;
+        const uint16_t* c = columns_.data() + size_t(x0) * kBytes;
+        for (int b = 0; b < kBytes; ++b) {
+            uint32_t sum = 0;
+            for (int k = 0; k < cols; ++k) sum += c[k * kBytes + b];
+            out[size_t(block) * kBytes + size_t(b)] = uint16_t(sum);
+        }
+    }
+}
+
+void BlockRowSums::reduceInto(uint8_t* out, int rows, int factor, int x0, int pixels) {
+    reduceColumns(columns_.data() + size_t(x0) * kBytes, pixels, rows, factor, out);
 }
 
 }  // namespace kvtools

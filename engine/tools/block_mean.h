@@ -21,8 +21,17 @@ public:
     // `count` rows of width pixels (1 to kMostRows): the block row's first
     // ones when `first`, else later ones.
     void add(const uint8_t* const* rows, int count, bool first);
+    // The same for the pixels x0 .. x0 + pixels - 1 alone, each row pointing
+    // at its pixel x0.
+    void add(const uint8_t* const* rows, int count, bool first, int x0, int pixels);
     // Writes the reduced row of the block row's rows (1 to factor of them).
     void reduceInto(uint8_t* out, int rows, int factor);
+    // Writes each block's four sums, unrounded and undivided: for rows of
+    // 0 and 1 only, whose sums stay within 16 bits at any factor.
+    void countsInto(uint16_t* out, int factor);
+    // The same for the blocks of pixels x0 .. x0 + pixels - 1 alone, x0 on
+    // a block's first column; `out` points at that block's pixel.
+    void reduceInto(uint8_t* out, int rows, int factor, int x0, int pixels);
 
 private:
     int width_;

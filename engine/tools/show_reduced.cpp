@@ -1,27 +1,31 @@
 // The view rendering reduced in one pass: each worker takes a row of
 // blocks, renders its picture rows one at a time into a row of its own and
 // adds each into the blocks' sums while it is still in the cache. No
-// rendering of the picture's size is made.
+// rendering of the picture's size is made. With the picture's block means
+// (kvPictureBlocks), a block whose matte is one value throughout takes its
+// pixel from them where the view allows, and its picture is not read.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "kv_tools.h"
 #include "platform/primitives/wide_rows.h"
 #include "tools/block_mean.h"
+#include "tools/block_rows.h"
 #include "tools/keep_blend.h"
 #include "tools/show_image_alpha.h"
-#include "tools/team_rows.h"
 #include "tools/tool_guard.h"
 
 namespace kvtools {
 namespace {
 
 constexpr int kBytes = 4;
+// Bytes read past a row of marks a word at a time, kept zero.
+constexpr size_t kPastTheRow = 8;
+// Blocks taken from the means between two rendered ones are rendered with
+// them when they span fewer pixels: a run's own start costs more.
+constexpr int kShortestSkip = 64;
 
 struct Plane {
     const uint8_t* p;
@@ -42,101 +46,166 @@ struct KeepSteps {
 // A worker's own rows and block sums. Whole rows keep the picture's rows
 // streaming from memory (pieces of a row in the first cache were slower);
 // a few of them rendered before they are added take the column sums
-// through the cache once for all.
+// through the cache once for all. With block means, a byte per pixel marks
+// where the matte differs from its block's first value, and a byte per
+// block whether its pixel came from the means.
 struct Scratch {
-    explicit Scratch(int width) : rows(size_t(width) * kBytes * BlockRowSums::kMostRows), sums(width) {}
+    Scratch(int width, int blocks, bool withMeans)
+        : rows(size_t(width) * kBytes * BlockRowSums::kMostRows),
+          sums(width),
+          differs(withMeans ? size_t(width) + kPastTheRow : 0),
+          fromMeans(withMeans ? size_t(blocks) : 0) {}
     uint8_t* row(int k) { return rows.data() + size_t(k) * (rows.size() / BlockRowSums::kMostRows); }
     std::vector<uint8_t> rows;
     BlockRowSums sums;
+    std::vector<uint8_t> differs;
+    std::vector<uint8_t> fromMeans;
 };
+
+// Along the first row each byte against its left neighbour (but a block's
+// first byte, whose neighbour is the block before), then each later row
+// against the first, two rows a pass: a block is one value where none of
+// its bytes differs.
+[[gnu::always_inline]] inline void markDiffering(const uint8_t* top, ptrdiff_t step, int rows, int width, int factor,
+                                                 uint8_t* differs) {
+#pragma omp simd
+    for (int x = 1; x < width; ++x) differs[x] = top[x] ^ top[x - 1];
+    for (int x0 = 0; x0 < width; x0 += factor) differs[x0] = 0;
+    int k = 1;
+    for (; k + 1 < rows; k += 2) {
+        const uint8_t* a = top + step * k;
+        const uint8_t* b = a + step;
+#pragma omp simd
+        for (int x = 0; x < width; ++x) differs[x] |= uint8_t((a[x] ^ top[x]) | (b[x] ^ top[x]));
+    }
+    if (k < rows) {
+        const uint8_t* a = top + step * k;
+#pragma omp simd
+        for (int x = 0; x < width; ++x) differs[x] |= a[x] ^ top[x];
+    }
+}
 
 class ReducedRender {
 public:
-    ReducedRender(Plane picture, int width, int height, const ViewRows& rows, const KeepSteps& keep, int factor)
-        : picture_(picture), width_(width), height_(height), rows_(rows), keep_(keep), factor_(factor) {}
+    ReducedRender(Plane picture, int width, int height, const ViewRows& rows, const KeepSteps& keep, int factor,
+                  Plane means, bool wideRows)
+        : picture_(picture),
+          width_(width),
+          height_(height),
+          blocksWide_(kvReducedSide(width, factor)),
+          rows_(rows),
+          keep_(keep),
+          factor_(factor),
+          means_(means),
+          wideRows_(wideRows) {}
+
+    int blocksWide() const { return blocksWide_; }
+    // Whether block means are given and the view takes blocks from them.
+    bool usesMeans() const { return means_.p && (copiesMeans() || (rows_.rendersBlocksFromMeans() && !keepChanges())); }
 
     // The reduced row oy; raises what a step raises.
     void blockRow(int oy, Scratch& s, uint8_t* out) const {
         const int first = oy * factor_, last = std::min(height_, first + factor_);
+        if (!usesMeans()) {
+            renderBlocks(first, last, s, 0, width_, out);
+            return;
+        }
+        if (copiesMeans()) {
+            const uint8_t* plain = means_.row(oy);
+            for (int bx = 0; bx < blocksWide_; ++bx)
+                std::memcpy(out + size_t(bx) * kBytes, plain + size_t(bx) * KV_PICTURE_BLOCK_BYTES, kBytes);
+            return;
+        }
+        takeUniformBlocks(oy, first, last, s, out);
+        // Each run of the other blocks rendered and reduced on its own.
+        const uint8_t* fromMeans = s.fromMeans.data();
+        const int shortestSkip = (kShortestSkip + factor_ - 1) / factor_;
+        for (int bx = 0; bx < blocksWide_;) {
+            if (fromMeans[bx]) {
+                ++bx;
+                continue;
+            }
+            int end = bx + 1;
+            for (;;) {
+                while (end < blocksWide_ && !fromMeans[end]) ++end;
+                int skip = end;
+                while (skip < blocksWide_ && fromMeans[skip] && skip - end < shortestSkip) ++skip;
+                if (skip == blocksWide_ || skip - end >= shortestSkip) break;
+                end = skip;
+            }
+            const int x0 = bx * factor_, x1 = std::min(width_, end * factor_);
+            renderBlocks(first, last, s, x0, x1 - x0, out + size_t(bx) * kBytes);
+            bx = end;
+        }
+    }
+
+private:
+    bool keepChanges() const { return keep_.blends() || keep_.desaturates(); }
+    bool changesPicture() const { return rows_.renders() || keepChanges(); }
+    // The picture as it is: the block means are the reduced view.
+    bool copiesMeans() const { return !changesPicture(); }
+
+    // Pixels x0 .. x0 + pixels - 1 of the rows first .. last - 1, rendered,
+    // summed and reduced into `out`, the pixel of the block at x0.
+    void renderBlocks(int first, int last, Scratch& s, int x0, int pixels, uint8_t* out) const {
         for (int y = first; y < last; y += BlockRowSums::kMostRows) {
             const int count = std::min(BlockRowSums::kMostRows, last - y);
             const uint8_t* shown[BlockRowSums::kMostRows];
-            for (int k = 0; k < count; ++k) shown[k] = shownRow(y + k, s.row(k));
-            s.sums.add(shown, count, y == first);
+            for (int k = 0; k < count; ++k) shown[k] = shownPixels(y + k, s.row(k), x0, pixels);
+            s.sums.add(shown, count, y == first, x0, pixels);
         }
-        s.sums.reduceInto(out, last - first, factor_);
+        s.sums.reduceInto(out, last - first, factor_, x0, pixels);
     }
 
-private:
-    bool changesPicture() const { return rows_.renders() || keep_.blends() || keep_.desaturates(); }
-
-    // Without the Keep view's steps the view's loop reads the picture's row
-    // itself: the row is read from memory once and written once.
-    const uint8_t* shownRow(int y, uint8_t* row) const {
-        if (!changesPicture()) return picture_.row(y);
-        if (!keep_.blends() && !keep_.desaturates()) {
-            if (!rows_.render(picture_.row(y), row, y)) throw "composite failed";
-            return row;
+    // Pixel x0 of row y as the view shows it. Without the Keep view's steps
+    // the view's loop reads the picture's row itself: the row is read from
+    // memory once and written once.
+    const uint8_t* shownPixels(int y, uint8_t* row, int x0, int pixels) const {
+        const uint8_t* from = picture_.row(y) + size_t(x0) * kBytes;
+        if (!changesPicture()) return from;
+        uint8_t* px = row + size_t(x0) * kBytes;
+        if (!keepChanges()) {
+            if (!rows_.render(from, px, y, x0, pixels)) throw "composite failed";
+            return px;
         }
-        std::memcpy(row, picture_.row(y), size_t(width_) * kBytes);
+        std::memcpy(px, from, size_t(pixels) * kBytes);
         const int step = width_ * kBytes;
-        if (keep_.blends()) blendKeep(row, step, width_, 1, keep_.colour.row(y), keep_.colour.step, keep_.opacity);
+        if (keep_.blends())
+            blendKeep(px, step, pixels, 1, keep_.colour.row(y) + size_t(x0) * kBytes, keep_.colour.step, keep_.opacity);
         if (keep_.desaturates())
-            desaturate(row, step, width_, 1, keep_.mask.row(y), keep_.mask.step, keep_.desaturation);
-        if (!rows_.render(row, y)) throw "composite failed";
-        return row;
+            desaturate(px, step, pixels, 1, keep_.mask.row(y) + x0, keep_.mask.step, keep_.desaturation);
+        if (!rows_.render(px, px, y, x0, pixels)) throw "composite failed";
+        return px;
+    }
+
+    // Marks the blocks whose matte is one value over all their rows and
+    // whose pixel follows from the means, and writes those pixels.
+    void takeUniformBlocks(int oy, int first, int last, Scratch& s, uint8_t* out) const {
+        const uint8_t* top = rows_.matteRow(first);
+        uint8_t* differs = s.differs.data();
+        const int rows = last - first;
+        const ptrdiff_t step = rows > 1 ? rows_.matteRow(first + 1) - top : 0;
+        kvp::runRow<markDiffering>(wideRows_, top, step, rows, width_, factor_, differs);
+        rows_.takeBlocksFromMeans(
+            {differs, top, factor_, blocksWide_, rows, rows_.oddRows(first, rows), means_.row(oy)}, out,
+            s.fromMeans.data());
     }
 
     Plane picture_;
-    int width_, height_;
+    int width_, height_, blocksWide_;
     const ViewRows& rows_;
     KeepSteps keep_;
     int factor_;
-};
-
-// The first failure of any worker, raised again once the team is done.
-class FirstFailure {
-public:
-    void keep() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-        failed_ = true;
-    }
-    bool failed() const { return failed_; }
-    void raise() const {
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::exception_ptr failure_;
-    std::atomic<bool> failed_{false};
+    Plane means_;
+    bool wideRows_;
 };
 
 void renderReduced(const ReducedRender& render, int width, int height, int factor, uint8_t* reduced, int reducedStep) {
-    const int outHeight = kvReducedSide(height, factor);
-    FirstFailure failure;
-    // Rows of blocks are handed out one by one: on a machine whose cores
-    // are shared, a worker that gets less time takes fewer.
-#pragma omp parallel if (worthTeam(width, height))
-    {
-        std::unique_ptr<Scratch> scratch;
-        try {
-            scratch = std::make_unique<Scratch>(width);
-        } catch (...) {
-            failure.keep();
-        }
-#pragma omp for schedule(dynamic)
-        for (int oy = 0; oy < outHeight; ++oy) {
-            if (!scratch || failure.failed()) continue;
-            try {
-                render.blockRow(oy, *scratch, reduced + ptrdiff_t(oy) * reducedStep);
-            } catch (...) {
-                failure.keep();
-            }
-        }
-    }
-    failure.raise();
+    const bool withMeans = render.usesMeans();
+    forEachBlockRow(
+        width, height, kvReducedSide(height, factor),
+        [&] { return std::make_unique<Scratch>(width, render.blocksWide(), withMeans); },
+        [&](int oy, Scratch& s) { render.blockRow(oy, s, reduced + ptrdiff_t(oy) * reducedStep); });
 }
 
 }  // namespace
@@ -145,7 +214,8 @@ int showImageAlphaReduced(const unsigned char* picture, int pictureStep, int wid
                           const unsigned char* mask, int maskStep, unsigned char levelHi, unsigned char levelLo,
                           float feather, int edgeShift, int mode, const unsigned char* colour, bool checkerboard,
                           float zoom, const unsigned char* keepColour, int keepColourStep, float keepOpacity,
-                          float desaturation, int factor, unsigned char* reduced, int reducedStep, bool wideRows) {
+                          float desaturation, int factor, unsigned char* reduced, int reducedStep,
+                          const unsigned char* blocks, int blocksStep, bool wideRows) {
     return runGuarded("kvShowImageAlphaReduced", [&] {
         if (width <= 0 || height <= 0) return 1;
         if (factor < 1 || factor > KV_MOST_REDUCTION) throw BadArgument{"reduction outside 1..64"};
@@ -158,8 +228,10 @@ int showImageAlphaReduced(const unsigned char* picture, int pictureStep, int wid
         if (renders || keep.desaturates()) requirePlane(mask, maskStep, width, 1);
         const ViewRows rows(mask, maskStep, width, height, phaseX, phaseY, {levelHi, levelLo, feather, edgeShift},
                             renders ? mode : 0, colour, checkerboard, zoom, wideRows);
-        renderReduced(ReducedRender({picture, pictureStep}, width, height, rows, keep, factor), width, height, factor,
-                      reduced, reducedStep);
+        if (blocks) requirePlane(blocks, blocksStep, kvReducedSide(width, factor), KV_PICTURE_BLOCK_BYTES);
+        renderReduced(
+            ReducedRender({picture, pictureStep}, width, height, rows, keep, factor, {blocks, blocksStep}, wideRows),
+            width, height, factor, reduced, reducedStep);
         return 1;
     });
 }
@@ -171,9 +243,10 @@ KV_API int kvShowImageAlphaReduced(const unsigned char* picture, int pictureStep
                                    unsigned char levelLo, float feather, int edgeShift, int mode,
                                    const unsigned char* colour, bool checkerboard, float zoom,
                                    const unsigned char* keepColour, int keepColourStep, float keepOpacity,
-                                   float desaturation, int factor, unsigned char* reduced, int reducedStep) {
+                                   float desaturation, int factor, unsigned char* reduced, int reducedStep,
+                                   const unsigned char* blocks, int blocksStep) {
     return kvtools::showImageAlphaReduced(picture, pictureStep, width, height, phaseX, phaseY, mask, maskStep, levelHi,
                                           levelLo, feather, edgeShift, mode, colour, checkerboard, zoom, keepColour,
                                           keepColourStep, keepOpacity, desaturation, factor, reduced, reducedStep,
-                                          kvp::hasWideRows());
+                                          blocks, blocksStep, kvp::hasWideRows());
 }

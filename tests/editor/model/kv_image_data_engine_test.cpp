@@ -218,14 +218,22 @@ private slots:
         QTest::addColumn<float>("feather");
         QTest::addColumn<int>("edgeShift");
         QTest::addColumn<bool>("recovered");
+        QTest::addColumn<bool>("withMeans");
         const int keep = int(KvDisplayMode::Keep), cut = int(KvDisplayMode::Cut);
-        QTest::newRow("Original, halved") << int(KvDisplayMode::Original) << 2 << 0.0f << 0 << false;
-        QTest::newRow("Trimap, a third") << int(KvDisplayMode::Trimap) << 3 << 0.0f << 0 << false;
-        QTest::newRow("Mask, a quarter") << int(KvDisplayMode::Mask) << 4 << 0.0f << 0 << false;
-        QTest::newRow("Keep with squares, a quarter") << keep << 4 << 0.0f << 0 << false;
-        QTest::newRow("Cut feathered, halved") << cut << 2 << 0.5f << 0 << false;
-        QTest::newRow("Keep with a shifted edge, an eighth") << keep << 8 << 0.0f << 2 << false;
-        QTest::newRow("Keep with recovered colours, desaturated, a quarter") << keep << 4 << 0.0f << 0 << true;
+        const int original = int(KvDisplayMode::Original), trimap = int(KvDisplayMode::Trimap);
+        QTest::newRow("Original, halved") << original << 2 << 0.0f << 0 << false << false;
+        QTest::newRow("Trimap, a third") << trimap << 3 << 0.0f << 0 << false << false;
+        QTest::newRow("Mask, a quarter") << int(KvDisplayMode::Mask) << 4 << 0.0f << 0 << false << false;
+        QTest::newRow("Keep with squares, a quarter") << keep << 4 << 0.0f << 0 << false << false;
+        QTest::newRow("Cut feathered, halved") << cut << 2 << 0.5f << 0 << false << false;
+        QTest::newRow("Keep with a shifted edge, an eighth") << keep << 8 << 0.0f << 2 << false << false;
+        QTest::newRow("Keep with recovered colours, desaturated, a quarter") << keep << 4 << 0.0f << 0 << true << false;
+        // The picture's block means, made for large pictures, here for any.
+        QTest::newRow("Original from the means, a quarter") << original << 4 << 0.0f << 0 << false << true;
+        QTest::newRow("Trimap from the means, a fifth") << trimap << 5 << 0.0f << 0 << false << true;
+        QTest::newRow("Keep with squares from the means, a quarter") << keep << 4 << 0.0f << 0 << false << true;
+        QTest::newRow("Cut with squares from the means, a sixth") << cut << 6 << 0.0f << 0 << false << true;
+        QTest::newRow("Keep from the means, recovered colours, a quarter") << keep << 4 << 0.0f << 0 << true << true;
     }
     void reducedDisplayHoldsTheMeanOfTheWholeRender() {
         QFETCH(int, mode);
@@ -233,8 +241,10 @@ private slots:
         QFETCH(float, feather);
         QFETCH(int, edgeShift);
         QFETCH(bool, recovered);
+        QFETCH(bool, withMeans);
         ModelFixture f(kTallWidth - 3, kTallHeight + 1, realEngine());
         markThirds(f);
+        if (withMeans) f.model.pictureMeans.fromPixels = 0;
         f.model.feather = feather;
         f.model.edgeShift = edgeShift;
         if (recovered) {
@@ -252,6 +262,14 @@ private slots:
         const auto view = static_cast<KvDisplayMode>(mode);
         f.model.modeChange(f.model.pictureRect(), view);
         QCOMPARE(f.display, reducedBy(directRender(f, view, 0.5f), factor));
+        if (withMeans) {
+            // Made once the renders have settled; the next render takes
+            // blocks from them.
+            QTRY_VERIFY(f.model.pictureMeans.at(factor) != nullptr);
+            f.display.fill(Qt::magenta);
+            f.model.modeChange(f.model.pictureRect(), view);
+            QCOMPARE(f.display, reducedBy(directRender(f, view, 0.5f), factor));
+        }
 
         const QRect box(factor + 1, 2 * factor + 1, 3 * factor, 2 * factor);
         f.fillMask(box, 1);

@@ -21,7 +21,8 @@ KV_API int kvShowImageAlpha(unsigned char*, int, int, int, int, int, const unsig
 }
 KV_API int kvShowImageAlphaReduced(const unsigned char*, int, int, int, int, int, const unsigned char*, int,
                                    unsigned char, unsigned char, float, int, int, const unsigned char*, bool, float,
-                                   const unsigned char*, int, float, float, int, unsigned char*, int) {
+                                   const unsigned char*, int, float, float, int, unsigned char*, int,
+                                   const unsigned char*, int) {
     return 1;
 }
 KV_API void kvShowKeepBlend(unsigned char*, int, int, int, const unsigned char*, int, const unsigned char*, int,

@@ -43,7 +43,8 @@ int fakeShowImageAlpha(unsigned char*, int, int width, int height, int, int, con
 // The Original view's reduction renders nothing.
 int fakeShowImageAlphaReduced(const unsigned char*, int, int width, int height, int, int, const unsigned char*, int,
                               unsigned char, unsigned char, float, int, int mode, const unsigned char*, bool, float,
-                              const unsigned char*, int, float, float, int, unsigned char*, int) {
+                              const unsigned char*, int, float, float, int, unsigned char*, int, const unsigned char*,
+                              int) {
     if (mode >= KV_VIEW_TINT && mode <= KV_VIEW_KEEP_ALT) FakeEngine::renderedPixels += (long long)width * height;
     return 1;
 }

@@ -185,11 +185,13 @@ int countingShowImageAlphaReduced(const unsigned char* picture, int pictureStep,
                                   unsigned char levelLo, float feather, int edgeShift, int mode,
                                   const unsigned char* colour, bool checkerboard, float zoom,
                                   const unsigned char* keepColour, int keepColourStep, float keepOpacity,
-                                  float desaturation, int factor, unsigned char* reduced, int reducedStep) {
+                                  float desaturation, int factor, unsigned char* reduced, int reducedStep,
+                                  const unsigned char* blocks, int blocksStep) {
     if (mode >= KV_VIEW_TINT && mode <= KV_VIEW_KEEP_ALT) realRenderedPixels += (long long)width * height;
     return realShowImageAlphaReduced(picture, pictureStep, width, height, phaseX, phaseY, mask, maskStep, levelHi,
                                      levelLo, feather, edgeShift, mode, colour, checkerboard, zoom, keepColour,
-                                     keepColourStep, keepOpacity, desaturation, factor, reduced, reducedStep);
+                                     keepColourStep, keepOpacity, desaturation, factor, reduced, reducedStep, blocks,
+                                     blocksStep);
 }
 
 struct RealSplitWindow {
@@ -325,7 +327,7 @@ int recordRender(unsigned char*, int, int, int, int, int phaseY, const unsigned 
 // The Original view's reduction renders nothing and is not recorded.
 int recordReducedRender(const unsigned char*, int, int, int, int, int phaseY, const unsigned char*, int, unsigned char,
                         unsigned char, float, int, int mode, const unsigned char*, bool, float, const unsigned char*,
-                        int, float, float, int, unsigned char*, int) {
+                        int, float, float, int, unsigned char*, int, const unsigned char*, int) {
     if (mode < KV_VIEW_TINT || mode > KV_VIEW_KEEP_ALT) return 1;
     return recordRender(nullptr, 0, 0, 0, 0, phaseY, nullptr, 0, 0, 0, 0.0f, 0, mode, nullptr, false, 0.0f);
 }

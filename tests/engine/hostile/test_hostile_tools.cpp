@@ -140,10 +140,10 @@ TEST(HostileFeather, AHugeFeatherOnASmallMatteIsHeldToItsSize) {
 TEST(HostileReducedView, AKeepBlendWithoutAMaskReadsNoMask) {
     cv::Mat picture(6, 4, CV_8UC4, cv::Scalar(100, 100, 100, 255)), colour(6, 4, CV_8UC4, cv::Scalar(200, 0, 50, 255));
     cv::Mat reduced(3, 2, CV_8UC4, cv::Scalar::all(0));
-    EXPECT_EQ(
-        kvShowImageAlphaReduced(picture.data, int(picture.step), 4, 6, 0, 0, nullptr, 0, 255, 0, 0, 0, 0, nullptr,
-                                false, 1, colour.data, int(colour.step), 0.5f, 0, 2, reduced.data, int(reduced.step)),
-        1);
+    EXPECT_EQ(kvShowImageAlphaReduced(picture.data, int(picture.step), 4, 6, 0, 0, nullptr, 0, 255, 0, 0, 0, 0, nullptr,
+                                      false, 1, colour.data, int(colour.step), 0.5f, 0, 2, reduced.data,
+                                      int(reduced.step), nullptr, 0),
+              1);
     // trunc(200 * 0.5 + 100 * 0.5) = 150, trunc(0 + 50) = 50, trunc(25 + 50) = 75
     EXPECT_EQ(reduced.at<cv::Vec4b>(2, 1), cv::Vec4b(150, 50, 75, 255));
 }

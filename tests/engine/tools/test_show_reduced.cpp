@@ -100,7 +100,7 @@ struct Scene {
         return kvtools::showImageAlphaReduced(
             picture.bytes.data(), picture.step, picture.width, picture.height, v.phaseX, v.phaseY, mask.data(),
             maskStep, v.hi, v.lo, v.feather, v.shift, v.mode, kColour, v.checkerboard, v.zoom, keepColour.bytes.data(),
-            keepColour.step, v.keepOpacity, v.desaturation, factor, out.bytes.data(), out.step, wideRows);
+            keepColour.step, v.keepOpacity, v.desaturation, factor, out.bytes.data(), out.step, nullptr, 0, wideRows);
     }
 };
 
@@ -217,10 +217,111 @@ INSTANTIATE_TEST_SUITE_P(ShowImageAlphaReduced, Reduced, testing::Combine(testin
                              return name + (std::get<1>(info.param) ? "_Avx2" : "_Baseline");
                          });
 
+// A mask of regions of one value each, a few blocks wide and cut across
+// them, with soft noise between: the blocks inside a region are one value,
+// those across its edges are not.
+std::vector<uint8_t> regions(int width, int height, int maskStep, int factor) {
+    std::mt19937 rng{uint32_t(factor)};
+    const uint8_t values[] = {255, 0, 126, 1, 77, 255, 0};
+    const int across = 3 * factor + 1, down = 3 * factor + 2;
+    std::vector<uint8_t> mask(size_t(maskStep) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int region = (x / across + y / down + (x * y) / (across * down * 7)) % 8;
+            mask[size_t(y) * maskStep + x] = region == 7 ? uint8_t(rng()) : values[region];
+        }
+    return mask;
+}
+
+// The views that take a block of one matte value from the picture's means.
+bool readsMeans(const View& v) {
+    if (v.keepOpacity > 0 || v.desaturation > 0) return false;
+    const bool overSquares =
+        v.checkerboard && (v.mode == KV_VIEW_KEEP || v.mode == KV_VIEW_CUT || v.mode == KV_VIEW_KEEP_ALT);
+    return v.mode == 0 || v.mode == KV_VIEW_TINT || overSquares;
+}
+
+// The picture's block means give the same pixels as the picture itself;
+// means of nothing but zeros change exactly the views that read them.
+TEST_P(Reduced, TakesBlocksOfOneValueFromThePictureMeans) {
+    const auto& [c, wideRows] = GetParam();
+    for (int scale : {1, 9}) {
+        SCOPED_TRACE(scale);
+        Scene scene(c.width * scale, c.height * scale, uint32_t(c.factor * 100 + c.width));
+        scene.mask = regions(scene.picture.width, scene.picture.height, scene.maskStep, c.factor);
+        const int blocksWide = kvReducedSide(scene.picture.width, c.factor);
+        const int blocksStep = blocksWide * KV_PICTURE_BLOCK_BYTES + 8;
+        std::vector<uint8_t> means(size_t(blocksStep) * kvReducedSide(scene.picture.height, c.factor));
+        ASSERT_EQ(kvtools::pictureBlocks(scene.picture.bytes.data(), scene.picture.step, scene.picture.width,
+                                         scene.picture.height, c.factor, means.data(), blocksStep, wideRows),
+                  1);
+        const auto reduceWith = [&](const std::vector<uint8_t>& blocks) {
+            Picture out = reducedFrame(scene.picture, c.factor);
+            const View& v = c.view;
+            EXPECT_EQ(
+                kvtools::showImageAlphaReduced(
+                    scene.picture.bytes.data(), scene.picture.step, scene.picture.width, scene.picture.height, v.phaseX,
+                    v.phaseY, scene.mask.data(), scene.maskStep, v.hi, v.lo, v.feather, v.shift, v.mode, kColour,
+                    v.checkerboard, v.zoom, scene.keepColour.bytes.data(), scene.keepColour.step, v.keepOpacity,
+                    v.desaturation, c.factor, out.bytes.data(), out.step, blocks.data(), blocksStep, wideRows),
+                1);
+            return pixelsOf(out);
+        };
+        const std::vector<uint8_t> expected = pixelsOf(scene.expected(c.view, c.factor));
+        EXPECT_EQ(reduceWith(means), expected);
+        const std::vector<uint8_t> zeros(means.size(), 0);
+        // The preview's feather blurs these regions so far that no block
+        // keeps one value.
+        const bool blocksOfOneValueLeft = c.view.feather == 0.0f;
+        EXPECT_EQ(reduceWith(zeros) != expected, readsMeans(c.view) && blocksOfOneValueLeft);
+    }
+}
+
+// Worked by hand over one 2 x 2 block. Blue 200, 201, 4, 12 darken to 7/8,
+// halves to even, as 175, 176, 4, 10 and with 85 added as 255, 255, 89,
+// 95: means 104.25, 91.25 and 173.5 give 104, 91 and 174. Green 8 darkens
+// to 7 (92 tinted). Red 255, 255, 255, 254 (mean 254.75, 255) darken to
+// 223, 223, 223, 222 (mean 222.75, 223), all 255 tinted. The fourth bytes
+// 255, 0, 255, 0 give 128 in each mean. At or above 160: two blues, no
+// green, four reds; at 255: three reds.
+TEST(PictureBlocks, MeansOfThePictureDarkenedAndTinted) {
+    Picture picture(2, 2);
+    const uint8_t blue[] = {200, 201, 4, 12};
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* p = picture.row(i / 2) + (i % 2) * kBytes;
+        p[0] = blue[i];
+        p[1] = 8;
+        p[2] = i == 3 ? 254 : 255;
+        p[3] = i % 2 ? 0 : 255;
+    }
+    std::vector<uint8_t> blocks(KV_PICTURE_BLOCK_BYTES, 0);
+    ASSERT_EQ(kvPictureBlocks(picture.bytes.data(), picture.step, 2, 2, 2, blocks.data(), int(blocks.size())), 1);
+    EXPECT_EQ(blocks, std::vector<uint8_t>({104, 8, 255, 128, 91, 7, 223, 128, 174, 92, 255, 128,  //
+                                            2,   0, 0,   0,   4,  0, 0,   0,   0,   0,  3,   0}));
+}
+
+TEST(PictureBlocks, RefusesWhatItCannotWorkOn) {
+    const Picture picture = noise(20, 10, 5);
+    const uint8_t* p = picture.bytes.data();
+    std::vector<uint8_t> blocks(10 * 5 * KV_PICTURE_BLOCK_BYTES);
+    uint8_t* b = blocks.data();
+    const int step = 10 * KV_PICTURE_BLOCK_BYTES;
+    EXPECT_EQ(kvPictureBlocks(nullptr, 80, 20, 10, 2, b, step), KV_ERR_FAILURE);
+    EXPECT_EQ(kvPictureBlocks(p, 80, 20, 10, 2, nullptr, step), KV_ERR_FAILURE);
+    EXPECT_EQ(kvPictureBlocks(p, 80, 20, 10, 2, b, step - 1), KV_ERR_FAILURE);
+    EXPECT_EQ(kvPictureBlocks(p, 80, 20, 10, 0, b, step), KV_ERR_FAILURE);
+    EXPECT_EQ(kvPictureBlocks(p, 80, 20, 10, 65, b, step), KV_ERR_FAILURE);
+    std::vector<uint8_t> mask(200, 255);
+    Picture out(10, 5);
+    EXPECT_EQ(kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1, kColour, false, 1, nullptr,
+                                      0, 0, 0, 2, out.bytes.data(), 40, b, step - 1),
+              KV_ERR_FAILURE);
+}
+
 int reduceThroughExport(const Picture& picture, const uint8_t* mask, int maskStep, int mode, int factor, Picture& out) {
     return kvShowImageAlphaReduced(picture.bytes.data(), picture.step, picture.width, picture.height, 0, 0, mask,
                                    maskStep, 255, 0, 0.0f, 0, mode, kColour, true, 1.0f, nullptr, 0, 0.0f, 0.0f, factor,
-                                   out.bytes.data(), out.step);
+                                   out.bytes.data(), out.step, nullptr, 0);
 }
 
 // Worked by hand: eight ones and eight zeros over a 4 x 4 block give 0.5,
@@ -252,32 +353,34 @@ TEST(ShowImageAlphaReduced, RefusesWhatItCannotWorkOn) {
         int result;
     } refusals[] = {
         {"factor 0", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1, kColour, false, 1,
-                                             nullptr, 0, 0, 0, 0, o, 40)},
+                                             nullptr, 0, 0, 0, 0, o, 40, nullptr, 0)},
         {"factor 65", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1, kColour, false, 1,
-                                              nullptr, 0, 0, 0, 65, o, 4)},
+                                              nullptr, 0, 0, 0, 65, o, 4, nullptr, 0)},
         {"no picture", kvShowImageAlphaReduced(nullptr, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1, kColour,
-                                               false, 1, nullptr, 0, 0, 0, 2, o, 40)},
+                                               false, 1, nullptr, 0, 0, 0, 2, o, 40, nullptr, 0)},
         {"a picture row too short", kvShowImageAlphaReduced(p, 79, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1,
-                                                            kColour, false, 1, nullptr, 0, 0, 0, 2, o, 40)},
+                                                            kColour, false, 1, nullptr, 0, 0, 0, 2, o, 40, nullptr, 0)},
         {"a reduced row too short", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 1,
-                                                            kColour, false, 1, nullptr, 0, 0, 0, 2, o, 39)},
+                                                            kColour, false, 1, nullptr, 0, 0, 0, 2, o, 39, nullptr, 0)},
         {"no mask to render with", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, nullptr, 20, 255, 0, 0, 0, 1, kColour,
-                                                           false, 1, nullptr, 0, 0, 0, 2, o, 40)},
+                                                           false, 1, nullptr, 0, 0, 0, 2, o, 40, nullptr, 0)},
         {"no mask to desaturate by", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, nullptr, 20, 255, 0, 0, 0, 0, kColour,
-                                                             false, 1, nullptr, 0, 0, 0.5f, 2, o, 40)},
+                                                             false, 1, nullptr, 0, 0, 0.5f, 2, o, 40, nullptr, 0)},
         {"no colours to blend", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 3, kColour,
-                                                        false, 1, nullptr, 0, 0.5f, 0, 2, o, 40)},
-        {"a colour view without its colour", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0,
-                                                                     3, nullptr, false, 1, nullptr, 0, 0, 0, 2, o, 40)},
-        {"a feather that is not a number", kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, NAN, 0,
-                                                                   5, kColour, false, 1, nullptr, 0, 0, 0, 2, o, 40)},
+                                                        false, 1, nullptr, 0, 0.5f, 0, 2, o, 40, nullptr, 0)},
+        {"a colour view without its colour",
+         kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, 0, 0, 3, nullptr, false, 1, nullptr, 0,
+                                 0, 0, 2, o, 40, nullptr, 0)},
+        {"a feather that is not a number",
+         kvShowImageAlphaReduced(p, 80, 20, 10, 0, 0, mask.data(), 20, 255, 0, NAN, 0, 5, kColour, false, 1, nullptr, 0,
+                                 0, 0, 2, o, 40, nullptr, 0)},
     };
     for (const Refusal& r : refusals) EXPECT_EQ(r.result, KV_ERR_FAILURE) << r.what;
 
     // An empty picture is nothing to do; the picture as it is needs no mask.
     std::fill(out.bytes.begin(), out.bytes.end(), uint8_t(7));
     EXPECT_EQ(kvShowImageAlphaReduced(p, 80, 0, 10, 0, 0, nullptr, 0, 255, 0, 0, 0, 1, nullptr, false, 1, nullptr, 0, 0,
-                                      0, 2, o, 0),
+                                      0, 2, o, 0, nullptr, 0),
               1);
     EXPECT_EQ(out.bytes, std::vector<uint8_t>(out.bytes.size(), 7));
     EXPECT_EQ(reduceThroughExport(picture, nullptr, 0, 0, 2, out), 1);
