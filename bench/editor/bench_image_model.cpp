@@ -148,10 +148,10 @@ void BM_ViewChangeAtFitReducedAfterCompute(benchmark::State& state) {
 }
 
 // The picture's block means at the fit's reduction, made (and their memory
-// first touched) once the renders at a new reduction have settled.
+// first touched) once the renders at a new reduction have settled; only at
+// 48 MP, the smaller picture renders without them.
 void BM_PictureMeansAtFit(benchmark::State& state) {
     Editor editor(megapixels(state), reductionAtFit(state));
-    editor.model.pictureMeans.fromPixels = 0;
     for (auto _ : state) {
         editor.model.pictureMeans.clear();
         editor.model.pictureMeans.make(*editor.model.sourceImage, reductionAtFit(state), editor.engine);
@@ -305,7 +305,7 @@ BENCHMARK(BM_RepaintVisibleAtFit)->Apply(sizes);
 BENCHMARK(BM_ViewChangeAtFit)->Apply(sizes);
 BENCHMARK(BM_ViewChangeAtFitReduced)->Apply(sizes);
 BENCHMARK(BM_ViewChangeAtFitReducedAfterCompute)->Apply(sizes);
-BENCHMARK(BM_PictureMeansAtFit)->Apply(sizes);
+BENCHMARK(BM_PictureMeansAtFit)->ArgName("MP")->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderMaskViewReduced)->Apply(sizes);
 BENCHMARK(BM_WheelNotchAtFit)->Apply(sizes);
 BENCHMARK(BM_CheckerRenderAfterNotch)->Apply(sizesTimedByHand);
