@@ -119,20 +119,12 @@ public:
         takeUniformBlocks(oy, first, last, s, out);
         // Each run of the other blocks rendered and reduced on its own.
         const uint8_t* fromMeans = s.fromMeans.data();
-        const int shortestSkip = (kShortestSkip + factor_ - 1) / factor_;
         for (int bx = 0; bx < blocksWide_;) {
             if (fromMeans[bx]) {
                 ++bx;
                 continue;
             }
-            int end = bx + 1;
-            for (;;) {
-                while (end < blocksWide_ && !fromMeans[end]) ++end;
-                int skip = end;
-                while (skip < blocksWide_ && fromMeans[skip] && skip - end < shortestSkip) ++skip;
-                if (skip == blocksWide_ || skip - end >= shortestSkip) break;
-                end = skip;
-            }
+            const int end = runEnd(fromMeans, bx);
             const int x0 = bx * factor_, x1 = std::min(width_, end * factor_);
             renderBlocks(first, last, s, x0, x1 - x0, out + size_t(bx) * kBytes);
             bx = end;
@@ -140,6 +132,21 @@ public:
     }
 
 private:
+    // The end of the run of rendered blocks that starts at bx: blocks from
+    // the means between two rendered ones join the run when they span
+    // fewer than kShortestSkip pixels.
+    int runEnd(const uint8_t* fromMeans, int bx) const {
+        const int shortestSkip = (kShortestSkip + factor_ - 1) / factor_;
+        int end = bx + 1;
+        for (;;) {
+            while (end < blocksWide_ && !fromMeans[end]) ++end;
+            int skip = end;
+            while (skip < blocksWide_ && fromMeans[skip] && skip - end < shortestSkip) ++skip;
+            if (skip == blocksWide_ || skip - end >= shortestSkip) return end;
+            end = skip;
+        }
+    }
+
     bool keepChanges() const { return keep_.blends() || keep_.desaturates(); }
     bool changesPicture() const { return rows_.renders() || keepChanges(); }
     // The picture as it is: the block means are the reduced view.
