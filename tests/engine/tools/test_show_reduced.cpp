@@ -244,7 +244,9 @@ bool readsMeans(const View& v) {
 // The picture's block means give the same pixels as the picture itself;
 // means of nothing but zeros change exactly the views that read them.
 TEST_P(Reduced, TakesBlocksOfOneValueFromThePictureMeans) {
-    const auto& [c, wideRows] = GetParam();
+    // Named, not bound: the lambda below takes them.
+    const Case& c = std::get<0>(GetParam());
+    const bool wideRows = std::get<1>(GetParam());
     for (int scale : {1, 9}) {
         SCOPED_TRACE(scale);
         Scene scene(c.width * scale, c.height * scale, uint32_t(c.factor * 100 + c.width));
