@@ -4,9 +4,11 @@
 // which at 48 megapixels is most of a whole render's time. Making them
 // reads the whole picture (about 10 ms at 48 megapixels), so the model
 // makes them once its renders at a new reduction have settled rather than
-// inside one. Only for large pictures and reductions of 4 or more: below
+// inside one. Only for large pictures and reductions of 5 or more: below
 // that a whole render is well within a frame, and the means would cost
-// memory for little.
+// memory for little (at a reduction of 4 a 48 MP picture's means hold 69 MB
+// and save a third of the tint view's render and little of the Keep
+// view's).
 #pragma once
 #include <QtGlobal>
 
@@ -19,7 +21,7 @@ class PictureMeans {
 public:
     // Pictures of fewer pixels render without means.
     static constexpr qint64 kFromPixels = qint64(32) << 20;
-    static constexpr int kLeastFactor = 4;
+    static constexpr int kLeastFactor = 5;
 
     // The means at `factor` when they are held, else null.
     const uchar* at(int factor) const { return factor == factor_ && factor_ > 0 ? bytes_.data() : nullptr; }

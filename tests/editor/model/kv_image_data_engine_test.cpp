@@ -229,11 +229,11 @@ private slots:
         QTest::newRow("Keep with a shifted edge, an eighth") << keep << 8 << 0.0f << 2 << false << false;
         QTest::newRow("Keep with recovered colours, desaturated, a quarter") << keep << 4 << 0.0f << 0 << true << false;
         // The picture's block means, made for large pictures, here for any.
-        QTest::newRow("Original from the means, a quarter") << original << 4 << 0.0f << 0 << false << true;
-        QTest::newRow("Trimap from the means, a fifth") << trimap << 5 << 0.0f << 0 << false << true;
-        QTest::newRow("Keep with squares from the means, a quarter") << keep << 4 << 0.0f << 0 << false << true;
-        QTest::newRow("Cut with squares from the means, a sixth") << cut << 6 << 0.0f << 0 << false << true;
-        QTest::newRow("Keep from the means, recovered colours, a quarter") << keep << 4 << 0.0f << 0 << true << true;
+        QTest::newRow("Original from the means, a fifth") << original << 5 << 0.0f << 0 << false << true;
+        QTest::newRow("Trimap from the means, a sixth") << trimap << 6 << 0.0f << 0 << false << true;
+        QTest::newRow("Keep with squares from the means, a fifth") << keep << 5 << 0.0f << 0 << false << true;
+        QTest::newRow("Cut with squares from the means, a seventh") << cut << 7 << 0.0f << 0 << false << true;
+        QTest::newRow("Keep from the means, recovered colours, a fifth") << keep << 5 << 0.0f << 0 << true << true;
     }
     void reducedDisplayHoldsTheMeanOfTheWholeRender() {
         QFETCH(int, mode);
