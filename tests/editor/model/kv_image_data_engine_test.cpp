@@ -17,6 +17,21 @@ namespace {
 
 std::unique_ptr<KvImProc> realEngine() { return std::make_unique<KvImProc>(); }
 
+// The real reduced render, noting whether the model handed it block means.
+decltype(KvEngineExports::kvShowImageAlphaReduced) realShowReduced = nullptr;
+bool lastReducedHadMeans = false;
+int showReducedNotingMeans(const unsigned char* picture, int pictureStep, int width, int height, int phaseX, int phaseY,
+                           const unsigned char* mask, int maskStep, unsigned char levelHi, unsigned char levelLo,
+                           float feather, int edgeShift, int mode, const unsigned char* colour, bool checkerboard,
+                           float zoom, const unsigned char* keepColour, int keepColourStep, float keepOpacity,
+                           float desaturation, int factor, unsigned char* reduced, int reducedStep,
+                           const unsigned char* blocks, int blocksStep) {
+    lastReducedHadMeans = blocks != nullptr;
+    return realShowReduced(picture, pictureStep, width, height, phaseX, phaseY, mask, maskStep, levelHi, levelLo,
+                           feather, edgeShift, mode, colour, checkerboard, zoom, keepColour, keepColourStep,
+                           keepOpacity, desaturation, factor, reduced, reducedStep, blocks, blocksStep);
+}
+
 // Over 2 megapixels: the render after a zoom change takes three bands.
 constexpr int kTallWidth = 1024;
 constexpr int kTallHeight = 2100;
@@ -245,6 +260,8 @@ private slots:
         ModelFixture f(kTallWidth - 3, kTallHeight + 1, realEngine());
         markThirds(f);
         if (withMeans) f.model.pictureMeans.fromPixels = 0;
+        realShowReduced = f.engine->kvShowImageAlphaReduced;
+        f.engine->kvShowImageAlphaReduced = showReducedNotingMeans;
         f.model.feather = feather;
         f.model.edgeShift = edgeShift;
         if (recovered) {
@@ -268,6 +285,7 @@ private slots:
             QTRY_VERIFY(f.model.pictureMeans.at(factor) != nullptr);
             f.display.fill(Qt::magenta);
             f.model.modeChange(f.model.pictureRect(), view);
+            QVERIFY(lastReducedHadMeans);
             QCOMPARE(f.display, reducedBy(directRender(f, view, 0.5f), factor));
         }
 
