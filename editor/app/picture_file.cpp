@@ -181,7 +181,13 @@ void savePictureFile(const KvPictureFile& file, const QImage& mask) {
     KvTiffHandle out = KvTiffHandle::overFd(saved.release(), saved.name(), writeModeLike(in.get()).c_str());
     if (!out) fail(QString("Error: cannot save %1: %2").arg(path, withReason("cannot create the new file", out)));
     fchmod(TIFFFileno(out.get()), original.st_mode & 07777);
-    const tdir_t pages = writeWhole(file, form, mask, in, out);
+    tdir_t pages = 0;
+    try {
+        pages = writeWhole(file, form, mask, in, out);
+    } catch (...) {
+        out.abandon();  // the new file is dropped: only the original stays
+        throw;
+    }
     out.close();
     in.close();
     if (!readsBackWhole(saved.name(), pages, form))

@@ -1,5 +1,6 @@
 #include "app/tiff_handle.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -54,4 +55,9 @@ KvTiffHandle::~KvTiffHandle() { close(); }
 void KvTiffHandle::close() {
     if (tif_) TIFFClose(tif_);
     tif_ = nullptr;
+}
+
+void KvTiffHandle::abandon() {
+    if (tif_) TIFFSetMode(tif_, O_RDONLY);  // a read-only handle closes without writing
+    close();
 }

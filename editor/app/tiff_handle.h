@@ -23,6 +23,10 @@ public:
     const std::string& lastError() const { return messages_->lastError; }
     // Closes the file now (its descriptor too).
     void close();
+    // Closes a file being written without writing the directory libtiff
+    // holds: a save that failed half way has nothing to finish, and a
+    // directory built half way can be one libtiff refuses to write.
+    void abandon();
 
 private:
     struct Messages {

@@ -277,6 +277,26 @@ private slots:
         }
     }
 
+    // A page whose EXIF link points at the file's header: its "EXIF data"
+    // (the header's bytes read as tags) cannot be copied. OK says so and
+    // leaves the file as it was, with no half-written copy beside it; the
+    // half-built directory of the new file is dropped, not written (libtiff
+    // aborted the program writing it).
+    void aPageWhoseExifDataCannotBeCopiedLeavesTheFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("picture.tif");
+        QVERIFY(QFile::copy(QString(KV_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_picture_file/exif-link-to-the-header.tif",
+                            path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray before = contentOf(path);
+        QStringList told;
+        QCOMPARE(runFileMode(path, &told), -1);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith("Error: cannot save") && told[0].contains("cannot be copied"), qPrintable(told[0]));
+        QCOMPARE(contentOf(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
     // Another program changes the file while the editor is open: OK writes
     // nothing, says so, and the other program's file stays as it made it.
     void aFileChangedMeanwhileIsNotOverwritten_data() {
