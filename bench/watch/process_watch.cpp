@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -45,7 +44,7 @@ long long nowUs() {
     return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
-void pause(long ns) {
+void sleepNs(long ns) {
     timespec t{0, ns};
     nanosleep(&t, nullptr);
 }
@@ -127,7 +126,7 @@ int main(int argc, char** argv) {
     long long responded = 0, ended = 0, last = mainBefore;
     bool started = false;
     for (int poll = 1;; ++poll) {
-        pause(started ? kAfterStartNs : kBeforeStartNs);
+        sleepNs(started ? kAfterStartNs : kBeforeStartNs);
         const long long polled = nowUs(), cpu = mainCpuUs(pid);
         if (cpu < 0) break;
         if (poll % kPollsAMemoryRead == 0) largest = std::max(largest, ownKb(pid));
