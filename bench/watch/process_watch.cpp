@@ -11,7 +11,7 @@
 // at the first poll that finds 1 ms of the main thread's CPU used; its work
 // has started once all its threads have used 0.2 s; a poll that finds 1 ms
 // or more used is busy, and the work has ended at the last busy poll once
-// 0.3 s have passed without one. Prints
+// 0.3 s have passed without one (or 120 s after the key). Prints
 //   SENT_US RESPONDED_US ENDED_US OWN_KB
 // with times from the clock of bash's EPOCHREALTIME, or "none" when the
 // work did not start within 2 s. OWN_KB is the largest anonymous and shared
@@ -33,6 +33,9 @@ constexpr long long kBusyUs = 1000;
 constexpr long long kStartedUs = 200000;
 constexpr long long kQuietUs = 300000;
 constexpr long long kStartWithinUs = 2000000;
+// A program that never goes quiet (a loop that does not end) is timed to
+// here rather than watched for ever.
+constexpr long long kLongestWorkUs = 120000000;
 constexpr long kBeforeStartNs = 2000000;
 constexpr long kAfterStartNs = 5000000;
 constexpr int kPollsAStartCheck = 5;
@@ -141,7 +144,7 @@ int main(int argc, char** argv) {
             }
         } else if (cpu - last >= kBusyUs) {
             ended = polled;
-        } else if (polled - ended > kQuietUs) {
+        } else if (polled - ended > kQuietUs || polled - sent > kLongestWorkUs) {
             break;
         }
         last = cpu;
