@@ -18,6 +18,7 @@
 // memory seen (the resident set less the pages of mapped files).
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,17 @@ long long ownKb(const std::string& pid) {
     return kb;
 }
 
+// Reaps the command; one that has not ended 5 s after the watch is killed
+// rather than waited for.
+void reap(pid_t command) {
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(command, nullptr, WNOHANG) != 0) return;
+        sleepNs(kAfterStartNs * 2);
+    }
+    kill(command, SIGKILL);
+    waitpid(command, nullptr, 0);
+}
+
 pid_t run(char** command) {
     const pid_t child = fork();
     if (child == 0) {
@@ -149,7 +161,7 @@ int main(int argc, char** argv) {
         }
         last = cpu;
     }
-    if (command > 0) waitpid(command, nullptr, 0);
+    if (command > 0) reap(command);
     largest = std::max(largest, ownKb(pid));
     if (!started) {
         std::printf("none\n");
